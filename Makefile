@@ -1,0 +1,61 @@
+# Tolvane: `make test` builds everything from a clean clone and runs every test;
+# `make run` opens the Tolvane window under Wine.
+BUILD ?= build
+NATIVE := $(BUILD)/native
+WIN := $(BUILD)/win
+SANITIZE := $(BUILD)/sanitize
+WERROR ?= ON
+JOBS ?= $(shell nproc)
+
+export WINEPREFIX := $(abspath $(BUILD))/wineprefix
+export WINEDEBUG := -all
+export WINEDLLOVERRIDES := mscoree,mshtml=
+
+CMAKE_COMMON := -G Ninja -DTOLVANE_WERROR=$(WERROR)
+
+.PHONY: all deps native win sanitize test test-native test-win test-sanitize wine-prefix run bench clean
+
+all: native win
+
+deps:
+	@scripts/install-deps
+
+native: deps
+	@cmake -S . -B $(NATIVE) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(NATIVE) -j $(JOBS)
+
+win: deps
+	@cmake -S . -B $(WIN) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release \
+	    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-w64.cmake >/dev/null
+	@cmake --build $(WIN) -j $(JOBS)
+
+sanitize: deps
+	@cmake -S . -B $(SANITIZE) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTOLVANE_SANITIZE=ON >/dev/null
+	@cmake --build $(SANITIZE) -j $(JOBS)
+
+# A throw-away Wine prefix for this run: nothing from an earlier run or the user's own prefix.
+wine-prefix: deps
+	@rm -rf $(WINEPREFIX)
+	@wineboot --init >/dev/null 2>&1; wineserver -w
+
+test-native: native
+	@cd $(NATIVE) && ctest --output-on-failure -j $(JOBS)
+
+test-sanitize: sanitize
+	@cd $(SANITIZE) && ctest --output-on-failure -j $(JOBS)
+
+test-win: win wine-prefix
+	@scripts/with-display ctest --test-dir $(WIN) --output-on-failure -j $(JOBS)
+
+test: test-native test-sanitize test-win
+	@echo "make test: all test suites passed"
+
+run: win
+	@scripts/run-window $(WIN)
+
+bench: native
+	@scripts/bench $(NATIVE)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,267 @@
+#include "ConversionJob.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "Deinterleave.h"
+#include "OutputHeader.h"
+#include "RecordingChain.h"
+#include "TaskTable.h"
+#include "WaveHeader.h"
+
+ConversionJob::ConversionJob() {
+    for (FileHandle& file : outputFile) {
+        file = NO_FILE;
+    }
+    memset(outputPath, 0, sizeof outputPath);
+}
+
+namespace {
+
+//--- Helpers
+
+uint8_t* NewBuffer(size_t bytes) { return new (std::nothrow) uint8_t[bytes]; }
+
+// Releases the job and records the task's failure; the batch goes on with the next task.
+void FailTask(TaskTable& table, int32_t error) {
+    ReleaseJobFiles(table);
+    table.tasks[table.job.current].error = error;
+    table.job.state = JOB_NEXT;
+}
+
+// Output buffers together hold about one input block; never less than 128 KiB, whole sectors.
+int32_t OutputBufferBytes(int32_t channels, int32_t groupWidth) {
+    int32_t bytes = static_cast<int32_t>(INPUT_BLOCK_BYTES / static_cast<uint32_t>(channels)) *
+                    groupWidth;
+    bytes -= bytes % 512;
+    return bytes < MIN_OUTPUT_BUFFER_BYTES ? MIN_OUTPUT_BUFFER_BYTES : bytes;
+}
+
+// Reads the next block of the current input; returns the byte count.
+uint32_t ReadBlock(ConversionJob& job) {
+    job.inputPos = 0;
+    job.inputFill = FileRead(job.inputFile, job.inputBuffer.get(), INPUT_BLOCK_BYTES);
+    return job.inputFill;
+}
+
+//--- States
+
+void StepNext(TaskTable& table) {
+    ConversionJob& job = table.job;
+    job.current += 1;
+    while (job.current < job.taskCount && table.tasks[job.current].done) {
+        job.current += 1;
+    }
+    job.state = job.current < job.taskCount ? JOB_OPEN : JOB_COMPLETE;
+}
+
+void StepOpen(TaskTable& table) {
+    ConversionJob& job = table.job;
+    TaskRecord& task = table.tasks[job.current];
+    task.error = ERR_NONE;
+    if (task.outputBase[0] == '\0' || (task.channels % 2 != 0 && task.layout == LAYOUT_STEREO)) {
+        task.error = ERR_OUTPUT_CREATE;
+        job.state = JOB_NEXT;
+        return;
+    }
+    job.inputFile = FileOpenRead(task.inputPath);
+    if (job.inputFile == NO_FILE) {
+        return FailTask(table, ERR_INPUT_READ);
+    }
+    job.inputBuffer.reset(NewBuffer(INPUT_BLOCK_BYTES));
+    if (!job.inputBuffer) {
+        return FailTask(table, ERR_NO_MEMORY);
+    }
+    job.memberBytesRead = 0;
+    if (ReadBlock(job) < MIN_INPUT_BYTES) {
+        return FailTask(table, ERR_INPUT_READ);
+    }
+    // The file may have changed since it was added: scan it again, refreshing the stored format.
+    if (!ScanWaveHeader(table, job.current, 0, job.inputBuffer.get(), job.inputFill,
+                        &job.inputPos) ||
+        task.channels == 0 || (task.channels % 2 != 0 && task.layout == LAYOUT_STEREO)) {
+        return FailTask(table, ERR_MEMBER_FORMAT);
+    }
+    job.groupWidth = GroupWidthFor(task.layout, task.channels);
+    job.bufferBytes = OutputBufferBytes(task.channels, job.groupWidth);
+
+    // Every output path is checked before the first file is created, so a name that does not fit
+    // leaves nothing behind.
+    for (int i = 0; i < task.channels; i += job.groupWidth) {
+        if (!BuildOutputPath(table, job.current, i, job.outputPath[i])) {
+            return FailTask(table, ERR_OUTPUT_CREATE);
+        }
+    }
+    bool failed = false;
+    for (int i = 0; i < task.channels; i += job.groupWidth) {
+        job.outputFile[i] = FileCreateNew(job.outputPath[i]);  // an existing file stays untouched
+        job.outputBuffer[i].reset(NewBuffer(static_cast<size_t>(job.bufferBytes)));
+        failed = failed || job.outputFile[i] == NO_FILE || !job.outputBuffer[i];
+    }
+    if (failed) {
+        return FailTask(table, ERR_OUTPUT_CREATE);  // deletes the outputs this call created
+    }
+    job.outputFill = static_cast<int32_t>(OUTPUT_HEADER_BYTES);  // header space, written last
+    job.groupChannel = 0;
+    job.frameByte = 0;
+    job.channels = task.channels;
+    job.bytesPerSample = (task.bitsPerSample + 7) / 8;  // a 12-bit sample sits in 2 bytes
+    job.bytesDone = 0;
+    job.member = 0;
+    job.state = JOB_COPY;
+}
+
+void StepCopy(TaskTable& table) {
+    ConversionJob& job = table.job;
+    TaskRecord& task = table.tasks[job.current];
+    if (!DeinterleaveBlock(job, task.memberDataBytes[job.member])) {
+        return FailTask(table, ERR_OUTPUT_WRITE);
+    }
+    // Bytes behind the member's data chunk are read but not copied; only a read of 0 bytes ends
+    // the member's file.
+    if (ReadBlock(job) > 0) {
+        return;
+    }
+    FileClose(job.inputFile);
+    job.inputFile = NO_FILE;
+    job.member += 1;
+    if (job.member > task.lastMember) {
+        job.state = JOB_FINISH;
+        return;
+    }
+    job.inputFile = OpenMember(table, job.current, job.member);
+    if (job.inputFile == NO_FILE || ReadBlock(job) < MIN_INPUT_BYTES ||
+        !ScanWaveHeader(table, job.current, job.member, job.inputBuffer.get(), job.inputFill,
+                        &job.inputPos)) {
+        return FailTask(table, ERR_INPUT_READ);
+    }
+    job.memberBytesRead = 0;
+}
+
+void StepAbort(TaskTable& table) {
+    ReleaseJobFiles(table);
+    table.job.state = JOB_COMPLETE;
+}
+
+}  // namespace
+
+//--- Public operations
+
+int32_t GroupWidthFor(int32_t layout, int32_t channels) {
+    switch (layout) {
+    case LAYOUT_STEREO:
+        return 2;
+    case LAYOUT_MULTI:
+        return channels;
+    default:
+        return 1;
+    }
+}
+
+bool StartConversion(TaskTable& table, int taskCount) {
+    ConversionJob& job = table.job;
+    if (job.state != JOB_IDLE && job.state != JOB_COMPLETE) {
+        return false;
+    }
+    job.taskCount = taskCount < 0 ? 0 : (taskCount > MAX_TASKS ? MAX_TASKS : taskCount);
+    job.bytesDone = 0;
+    job.current = -1;
+    job.state = JOB_NEXT;
+    return true;
+}
+
+JobState RunConversionStep(TaskTable& table) {
+    ConversionJob& job = table.job;
+    switch (job.state) {
+    case JOB_NEXT:
+        StepNext(table);
+        break;
+    case JOB_OPEN:
+        StepOpen(table);
+        break;
+    case JOB_COPY:
+        StepCopy(table);
+        break;
+    case JOB_FINISH:
+        FinishOutputs(table);
+        break;
+    case JOB_ABORT:
+        StepAbort(table);
+        break;
+    default:  // JOB_IDLE, JOB_COMPLETE and unknown values: nothing to do
+        break;
+    }
+    return static_cast<JobState>(job.state);
+}
+
+void GetJobProgress(const TaskTable& table, double& fraction, int& taskIndex) {
+    const ConversionJob& job = table.job;
+    taskIndex = job.current;
+    fraction = 0.0;
+    if (IsTaskIndex(job.current)) {
+        uint64_t total = table.tasks[job.current].totalDataBytes;
+        if (total > 0) {
+            fraction = static_cast<double>(job.bytesDone) / static_cast<double>(total);
+        }
+    }
+}
+
+// Every output still held belongs to a task that is not finished: it is closed, then deleted.
+void ReleaseJobFiles(TaskTable& table) {
+    ConversionJob& job = table.job;
+    for (int i = 0; i < JOB_MAX_OUTPUTS; ++i) {
+        job.outputBuffer[i].reset();
+        if (job.outputFile[i] != NO_FILE) {
+            FileClose(job.outputFile[i]);
+            job.outputFile[i] = NO_FILE;
+            FileDelete(job.outputPath[i]);
+        }
+    }
+    job.inputBuffer.reset();
+    if (job.inputFile != NO_FILE) {
+        FileClose(job.inputFile);
+        job.inputFile = NO_FILE;
+    }
+}
+
+void MakeFileNameSafe(char* text) {
+    for (unsigned char* p = reinterpret_cast<unsigned char*>(text); *p != 0; ++p) {
+        unsigned char c = *p;
+        if (c < 0x20 || c >= 0x80 || strchr("\"*/:<>?\\|", c) != nullptr) {
+            *p = '.';
+        }
+    }
+}
+
+// Suffix: "_nn" with the 1-based first channel without track data; with it "_I_nn" or, for
+// recorder channel numbers above 200 (outputs), "_O_nn", then "_" and the track name.
+bool BuildOutputPath(const TaskTable& table, int index, int firstChannel, char* path) {
+    path[0] = '\0';
+    if (!IsTaskIndex(index) || firstChannel < 0 || firstChannel >= MAX_CHANNELS) {
+        return false;
+    }
+    const TaskRecord& task = table.tasks[index];
+    char suffix[64];
+    if (!task.trackDataValid) {
+        snprintf(suffix, sizeof suffix, "_%02i", firstChannel + 1);
+    } else {
+        int channel = task.channelIndex[firstChannel];
+        if (channel > 200) {
+            snprintf(suffix, sizeof suffix, "_O_%02i", channel - 200);
+        } else {
+            snprintf(suffix, sizeof suffix, "_I_%02i", channel);
+        }
+        if (task.trackNamesValid) {
+            size_t used = strlen(suffix);
+            snprintf(suffix + used, sizeof suffix - used, "_%s", task.trackName[firstChannel]);
+            MakeFileNameSafe(suffix);
+        }
+    }
+    int written = snprintf(path, PATH_CAPACITY, "%s%s.wav", task.outputBase, suffix);
+    if (written < 0 || written >= PATH_CAPACITY) {
+        path[0] = '\0';
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,20 @@
+// The copy of JOB_COPY: splits the rest of the input block into the output buffers, group frame by
+// group frame, and flushes the buffers when at most one group frame of room is left.
+#pragma once
+
+#include <cstdint>
+
+struct ConversionJob;
+
+// Consumes input bytes while the block and the member's data (`memberDataBytes`) last. Whole
+// frames go through specialised copies; frame edges, frames split across blocks or members, go
+// byte by byte. Both give the same bytes and counters. False when an output took fewer bytes than
+// asked (the caller fails the task).
+bool DeinterleaveBlock(ConversionJob& job, uint32_t memberDataBytes);
+
+// The same with every byte through the byte-by-byte loop: the reference the fast path must match.
+bool DeinterleaveBlockBytewise(ConversionJob& job, uint32_t memberDataBytes);
+
+// Writes the first outputFill bytes of every output buffer to its file and empties the buffers.
+// False as soon as a file takes fewer bytes than asked.
+bool FlushOutputs(ConversionJob& job);

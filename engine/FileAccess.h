@@ -1,0 +1,39 @@
+// The engine's only door to the disk: a few operations on an opaque handle.
+// FileAccess_win.cpp and FileAccess_posix.cpp implement it with the same behaviour.
+#pragma once
+
+#include <cstdint>
+
+using FileHandle = intptr_t;          // a Win32 HANDLE or a POSIX descriptor
+constexpr FileHandle NO_FILE = -1;    // INVALID_HANDLE_VALUE on Windows, -1 on POSIX
+
+// Opens an existing file for reading, exclusively: while the handle is held, every other open of
+// the file (this process or another) fails. NO_FILE when it cannot be opened.
+FileHandle FileOpenRead(const char* path);
+
+// Creates a new file for writing, exclusively. Fails (NO_FILE) when a file of that name exists;
+// an existing file is never truncated or overwritten.
+FileHandle FileCreateNew(const char* path);
+
+// Reads up to `count` bytes at the current position. A result below `count` means end of file or
+// failure; a failed read counts as 0.
+uint32_t FileRead(FileHandle file, void* buffer, uint32_t count);
+
+// Writes `count` bytes at the current position and returns how many were written.
+uint32_t FileWrite(FileHandle file, const void* buffer, uint32_t count);
+
+// Moves the position to `position` bytes from the start of the file. False on failure.
+bool FileSeek(FileHandle file, uint64_t position);
+
+// Closes the handle. NO_FILE is ignored.
+void FileClose(FileHandle file);
+
+// Deletes the named file. False on failure.
+bool FileDelete(const char* path);
+
+// The character that separates folders in a path on this system.
+#ifdef _WIN32
+constexpr char PATH_SEPARATOR = '\\';
+#else
+constexpr char PATH_SEPARATOR = '/';
+#endif

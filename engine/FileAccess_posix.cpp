@@ -1,0 +1,90 @@
+// POSIX file layer. Windows opens our files with share mode 0; here an exclusive flock on the
+// descriptor gives the same guarantee between users of this layer, in this or another process.
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "FileAccessPlatform.h"
+
+namespace {
+
+FileHandle LockOrClose(int fd) {
+    if (fd < 0) {
+        return NO_FILE;
+    }
+    int rc;
+    do {
+        rc = flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        close(fd);
+        return NO_FILE;
+    }
+    return fd;
+}
+
+}  // namespace
+
+FileHandle PlatformOpenRead(const char* path) {
+    return LockOrClose(open(path, O_RDONLY | O_CLOEXEC));
+}
+
+// The name exists as soon as O_EXCL succeeds; the lock follows at once. Nobody else can have it
+// open in that instant except through a plain open, which the product never does.
+FileHandle PlatformCreateNew(const char* path) {
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    FileHandle file = LockOrClose(fd);
+    if (fd >= 0 && file == NO_FILE) {
+        unlink(path);  // we created it and cannot hold it: leave nothing behind
+    }
+    return file;
+}
+
+// Loops until the request is filled, so a short count always means end of file or failure.
+uint32_t PlatformRead(FileHandle file, void* buffer, uint32_t count) {
+    uint8_t* bytes = static_cast<uint8_t*>(buffer);
+    uint32_t total = 0;
+    while (total < count) {
+        ssize_t n = read(static_cast<int>(file), bytes + total, count - total);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        total += static_cast<uint32_t>(n);
+    }
+    return total;
+}
+
+uint32_t PlatformWrite(FileHandle file, const void* buffer, uint32_t count) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    uint32_t total = 0;
+    while (total < count) {
+        ssize_t n = write(static_cast<int>(file), bytes + total, count - total);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        total += static_cast<uint32_t>(n);
+    }
+    return total;
+}
+
+bool PlatformSeek(FileHandle file, uint64_t position) {
+    if (position > static_cast<uint64_t>(INT64_MAX)) {
+        return false;
+    }
+    return lseek(static_cast<int>(file), static_cast<off_t>(position), SEEK_SET) >= 0;
+}
+
+void PlatformClose(FileHandle file) {
+    if (file != NO_FILE) {
+        close(static_cast<int>(file));  // also drops the lock
+    }
+}
+
+bool PlatformDelete(const char* path) { return unlink(path) == 0; }

@@ -1,0 +1,57 @@
+// Win32 file layer: share mode 0 keeps every other opener out while we hold a file.
+#include <windows.h>
+
+#include "FileAccessPlatform.h"
+
+namespace {
+
+HANDLE AsHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+FileHandle FromHandle(HANDLE h) {
+    return h == INVALID_HANDLE_VALUE ? NO_FILE : reinterpret_cast<FileHandle>(h);
+}
+
+}  // namespace
+
+FileHandle PlatformOpenRead(const char* path) {
+    return FromHandle(CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+FileHandle PlatformCreateNew(const char* path) {
+    return FromHandle(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// ReadFile may return less than asked only at the end of the file (or on failure); a failed call
+// counts as the bytes it reported, which is what the callers rely on.
+uint32_t PlatformRead(FileHandle file, void* buffer, uint32_t count) {
+    DWORD got = 0;
+    if (!ReadFile(AsHandle(file), buffer, count, &got, nullptr)) {
+        return 0;
+    }
+    return got;
+}
+
+uint32_t PlatformWrite(FileHandle file, const void* buffer, uint32_t count) {
+    DWORD put = 0;
+    if (!WriteFile(AsHandle(file), buffer, count, &put, nullptr)) {
+        return 0;
+    }
+    return put;
+}
+
+bool PlatformSeek(FileHandle file, uint64_t position) {
+    LONG high = static_cast<LONG>(position >> 32);
+    SetLastError(NO_ERROR);  // a low word of 0xFFFFFFFF is only a failure with an error set
+    DWORD low = SetFilePointer(AsHandle(file), static_cast<LONG>(position & 0xFFFFFFFFu), &high,
+                               FILE_BEGIN);
+    return !(low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR);
+}
+
+void PlatformClose(FileHandle file) {
+    if (file != NO_FILE) {
+        CloseHandle(AsHandle(file));
+    }
+}
+
+bool PlatformDelete(const char* path) { return DeleteFileA(path) != 0; }

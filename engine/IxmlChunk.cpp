@@ -1,0 +1,82 @@
+#include "IxmlChunk.h"
+
+#include <cstring>
+
+#include "ByteOrder.h"
+#include "ConversionJob.h"
+#include "TaskTable.h"
+
+namespace {
+
+void AppendText(const char* text, uint32_t& position, uint8_t* buffer) {
+    size_t length = strlen(text);
+    memcpy(buffer + position, text, length);
+    position += static_cast<uint32_t>(length);
+}
+
+// A fixed-width field: the placeholder, overlaid from its first byte with as much of the stored
+// text as fits ("2022-9-3" over "2000-01-01" gives "2022-9-301").
+void AppendOverlaid(const char* placeholder, const char* stored, uint32_t& position,
+                    uint8_t* buffer) {
+    size_t width = strlen(placeholder);
+    size_t used = strnlen(stored, width);
+    memcpy(buffer + position, placeholder, width);
+    memcpy(buffer + position, stored, used);
+    position += static_cast<uint32_t>(width);
+}
+
+}  // namespace
+
+void AppendDecimal(uint8_t value, uint32_t& position, uint8_t* buffer) {
+    if (value >= 100) {
+        buffer[position++] = static_cast<uint8_t>('0' + value / 100);
+    }
+    if (value >= 10) {
+        buffer[position++] = static_cast<uint8_t>('0' + (value / 10) % 10);
+    }
+    buffer[position++] = static_cast<uint8_t>('0' + value % 10);
+}
+
+// No XML library: fixed texts, stored texts and small numbers, byte for byte, no line breaks.
+uint32_t BuildIxmlChunk(const TaskTable& table, uint8_t* buffer, int firstChannel) {
+    const ConversionJob& job = table.job;
+    const TaskRecord& task = table.tasks[job.current];
+    uint32_t pos = 8;
+    AppendText("<?xml version=\"1.0\" encoding=\"UTF-8\"?><BWFXML><TRACK_LIST><TRACK_COUNT>", pos,
+               buffer);
+    AppendDecimal(static_cast<uint8_t>(job.groupWidth), pos, buffer);
+    AppendText("</TRACK_COUNT>", pos, buffer);
+    for (int i = 0; i < job.groupWidth; ++i) {
+        const int channel = firstChannel + i;
+        AppendText("<TRACK><CHANNEL_INDEX>", pos, buffer);
+        AppendDecimal(static_cast<uint8_t>(task.channelIndex[channel]), pos, buffer);  // low 8 bits
+        AppendText("</CHANNEL_INDEX><INTERLEAVE_INDEX>", pos, buffer);
+        AppendDecimal(static_cast<uint8_t>(i + 1), pos, buffer);
+        AppendText("</INTERLEAVE_INDEX>", pos, buffer);
+        if (task.trackNamesValid) {
+            AppendText("<NAME>", pos, buffer);
+            size_t nameBytes = strnlen(task.trackName[channel], TRACK_NAME_CAPACITY - 2);
+            memcpy(buffer + pos, task.trackName[channel], nameBytes);
+            pos += static_cast<uint32_t>(nameBytes);
+            AppendText("</NAME>", pos, buffer);
+        }
+        AppendText("</TRACK>", pos, buffer);
+    }
+    AppendText("</TRACK_LIST><BEXT><BWF_ORIGINATOR>", pos, buffer);
+    size_t originatorBytes = strnlen(task.originator, META_TEXT_CAPACITY - 2);
+    memcpy(buffer + pos, task.originator, originatorBytes);
+    pos += static_cast<uint32_t>(originatorBytes);
+    AppendText("</BWF_ORIGINATOR><BWF_ORIGINATION_DATE>", pos, buffer);
+    AppendOverlaid("2000-01-01", task.originationDate, pos, buffer);
+    AppendText("</BWF_ORIGINATION_DATE><BWF_ORIGINATION_TIME>", pos, buffer);
+    AppendOverlaid("00:00:00", task.originationTime, pos, buffer);
+    AppendText("</BWF_ORIGINATION_TIME></BEXT></BWFXML>", pos, buffer);
+    uint32_t length = pos - 8;
+    if (length % 2 != 0) {
+        buffer[pos++] = ' ';  // the pad belongs to the document: the chunk needs no pad byte
+        ++length;
+    }
+    PutTag(buffer, "iXML");
+    PutLe32(buffer + 4, length);
+    return length;
+}

@@ -1,0 +1,16 @@
+// The iXML chunk written at the end of each output file: its own tracks and the input's originator.
+#pragma once
+
+#include <cstdint>
+
+struct TaskTable;
+
+constexpr uint32_t IXML_CHUNK_MAX_BYTES = 9880;  // 80 tracks, 3-digit numbers, 18-byte names
+
+// Builds the whole chunk ("iXML", length, document) for the output whose first input channel is
+// `firstChannel`, into `buffer` (at least IXML_CHUNK_MAX_BYTES). Returns the document length; the
+// chunk is that plus 8 bytes.
+uint32_t BuildIxmlChunk(const TaskTable& table, uint8_t* buffer, int firstChannel);
+
+// Writes `value` in decimal (1 to 3 digits) at buffer[position] and advances position.
+void AppendDecimal(uint8_t value, uint32_t& position, uint8_t* buffer);

@@ -1,0 +1,109 @@
+#include "OutputHeader.h"
+
+#include <cstring>
+#include <new>
+
+#include "ByteOrder.h"
+#include "ConversionJob.h"
+#include "Deinterleave.h"
+#include "IxmlChunk.h"
+#include "TaskTable.h"
+
+namespace {
+
+constexpr uint64_t RF64_THRESHOLD = 2147483648u;  // a plain RIFF size field cannot pass 2 GiB
+constexpr uint32_t DS64_BODY_BYTES = 28;
+
+// Writes all of `bytes` or reports failure.
+bool WriteAll(FileHandle file, const uint8_t* bytes, uint32_t count) {
+    return FileWrite(file, bytes, count) == count;
+}
+
+}  // namespace
+
+bool UseRf64(uint64_t finalFileBytes) { return finalFileBytes >= RF64_THRESHOLD; }
+
+// Both forms are 80 bytes: the JUNK chunk of the plain form holds the place of the ds64 chunk.
+void ComposeHeader(const OutputHeader& h, uint8_t* out) {
+    const uint16_t blockAlign = static_cast<uint16_t>(h.channels * h.bytesPerSample);
+    const uint64_t pad = h.dataBytes % 2;
+    const bool rf64 = UseRf64(OUTPUT_HEADER_BYTES + h.dataBytes + pad);
+    memset(out, 0, OUTPUT_HEADER_BYTES);
+    PutTag(out + 0, rf64 ? "RF64" : "RIFF");
+    PutLe32(out + 4, rf64 ? 0xFFFFFFFFu : static_cast<uint32_t>(h.riffBytes));
+    PutTag(out + 8, "WAVE");
+    PutTag(out + 12, rf64 ? "ds64" : "JUNK");
+    PutLe32(out + 16, DS64_BODY_BYTES);
+    if (rf64) {
+        PutLe64(out + 20, h.riffBytes);                                  // RIFF size
+        PutLe64(out + 28, h.dataBytes);                                  // data size
+        PutLe64(out + 36, blockAlign ? h.dataBytes / blockAlign : 0);    // sample count
+        PutLe32(out + 44, 0);                                            // table length
+    }
+    PutTag(out + 48, "fmt ");
+    PutLe32(out + 52, 16);
+    PutLe16(out + 56, 1);                                                // PCM
+    PutLe16(out + 58, h.channels);
+    PutLe32(out + 60, h.sampleRate);
+    PutLe32(out + 64, h.sampleRate * blockAlign);                        // byte rate
+    PutLe16(out + 68, blockAlign);
+    PutLe16(out + 70, static_cast<uint16_t>(8 * h.bytesPerSample));      // container bits
+    PutTag(out + 72, "data");
+    PutLe32(out + 76, rf64 ? 0xFFFFFFFFu : static_cast<uint32_t>(h.dataBytes));
+}
+
+// Final flush, pad byte, the file's own iXML chunk, then the header over the 80 reserved bytes.
+// Every write is checked: a task is never marked done with a damaged file.
+void FinishOutputs(TaskTable& table) {
+    ConversionJob& job = table.job;
+    TaskRecord& task = table.tasks[job.current];
+    auto fail = [&]() {
+        ReleaseJobFiles(table);
+        task.error = ERR_OUTPUT_WRITE;
+        job.state = JOB_NEXT;
+    };
+    if (job.outputFill != 0 && !FlushOutputs(job)) {
+        return fail();
+    }
+    const uint64_t dataBytes = job.bytesDone / static_cast<uint64_t>(job.channels) *
+                               static_cast<uint64_t>(job.groupWidth);
+    const uint64_t pad = dataBytes % 2;
+    ByteBuffer chunk;
+    if (task.trackDataValid) {
+        chunk.reset(new (std::nothrow) uint8_t[IXML_CHUNK_MAX_BYTES]);
+        if (!chunk) {
+            return fail();
+        }
+    }
+    const uint8_t zero = 0;
+    for (int32_t channel = 0; channel < job.channels; channel += job.groupWidth) {
+        FileHandle file = job.outputFile[channel];
+        uint64_t riffBytes = 72 + dataBytes + pad;
+        if (pad && !WriteAll(file, &zero, 1)) {
+            return fail();
+        }
+        if (chunk) {
+            uint32_t chunkBytes = 8 + BuildIxmlChunk(table, chunk.get(), channel);
+            if (!WriteAll(file, chunk.get(), chunkBytes)) {
+                return fail();
+            }
+            riffBytes += chunkBytes;
+        }
+        OutputHeader h{dataBytes, riffBytes, static_cast<uint16_t>(job.groupWidth),
+                       task.sampleRate, static_cast<uint16_t>(job.bytesPerSample)};
+        uint8_t header[OUTPUT_HEADER_BYTES];
+        ComposeHeader(h, header);
+        if (!FileSeek(file, 0) || !WriteAll(file, header, OUTPUT_HEADER_BYTES)) {
+            return fail();
+        }
+    }
+    // Only when every file is complete are they closed: until then a failure deletes them all.
+    for (int32_t channel = 0; channel < job.channels; channel += job.groupWidth) {
+        FileClose(job.outputFile[channel]);
+        job.outputFile[channel] = NO_FILE;
+        job.outputBuffer[channel].reset();
+    }
+    job.inputBuffer.reset();
+    task.done = 1;
+    job.state = JOB_NEXT;
+}

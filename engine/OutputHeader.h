@@ -1,0 +1,25 @@
+// The 80-byte header at the start of every output file: plain RIFF/WAVE with a JUNK chunk holding
+// the place of a ds64 chunk, or RF64 with the ds64 chunk when the file reaches 2 GiB.
+#pragma once
+
+#include <cstdint>
+
+struct TaskTable;
+
+struct OutputHeader {
+    uint64_t dataBytes;      // D: sample bytes in the data chunk
+    uint64_t riffBytes;      // R: file length - 8
+    uint16_t channels;       // channels of this output file
+    uint32_t sampleRate;
+    uint16_t bytesPerSample; // container size
+};
+
+// True when a file of `finalFileBytes` (header, data and pad byte) needs the RF64 form.
+bool UseRf64(uint64_t finalFileBytes);
+
+// Writes the 80 header bytes for `h`, in the form UseRf64 picks for 80 + D + pad.
+void ComposeHeader(const OutputHeader& h, uint8_t* out);
+
+// The JOB_FINISH step: final flush, pad byte, iXML chunk, header; marks the task done.
+// Any failure deletes the task's outputs and records ERR_OUTPUT_WRITE.
+void FinishOutputs(TaskTable& table);

@@ -1,0 +1,130 @@
+#include "RecordingChain.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "ConversionJob.h"
+#include "TaskTable.h"
+#include "WaveHeader.h"
+
+namespace {
+
+constexpr size_t CHAIN_NAME_TAIL = 12;   // "QMRnn_mm.WAV"
+constexpr size_t MEMBER_TAIL = 6;        // "mm.WAV", rebuilt for every member
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The last 12 characters of the whole path: "QMR" exact, two digits, any character, two digits,
+// any character, "WAV" in any case.
+bool HasChainedForm(const char* tail) {
+    return memcmp(tail, "QMR", 3) == 0 && IsDigit(tail[3]) && IsDigit(tail[4]) &&
+           IsDigit(tail[6]) && IsDigit(tail[7]) && (tail[9] | 0x20) == 'w' &&
+           (tail[10] | 0x20) == 'a' && (tail[11] | 0x20) == 'v';
+}
+
+// A member is accepted when at least 45 bytes arrive and the scanner finds member 0's format.
+bool ProbeMember(TaskTable& table, int index, int member) {
+    FileHandle file = OpenMember(table, index, member);
+    if (file == NO_FILE) {
+        return false;
+    }
+    bool accepted = false;
+    ByteBuffer probe(new (std::nothrow) uint8_t[HEADER_PROBE_BYTES]);
+    if (probe) {
+        uint32_t got = FileRead(file, probe.get(), HEADER_PROBE_BYTES);
+        accepted = got >= MIN_INPUT_BYTES &&
+                   ScanWaveHeader(table, index, member, probe.get(), got, nullptr);
+    }
+    FileClose(file);
+    return accepted;
+}
+
+}  // namespace
+
+void DetectChain(TaskTable& table, int index) {
+    if (!IsTaskIndex(index)) {
+        return;
+    }
+    TaskRecord& task = table.tasks[index];
+    size_t length = strnlen(task.inputPath, PATH_CAPACITY);
+    if (length < CHAIN_NAME_TAIL) {
+        return;
+    }
+    const char* tail = task.inputPath + length - CHAIN_NAME_TAIL;
+    if (!HasChainedForm(tail)) {
+        return;
+    }
+    task.chainNumber = (tail[3] - '0') * 10 + (tail[4] - '0');
+    task.chainFirst = (tail[6] - '0') * 10 + (tail[7] - '0');
+
+    // The members form an unbroken run: the first one missing, short or different ends the chain.
+    int accepted = 0;
+    for (int member = 1; member < MAX_MEMBERS; ++member) {
+        if (!ProbeMember(table, index, member)) {
+            break;
+        }
+        ++accepted;
+    }
+    task.chainLength = 1 + accepted;
+    SelectLastMember(table, index, task.chainLength - 1);
+}
+
+bool BuildMemberPath(const TaskTable& table, int index, int member, char* path) {
+    path[0] = '\0';
+    if (!IsTaskIndex(index) || member < 0 || member >= MAX_MEMBERS) {
+        return false;
+    }
+    const TaskRecord& task = table.tasks[index];
+    if (task.chainNumber < 0) {
+        return false;
+    }
+    size_t length = strnlen(task.inputPath, PATH_CAPACITY);
+    if (length < MEMBER_TAIL || length >= PATH_CAPACITY) {
+        return false;
+    }
+    size_t keep = length - MEMBER_TAIL;
+    int written = snprintf(path + keep, PATH_CAPACITY - keep, "%02i.WAV", task.chainFirst + member);
+    if (written < 0 || static_cast<size_t>(written) >= PATH_CAPACITY - keep) {
+        path[0] = '\0';
+        return false;  // member 100 and above grow the path by one character
+    }
+    memcpy(path, task.inputPath, keep);
+    return true;
+}
+
+FileHandle OpenMember(const TaskTable& table, int index, int member) {
+    if (!IsTaskIndex(index) || member < 0 || member >= MAX_MEMBERS) {
+        return NO_FILE;
+    }
+    const TaskRecord& task = table.tasks[index];
+    if (task.chainNumber < 0) {
+        return member == 0 ? FileOpenRead(task.inputPath) : NO_FILE;
+    }
+    char path[PATH_CAPACITY];
+    if (!BuildMemberPath(table, index, member, path)) {
+        return NO_FILE;
+    }
+    return FileOpenRead(path);
+}
+
+bool GetMemberName(const TaskTable& table, int index, int member, char* name) {
+    if (!IsTaskIndex(index)) {
+        return false;
+    }
+    const TaskRecord& task = table.tasks[index];
+    if (member < 0 || member >= task.chainLength) {
+        return false;
+    }
+    if (task.chainLength >= 2) {
+        snprintf(name, PATH_CAPACITY, "QMR%02i_%02i.WAV", task.chainNumber,
+                 task.chainFirst + member);
+        return true;
+    }
+    // A single file shows its own name, spelled as in its path.
+    const char* separator = strrchr(task.inputPath, PATH_SEPARATOR);
+    const char* shown = separator != nullptr && separator != task.inputPath ? separator + 1
+                                                                             : task.inputPath;
+    snprintf(name, PATH_CAPACITY, "%s", shown);
+    return true;
+}

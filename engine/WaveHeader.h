@@ -1,0 +1,15 @@
+// Recognises a PCM WAV header in the first bytes of a file and records its format and data size.
+#pragma once
+
+#include <cstdint>
+
+struct TaskTable;
+
+// Scans the first min(validBytes, HEADER_PROBE_BYTES) bytes of `block` for RIFF/WAVE, fmt and data.
+// An identifier whose fields do not lie wholly inside that window counts as absent, so the verdict
+// is the same for a 10240-byte probe and a 4 MiB block of the same file.
+// Member 0: stores format, channels, bits, rate and memberDataBytes[0]. Member n >= 1: stores
+// memberDataBytes[n] and succeeds only when its 16 format bytes equal member 0's.
+// On true, *dataOffset (when given) receives the offset of the first audio byte.
+bool ScanWaveHeader(TaskTable& table, int index, int member, const uint8_t* block,
+                    uint32_t validBytes, uint32_t* dataOffset);

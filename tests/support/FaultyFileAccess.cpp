@@ -1,0 +1,53 @@
+// The tests' file layer: the system's calls, with the faults of the installed plan.
+#include "FileAccess.h"
+#include "FileAccessPlatform.h"
+#include "FileFaults.h"
+
+namespace {
+
+FileFaultPlan* g_plan = nullptr;  // tests run one at a time in a process
+
+// Counts the call and tells whether it is the one planned to fail.
+bool Fails(FileOp op) {
+    if (g_plan == nullptr) {
+        return false;
+    }
+    int call = ++g_plan->calls[op];
+    if (g_plan->op == op && call == g_plan->failAtCall) {
+        g_plan->fired = true;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+ScopedFileFaults::ScopedFileFaults(FileFaultPlan& plan) { g_plan = &plan; }
+ScopedFileFaults::~ScopedFileFaults() { g_plan = nullptr; }
+
+FileHandle FileOpenRead(const char* path) {
+    return Fails(FILE_OP_OPEN) ? NO_FILE : PlatformOpenRead(path);
+}
+
+FileHandle FileCreateNew(const char* path) {
+    return Fails(FILE_OP_CREATE) ? NO_FILE : PlatformCreateNew(path);
+}
+
+uint32_t FileRead(FileHandle file, void* buffer, uint32_t count) {
+    return Fails(FILE_OP_READ) ? 0 : PlatformRead(file, buffer, count);
+}
+
+uint32_t FileWrite(FileHandle file, const void* buffer, uint32_t count) {
+    if (Fails(FILE_OP_WRITE)) {
+        return g_plan->shortWrite ? PlatformWrite(file, buffer, count / 2) : 0;
+    }
+    return PlatformWrite(file, buffer, count);
+}
+
+bool FileSeek(FileHandle file, uint64_t position) {
+    return !Fails(FILE_OP_SEEK) && PlatformSeek(file, position);
+}
+
+void FileClose(FileHandle file) { PlatformClose(file); }
+
+bool FileDelete(const char* path) { return !Fails(FILE_OP_DELETE) && PlatformDelete(path); }
