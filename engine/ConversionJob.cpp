@@ -21,7 +21,9 @@ namespace {
 
 //--- Helpers
 
-uint8_t* NewBuffer(size_t bytes) { return new (std::nothrow) uint8_t[bytes]; }
+uint8_t* NewBuffer(size_t bytes) {
+    return new (std::nothrow) uint8_t[bytes];
+}
 
 // Releases the job and records the task's failure; the batch goes on with the next task.
 void FailTask(TaskTable& table, int32_t error) {
@@ -32,8 +34,8 @@ void FailTask(TaskTable& table, int32_t error) {
 
 // Output buffers together hold about one input block; never less than 128 KiB, whole sectors.
 int32_t OutputBufferBytes(int32_t channels, int32_t groupWidth) {
-    int32_t bytes = static_cast<int32_t>(INPUT_BLOCK_BYTES / static_cast<uint32_t>(channels)) *
-                    groupWidth;
+    int32_t bytes =
+        static_cast<int32_t>(INPUT_BLOCK_BYTES / static_cast<uint32_t>(channels)) * groupWidth;
     bytes -= bytes % 512;
     return bytes < MIN_OUTPUT_BUFFER_BYTES ? MIN_OUTPUT_BUFFER_BYTES : bytes;
 }
@@ -98,6 +100,9 @@ void StepOpen(TaskTable& table) {
         job.outputFile[i] = FileCreateNew(job.outputPath[i]);  // an existing file stays untouched
         job.outputBuffer[i].reset(NewBuffer(static_cast<size_t>(job.bufferBytes)));
         failed = failed || job.outputFile[i] == NO_FILE || !job.outputBuffer[i];
+        if (job.outputBuffer[i]) {
+            memset(job.outputBuffer[i].get(), 0, OUTPUT_HEADER_BYTES);  // until the header comes
+        }
     }
     if (failed) {
         return FailTask(table, ERR_OUTPUT_CREATE);  // deletes the outputs this call created

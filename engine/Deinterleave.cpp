@@ -19,12 +19,18 @@ void CopyFixed(uint8_t* dst, const uint8_t* src, uint32_t frames, uint32_t strid
 void CopyGroupFrames(uint8_t* dst, const uint8_t* src, uint32_t frames, uint32_t groupBytes,
                      uint32_t stride) {
     switch (groupBytes) {
-    case 1: return CopyFixed<1>(dst, src, frames, stride);
-    case 2: return CopyFixed<2>(dst, src, frames, stride);
-    case 3: return CopyFixed<3>(dst, src, frames, stride);
-    case 4: return CopyFixed<4>(dst, src, frames, stride);
-    case 6: return CopyFixed<6>(dst, src, frames, stride);
-    case 8: return CopyFixed<8>(dst, src, frames, stride);
+    case 1:
+        return CopyFixed<1>(dst, src, frames, stride);
+    case 2:
+        return CopyFixed<2>(dst, src, frames, stride);
+    case 3:
+        return CopyFixed<3>(dst, src, frames, stride);
+    case 4:
+        return CopyFixed<4>(dst, src, frames, stride);
+    case 6:
+        return CopyFixed<6>(dst, src, frames, stride);
+    case 8:
+        return CopyFixed<8>(dst, src, frames, stride);
     default:
         for (uint32_t f = 0; f < frames; ++f) {
             memcpy(dst, src, groupBytes);
@@ -55,10 +61,9 @@ void CopyWholeFrames(ConversionJob& job, uint32_t frames) {
         uint32_t count = frames - start < tile ? frames - start : tile;
         const uint8_t* src = in + size_t{start} * frameBytes;
         for (int32_t channel = 0; channel < job.channels; channel += job.groupWidth) {
-            uint8_t* dst = job.outputBuffer[channel].get() + job.outputFill +
-                           size_t{start} * groupBytes;
-            CopyGroupFrames(dst, src + channel * job.bytesPerSample, count, groupBytes,
-                            frameBytes);
+            uint8_t* dst =
+                job.outputBuffer[channel].get() + job.outputFill + size_t{start} * groupBytes;
+            CopyGroupFrames(dst, src + channel * job.bytesPerSample, count, groupBytes, frameBytes);
         }
     }
 }
@@ -98,7 +103,8 @@ bool Deinterleave(ConversionJob& job, uint32_t memberDataBytes, bool wholeFrames
             uint32_t frames = (inBlock < inMember ? inBlock : inMember) / frameBytes;
             // The flush comes after the first frame that leaves at most one group frame of room.
             int32_t room = job.bufferBytes - groupBytes - job.outputFill;
-            uint32_t untilFlush = room <= 0 ? 1 : static_cast<uint32_t>((room + groupBytes - 1) / groupBytes);
+            uint32_t untilFlush =
+                room <= 0 ? 1 : static_cast<uint32_t>((room + groupBytes - 1) / groupBytes);
             if (frames > untilFlush) {
                 frames = untilFlush;
             }

@@ -21,7 +21,9 @@ bool WriteAll(FileHandle file, const uint8_t* bytes, uint32_t count) {
 
 }  // namespace
 
-bool UseRf64(uint64_t finalFileBytes) { return finalFileBytes >= RF64_THRESHOLD; }
+bool UseRf64(uint64_t finalFileBytes) {
+    return finalFileBytes >= RF64_THRESHOLD;
+}
 
 // Both forms are 80 bytes: the JUNK chunk of the plain form holds the place of the ds64 chunk.
 void ComposeHeader(const OutputHeader& h, uint8_t* out) {
@@ -35,19 +37,19 @@ void ComposeHeader(const OutputHeader& h, uint8_t* out) {
     PutTag(out + 12, rf64 ? "ds64" : "JUNK");
     PutLe32(out + 16, DS64_BODY_BYTES);
     if (rf64) {
-        PutLe64(out + 20, h.riffBytes);                                  // RIFF size
-        PutLe64(out + 28, h.dataBytes);                                  // data size
-        PutLe64(out + 36, blockAlign ? h.dataBytes / blockAlign : 0);    // sample count
-        PutLe32(out + 44, 0);                                            // table length
+        PutLe64(out + 20, h.riffBytes);                                // RIFF size
+        PutLe64(out + 28, h.dataBytes);                                // data size
+        PutLe64(out + 36, blockAlign ? h.dataBytes / blockAlign : 0);  // sample count
+        PutLe32(out + 44, 0);                                          // table length
     }
     PutTag(out + 48, "fmt ");
     PutLe32(out + 52, 16);
-    PutLe16(out + 56, 1);                                                // PCM
+    PutLe16(out + 56, 1);  // PCM
     PutLe16(out + 58, h.channels);
     PutLe32(out + 60, h.sampleRate);
-    PutLe32(out + 64, h.sampleRate * blockAlign);                        // byte rate
+    PutLe32(out + 64, h.sampleRate * blockAlign);  // byte rate
     PutLe16(out + 68, blockAlign);
-    PutLe16(out + 70, static_cast<uint16_t>(8 * h.bytesPerSample));      // container bits
+    PutLe16(out + 70, static_cast<uint16_t>(8 * h.bytesPerSample));  // container bits
     PutTag(out + 72, "data");
     PutLe32(out + 76, rf64 ? 0xFFFFFFFFu : static_cast<uint32_t>(h.dataBytes));
 }
@@ -65,8 +67,8 @@ void FinishOutputs(TaskTable& table) {
     if (job.outputFill != 0 && !FlushOutputs(job)) {
         return fail();
     }
-    const uint64_t dataBytes = job.bytesDone / static_cast<uint64_t>(job.channels) *
-                               static_cast<uint64_t>(job.groupWidth);
+    const uint64_t dataBytes =
+        job.bytesDone / static_cast<uint64_t>(job.channels) * static_cast<uint64_t>(job.groupWidth);
     const uint64_t pad = dataBytes % 2;
     ByteBuffer chunk;
     if (task.trackDataValid) {
@@ -89,8 +91,8 @@ void FinishOutputs(TaskTable& table) {
             }
             riffBytes += chunkBytes;
         }
-        OutputHeader h{dataBytes, riffBytes, static_cast<uint16_t>(job.groupWidth),
-                       task.sampleRate, static_cast<uint16_t>(job.bytesPerSample)};
+        OutputHeader h{dataBytes, riffBytes, static_cast<uint16_t>(job.groupWidth), task.sampleRate,
+                       static_cast<uint16_t>(job.bytesPerSample)};
         uint8_t header[OUTPUT_HEADER_BYTES];
         ComposeHeader(h, header);
         if (!FileSeek(file, 0) || !WriteAll(file, header, OUTPUT_HEADER_BYTES)) {
