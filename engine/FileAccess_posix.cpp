@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "FileAccessPlatform.h"
@@ -26,8 +27,16 @@ FileHandle LockOrClose(int fd) {
 
 }  // namespace
 
+// A folder opens on POSIX but not through CreateFileA; refuse it here too, so that a dropped
+// folder is an open error on both systems and not an empty file.
 FileHandle PlatformOpenRead(const char* path) {
-    return LockOrClose(open(path, O_RDONLY | O_CLOEXEC));
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (fd >= 0 && (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
+        close(fd);
+        return NO_FILE;
+    }
+    return LockOrClose(fd);
 }
 
 // The name exists as soon as O_EXCL succeeds; the lock follows at once. Nobody else can have it
