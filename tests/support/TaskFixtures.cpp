@@ -1,5 +1,7 @@
 #include "TaskFixtures.h"
 
+#include <algorithm>
+
 int RunBatch(TaskTable& table, int count, int maxSteps) {
     StartConversion(table, count);
     int steps = 0;
@@ -10,4 +12,46 @@ int RunBatch(TaskTable& table, int count, int maxSteps) {
         }
     }
     return steps;
+}
+
+namespace {
+
+template <typename T>
+void AppendField(std::vector<uint8_t>& out, const T& field) {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&field);
+    out.insert(out.end(), bytes, bytes + sizeof(field));
+}
+
+}  // namespace
+
+std::vector<uint8_t> RecordFieldBytes(const TaskRecord& task) {
+    std::vector<uint8_t> out;
+    AppendField(out, task.inputPath);
+    AppendField(out, task.lastMember);
+    AppendField(out, task.outputBase);
+    AppendField(out, task.layout);
+    AppendField(out, task.chainNumber);
+    AppendField(out, task.chainFirst);
+    AppendField(out, task.chainLength);
+    AppendField(out, task.totalDataBytes);
+    AppendField(out, task.format);
+    AppendField(out, task.memberDataBytes);
+    AppendField(out, task.channels);
+    AppendField(out, task.bitsPerSample);
+    AppendField(out, task.sampleRate);
+    AppendField(out, task.done);
+    AppendField(out, task.error);
+    AppendField(out, task.trackDataValid);
+    AppendField(out, task.trackNamesValid);
+    AppendField(out, task.channelIndex);
+    AppendField(out, task.trackName);
+    AppendField(out, task.originator);
+    AppendField(out, task.originationDate);
+    AppendField(out, task.originationTime);
+    return out;
+}
+
+bool IsFreeSlot(const TaskRecord& task) {
+    std::vector<uint8_t> bytes = RecordFieldBytes(task);
+    return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
 }

@@ -1,6 +1,7 @@
 // Helpers that drive the engine the way the window does, for tests that touch files.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,3 +15,10 @@ inline std::unique_ptr<TaskTable> NewTable() { return std::make_unique<TaskTable
 // Starts a batch over the first `count` tasks and steps until JOB_COMPLETE (at most `maxSteps`).
 // Returns the number of calls made.
 int RunBatch(TaskTable& table, int count, int maxSteps = 100000);
+
+// Every field of the record, one after the other, without the padding between them: records that
+// hold the same values give the same bytes, whatever their padding holds.
+std::vector<uint8_t> RecordFieldBytes(const TaskRecord& task);
+
+// True when every field of the record is zero, as in a free slot.
+bool IsFreeSlot(const TaskRecord& task);
