@@ -22,8 +22,12 @@ bool Fails(FileOp op) {
 
 }  // namespace
 
-ScopedFileFaults::ScopedFileFaults(FileFaultPlan& plan) { g_plan = &plan; }
-ScopedFileFaults::~ScopedFileFaults() { g_plan = nullptr; }
+ScopedFileFaults::ScopedFileFaults(FileFaultPlan& plan) {
+    g_plan = &plan;
+}
+ScopedFileFaults::~ScopedFileFaults() {
+    g_plan = nullptr;
+}
 
 FileHandle FileOpenRead(const char* path) {
     return Fails(FILE_OP_OPEN) ? NO_FILE : PlatformOpenRead(path);
@@ -48,6 +52,10 @@ bool FileSeek(FileHandle file, uint64_t position) {
     return !Fails(FILE_OP_SEEK) && PlatformSeek(file, position);
 }
 
-void FileClose(FileHandle file) { PlatformClose(file); }
+void FileClose(FileHandle file) {
+    PlatformClose(file);
+}
 
-bool FileDelete(const char* path) { return !Fails(FILE_OP_DELETE) && PlatformDelete(path); }
+bool FileDelete(const char* path) {
+    return !Fails(FILE_OP_DELETE) && PlatformDelete(path);
+}

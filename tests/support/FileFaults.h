@@ -2,15 +2,22 @@
 // or makes that write short. Linked into the tests' engine in place of the straight layer.
 #pragma once
 
-enum FileOp { FILE_OP_OPEN, FILE_OP_CREATE, FILE_OP_READ, FILE_OP_WRITE, FILE_OP_SEEK,
-              FILE_OP_DELETE, FILE_OP_COUNT };
+enum FileOp {
+    FILE_OP_OPEN,
+    FILE_OP_CREATE,
+    FILE_OP_READ,
+    FILE_OP_WRITE,
+    FILE_OP_SEEK,
+    FILE_OP_DELETE,
+    FILE_OP_COUNT
+};
 
 struct FileFaultPlan {
-    FileOp op = FILE_OP_COUNT;     // FILE_OP_COUNT: nothing fails, calls are only counted
-    int failAtCall = 0;            // 1-based number of the call of `op` that fails
-    bool shortWrite = false;       // the failing write stores half of its bytes instead of none
-    int calls[FILE_OP_COUNT] = {}; // calls seen so far, per operation
-    bool fired = false;            // the planned fault happened
+    FileOp op = FILE_OP_COUNT;      // FILE_OP_COUNT: nothing fails, calls are only counted
+    int failAtCall = 0;             // 1-based number of the call of `op` that fails
+    bool shortWrite = false;        // the failing write stores half of its bytes instead of none
+    int calls[FILE_OP_COUNT] = {};  // calls seen so far, per operation
+    bool fired = false;             // the planned fault happened
 };
 
 // Installs `plan` for the calls that follow (nullptr: plain pass-through) for as long as it lives.

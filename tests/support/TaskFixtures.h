@@ -10,7 +10,9 @@
 #include "TaskTable.h"
 
 // The table is large (about 200 KiB): tests keep it on the heap.
-inline std::unique_ptr<TaskTable> NewTable() { return std::make_unique<TaskTable>(); }
+inline std::unique_ptr<TaskTable> NewTable() {
+    return std::make_unique<TaskTable>();
+}
 
 // Starts a batch over the first `count` tasks and steps until JOB_COMPLETE (at most `maxSteps`).
 // Returns the number of calls made.

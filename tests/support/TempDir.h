@@ -13,8 +13,8 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::string& Path() const { return m_path; }
-    std::string File(const std::string& name) const;   // Path() + separator + name
-    std::vector<std::string> List() const;             // file names inside, sorted
+    std::string File(const std::string& name) const;  // Path() + separator + name
+    std::vector<std::string> List() const;            // file names inside, sorted
 
 private:
     std::string m_path;

@@ -84,14 +84,14 @@ std::vector<uint8_t> WavBytes::Build() const {
     const uint16_t blockAlign = BlockAlign();
     Tag(out, "fmt ");
     Le32(out, m_fmtBodyBytes);
-    Le16(out, m_formatTag);                                        // format tag
-    Le16(out, m_channels);                                         // channels
-    Le32(out, m_rate);                                             // sample rate
-    Le32(out, m_byteRateSet ? m_byteRate : m_rate * blockAlign);   // byte rate
-    Le16(out, blockAlign);                                         // block align
-    Le16(out, m_bits);                                             // bits per sample
+    Le16(out, m_formatTag);                                       // format tag
+    Le16(out, m_channels);                                        // channels
+    Le32(out, m_rate);                                            // sample rate
+    Le32(out, m_byteRateSet ? m_byteRate : m_rate * blockAlign);  // byte rate
+    Le16(out, blockAlign);                                        // block align
+    Le16(out, m_bits);                                            // bits per sample
     for (uint32_t i = 16; i < m_fmtBodyBytes; ++i) {
-        out.push_back(0);                                          // cbSize and beyond
+        out.push_back(0);  // cbSize and beyond
     }
     for (const Chunk& c : m_beforeData) {
         AppendChunk(out, c);

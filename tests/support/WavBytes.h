@@ -8,28 +8,60 @@
 
 class WavBytes {
 public:
-    WavBytes& FormatTag(uint16_t tag) { m_formatTag = tag; return *this; }
-    WavBytes& Channels(uint16_t channels) { m_channels = channels; return *this; }
-    WavBytes& Bits(uint16_t bits) { m_bits = bits; return *this; }
-    WavBytes& Rate(uint32_t rate) { m_rate = rate; return *this; }
-    WavBytes& ByteRate(uint32_t byteRate) { m_byteRate = byteRate; m_byteRateSet = true; return *this; }
-    WavBytes& FmtBodyBytes(uint32_t bytes) { m_fmtBodyBytes = bytes; return *this; }  // 16 or 18
-    WavBytes& Frames(uint32_t frames);               // pseudo-random audio of whole frames
-    WavBytes& Audio(std::vector<uint8_t> bytes);     // exact audio bytes
-    WavBytes& Seed(uint32_t seed) { m_seed = seed; return *this; }
-    WavBytes& StatedDataBytes(uint32_t bytes) { m_statedData = bytes; m_statedSet = true; return *this; }
+    WavBytes& FormatTag(uint16_t tag) {
+        m_formatTag = tag;
+        return *this;
+    }
+    WavBytes& Channels(uint16_t channels) {
+        m_channels = channels;
+        return *this;
+    }
+    WavBytes& Bits(uint16_t bits) {
+        m_bits = bits;
+        return *this;
+    }
+    WavBytes& Rate(uint32_t rate) {
+        m_rate = rate;
+        return *this;
+    }
+    WavBytes& ByteRate(uint32_t byteRate) {
+        m_byteRate = byteRate;
+        m_byteRateSet = true;
+        return *this;
+    }
+    WavBytes& FmtBodyBytes(uint32_t bytes) {
+        m_fmtBodyBytes = bytes;
+        return *this;
+    }                                             // 16 or 18
+    WavBytes& Frames(uint32_t frames);            // pseudo-random audio of whole frames
+    WavBytes& Audio(std::vector<uint8_t> bytes);  // exact audio bytes
+    WavBytes& Seed(uint32_t seed) {
+        m_seed = seed;
+        return *this;
+    }
+    WavBytes& StatedDataBytes(uint32_t bytes) {
+        m_statedData = bytes;
+        m_statedSet = true;
+        return *this;
+    }
     WavBytes& ChunkBeforeFmt(const char* tag, std::vector<uint8_t> body);
     WavBytes& ChunkBeforeData(const char* tag, std::vector<uint8_t> body);
     WavBytes& ChunkAfterData(const char* tag, std::vector<uint8_t> body);
-    WavBytes& Ixml(const std::string& document);     // an iXML chunk behind the data chunk
-    WavBytes& TruncateTo(size_t bytes) { m_truncate = bytes; return *this; }
+    WavBytes& Ixml(const std::string& document);  // an iXML chunk behind the data chunk
+    WavBytes& TruncateTo(size_t bytes) {
+        m_truncate = bytes;
+        return *this;
+    }
 
     uint16_t BlockAlign() const { return static_cast<uint16_t>(m_channels * ((m_bits + 7) / 8)); }
     const std::vector<uint8_t>& AudioBytes() const { return m_audio; }
     std::vector<uint8_t> Build() const;
 
 private:
-    struct Chunk { std::string tag; std::vector<uint8_t> body; };
+    struct Chunk {
+        std::string tag;
+        std::vector<uint8_t> body;
+    };
     static void AppendChunk(std::vector<uint8_t>& out, const Chunk& chunk);
 
     uint16_t m_formatTag = 1;
@@ -51,6 +83,10 @@ private:
 std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed);
 
 // An iXML document as recorders write it: BWFXML, TRACK_LIST with one TRACK per entry, BEXT.
-struct IxmlTrack { int channelIndex; int interleaveIndex; std::string name; };
+struct IxmlTrack {
+    int channelIndex;
+    int interleaveIndex;
+    std::string name;
+};
 std::string IxmlDocument(const std::vector<IxmlTrack>& tracks, const std::string& originator = "",
                          const std::string& date = "", const std::string& time = "");
