@@ -1,0 +1,174 @@
+// Conversion throughput side by side with `cp` of the same input, in the same run.
+// Usage: conversion_bench DIR [MiB]   (DIR: a scratch folder on the disk to measure; default 1024
+// MiB)
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ConversionJob.h"
+#include "TaskLoading.h"
+#include "TaskTable.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double CpuMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 +
+           usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec / 1e3;
+}
+
+void Le(std::vector<uint8_t>& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out.push_back(uint8_t(v >> (8 * i)));
+    }
+}
+
+// A canonical PCM file of about `mib` MiB of noise, written once and reused.
+std::string MakeInput(const std::string& dir, int channels, int bits, uint32_t mib) {
+    std::string path =
+        dir + "/in_" + std::to_string(channels) + "ch_" + std::to_string(bits) + ".wav";
+    uint32_t frameBytes = uint32_t(channels * bits / 8);
+    uint32_t dataBytes = uint32_t(uint64_t(mib) * 1048576 / frameBytes * frameBytes);
+    std::ifstream existing(path, std::ios::binary | std::ios::ate);
+    if (existing && uint64_t(existing.tellg()) == 44u + dataBytes) {
+        return path;
+    }
+    std::vector<uint8_t> header;
+    for (char c : std::string("RIFF"))
+        header.push_back(uint8_t(c));
+    Le(header, 36 + dataBytes, 4);
+    for (char c : std::string("WAVEfmt "))
+        header.push_back(uint8_t(c));
+    Le(header, 16, 4);
+    Le(header, 1, 2);
+    Le(header, uint32_t(channels), 2);
+    Le(header, 48000, 4);
+    Le(header, 48000 * frameBytes, 4);
+    Le(header, frameBytes, 2);
+    Le(header, uint32_t(bits), 2);
+    for (char c : std::string("data"))
+        header.push_back(uint8_t(c));
+    Le(header, dataBytes, 4);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
+    std::vector<uint8_t> block(1 << 20);
+    uint32_t x = 12345;
+    for (uint8_t& b : block) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        b = uint8_t(x);
+    }
+    for (uint32_t left = dataBytes; left > 0;) {
+        uint32_t n = left < block.size() ? left : uint32_t(block.size());
+        out.write(reinterpret_cast<const char*>(block.data()), n);
+        left -= n;
+    }
+    return path;
+}
+
+// Every measurement starts with no dirty pages waiting, so neither pays for the other's writes.
+double TimeCopy(const std::string& input, const std::string& dir) {
+    std::string copy = dir + "/copy.wav";
+    sync();
+    auto start = Clock::now();
+    std::string command = "cp '" + input + "' '" + copy + "'";
+    if (std::system(command.c_str()) != 0) {
+        return 0;
+    }
+    double seconds = Seconds(start);
+    std::remove(copy.c_str());
+    return seconds;
+}
+
+struct ConversionTiming {
+    double seconds;
+    double meanCopyMs;   // CPU time of one copy call (one 4 MiB block), on average
+    double worstCopyMs;  // and of the slowest one
+    bool ok;
+};
+
+ConversionTiming TimeConversion(const std::string& input, const std::string& dir, int layout) {
+    auto table = std::make_unique<TaskTable>();
+    ConversionTiming timing{0, 0, 0, false};
+    int copies = 0;
+    if (LoadTask(*table, 0, input.c_str()) != 0) {
+        return timing;
+    }
+    table->tasks[0].layout = layout;
+    std::string base = dir + "/out";
+    SetTaskOutput(*table, 0, base.c_str(), 1);
+    sync();
+    auto start = Clock::now();
+    StartConversion(*table, 1);
+    for (;;) {
+        bool copying = table->job.state == JOB_COPY;
+        double before = CpuMilliseconds();
+        JobState state = RunConversionStep(*table);
+        double step = CpuMilliseconds() - before;
+        if (copying) {
+            ++copies;
+            timing.meanCopyMs += step;
+            timing.worstCopyMs = step > timing.worstCopyMs ? step : timing.worstCopyMs;
+        }
+        if (state == JOB_COMPLETE) {
+            break;
+        }
+    }
+    timing.meanCopyMs /= copies > 0 ? copies : 1;
+    timing.seconds = Seconds(start);
+    timing.ok = table->tasks[0].done != 0;
+    for (int c = 0; c < table->tasks[0].channels; ++c) {
+        char path[PATH_CAPACITY];
+        if (BuildOutputPath(*table, 0, c, path)) {
+            std::remove(path);
+        }
+    }
+    return timing;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: conversion_bench DIR [MiB]\n");
+        return 2;
+    }
+    std::string dir = argv[1];
+    uint32_t mib = argc > 2 ? uint32_t(std::atoi(argv[2])) : 1024;
+    struct Input {
+        int channels, bits;
+    };
+    const Input inputs[] = {{32, 24}, {8, 16}, {2, 16}};
+    const char* layoutNames[] = {"1-channel", "2-channel", "multi"};
+    std::printf("%-22s %-10s %10s %10s %7s %22s\n", "input", "layout", "cp MB/s", "ours MB/s",
+                "ratio", "CPU per call mean/max");
+    for (const Input& in : inputs) {
+        std::string input = MakeInput(dir, in.channels, in.bits, mib);
+        double mb = double(mib) * 1048576 / 1e6;
+        TimeCopy(input, dir);  // warm-up: the input in the page cache
+        for (int layout = 0; layout < 3; ++layout) {
+            double cp = TimeCopy(input, dir);
+            ConversionTiming ours = TimeConversion(input, dir, layout);
+            char label[64];
+            std::snprintf(label, sizeof label, "%d ch %d-bit %u MiB", in.channels, in.bits, mib);
+            std::printf("%-22s %-10s %10.0f %10.0f %6.2fx %12.1f/%.1f ms%s\n", label,
+                        layoutNames[layout], mb / cp, mb / ours.seconds, cp / ours.seconds,
+                        ours.meanCopyMs, ours.worstCopyMs, ours.ok ? "" : "  FAILED");
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
