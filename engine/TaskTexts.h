@@ -35,3 +35,7 @@ void FormatTaskInfo(int kind, const TaskTable& table, int index, char* text);
 
 // Fills `text` (at least 100 bytes) with the text of TaskError 1..10; empty for other codes.
 void GetErrorText(int32_t error, char* text);
+
+// Fills `text` (TASK_TEXT_CAPACITY bytes) with the message for a file that LoadTask refused:
+// "File could not be added to list.", a blank line and the text of `error` (when 1..10).
+void FormatAddFailure(int32_t error, char* text);

@@ -1,0 +1,218 @@
+#include "CliOptions.h"
+
+#include <cstring>
+
+#include "TaskTable.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: tolvane-cli [options] INPUT...\n"
+    "Splits multichannel PCM WAV recordings (single files or chains QMRnn_mm.WAV) into mono,\n"
+    "stereo or one multichannel WAV/RF64 file each.\n"
+    "\n"
+    "  -f, --format mono|stereo|multi  output layout (default mono)\n"
+    "  -o, --output PATH   with one INPUT: output directory and basic file name (a trailing\n"
+    "                      \".wav\" is removed; an existing directory takes the input's name);\n"
+    "                      with several INPUTs: an existing directory.\n"
+    "                      Default: beside each input, named after it.\n"
+    "  -l, --last N        last chain member to include (0 = first file only);\n"
+    "                      default: all members found\n"
+    "  -i, --info          print each task's members and info lines, convert nothing\n"
+    "  -n, --dry-run       print the output files that would be written, convert nothing\n"
+    "  -q, --quiet         no progress display\n"
+    "  -h, --help          this text\n"
+    "      --version       the program version\n"
+    "\n"
+    "At most 30 INPUTs per run. Exit status: 0 all converted, 1 a task failed,\n"
+    "2 bad usage or a refused input (nothing converted), 130 stopped by Ctrl+C.\n";
+
+struct LongOption {
+    const char* name;
+    char shortName;
+    bool takesValue;
+};
+const LongOption kOptions[] = {
+    {"format", 'f', true}, {"output", 'o', true}, {"last", 'l', true}, {"info", 'i', false},
+    {"dry-run", 'n', false}, {"quiet", 'q', false}, {"help", 'h', false},
+    {"version", '\0', false},  // no short form
+};
+
+bool ParseLayout(const std::string& value, int32_t& layout) {
+    if (value == "mono") {
+        layout = LAYOUT_MONO;
+    } else if (value == "stereo") {
+        layout = LAYOUT_STEREO;
+    } else if (value == "multi") {
+        layout = LAYOUT_MULTI;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// A member index: decimal digits only, 0..MAX_MEMBERS-1.
+bool ParseMember(const std::string& value, int& member) {
+    if (value.empty() || value.size() > 3) {
+        return false;
+    }
+    int number = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        number = number * 10 + (c - '0');
+    }
+    if (number >= MAX_MEMBERS) {
+        return false;
+    }
+    member = number;
+    return true;
+}
+
+bool Apply(const LongOption& option, const std::string& value, CliOptions& options,
+           std::string& error) {
+    switch (option.shortName) {
+    case 'f':
+        if (!ParseLayout(value, options.layout)) {
+            error = "--format takes mono, stereo or multi, not '" + value + "'";
+            return false;
+        }
+        return true;
+    case 'o':
+        if (value.empty()) {
+            error = "--output needs a path";
+            return false;
+        }
+        options.output = value;
+        return true;
+    case 'l':
+        if (!ParseMember(value, options.lastMember)) {
+            error = "--last takes a member index from 0 to 99, not '" + value + "'";
+            return false;
+        }
+        return true;
+    case 'i':
+        options.info = true;
+        return true;
+    case 'n':
+        options.dryRun = true;
+        return true;
+    case 'q':
+        options.quiet = true;
+        return true;
+    case 'h':
+        options.help = true;
+        return true;
+    default:  // --version
+        options.version = true;
+        return true;
+    }
+}
+
+const LongOption* FindLong(const std::string& name) {
+    for (const LongOption& option : kOptions) {
+        if (name == option.name) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+const LongOption* FindShort(char name) {
+    for (const LongOption& option : kOptions) {
+        if (option.shortName == name) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const char* CliUsage() { return kUsage; }
+
+// Accepts "--name value", "--name=value", "-x value", "-xvalue" and clustered flags ("-qn");
+// "--" ends the options, so an input may begin with '-'.
+bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options,
+                       std::string& error) {
+    bool optionsEnded = false;
+    for (int a = 1; a < argc; ++a) {
+        std::string arg = argv[a];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            options.inputs.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg[1] == '-') {
+            size_t equals = arg.find('=');
+            std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
+            const LongOption* option = FindLong(name);
+            if (option == nullptr) {
+                error = "unknown option '--" + name + "'";
+                return false;
+            }
+            std::string value;
+            if (option->takesValue) {
+                if (equals != std::string::npos) {
+                    value = arg.substr(equals + 1);
+                } else if (a + 1 < argc) {
+                    value = argv[++a];
+                } else {
+                    error = "option '--" + name + "' needs a value";
+                    return false;
+                }
+            } else if (equals != std::string::npos) {
+                error = "option '--" + name + "' takes no value";
+                return false;
+            }
+            if (!Apply(*option, value, options, error)) {
+                return false;
+            }
+            continue;
+        }
+        for (size_t i = 1; i < arg.size(); ++i) {
+            const LongOption* option = FindShort(arg[i]);
+            if (option == nullptr) {
+                error = std::string("unknown option '-") + arg[i] + "'";
+                return false;
+            }
+            std::string value;
+            if (option->takesValue) {
+                if (i + 1 < arg.size()) {
+                    value = arg.substr(i + 1);
+                } else if (a + 1 < argc) {
+                    value = argv[++a];
+                } else {
+                    error = std::string("option '-") + arg[i] + "' needs a value";
+                    return false;
+                }
+                i = arg.size();  // the rest of the argument was the value
+            }
+            if (!Apply(*option, value, options, error)) {
+                return false;
+            }
+        }
+    }
+    if (options.help || options.version) {
+        return true;
+    }
+    if (options.info && options.dryRun) {
+        error = "--info and --dry-run exclude each other";
+        return false;
+    }
+    if (options.inputs.empty()) {
+        error = "no INPUT given";
+        return false;
+    }
+    if (options.inputs.size() > static_cast<size_t>(MAX_TASKS)) {
+        error = "at most " + std::to_string(MAX_TASKS) + " INPUTs per run (the task table holds " +
+                std::to_string(MAX_TASKS) + " tasks), " + std::to_string(options.inputs.size()) +
+                " given";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,25 @@
+// The command line of tolvane-cli: what the user asked for, read once at start.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CliOptions {
+    int32_t layout = 0;              // OutputLayout; mono unless --format says otherwise
+    std::string output;              // --output; empty: beside each input
+    int lastMember = -1;             // --last; -1: every chain member found
+    bool info = false;               // --info: describe the tasks, convert nothing
+    bool dryRun = false;             // --dry-run: list the output files, convert nothing
+    bool quiet = false;              // --quiet: no progress display
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> inputs;
+};
+
+// Reads argv[1..argc-1]. False on bad usage, with a one-line reason in `error`.
+bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options,
+                       std::string& error);
+
+// The --help text.
+const char* CliUsage();

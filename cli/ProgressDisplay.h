@@ -1,0 +1,47 @@
+// Progress of a run on stderr: on a terminal one line redrawn in place, otherwise one line per
+// finished task, or (quiet) only the tasks that failed.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+
+struct TaskTable;
+
+enum class DisplayMode {
+    QUIET,  // failures and a stop only
+    LINES,  // one plain line per finished task: no control characters
+    LIVE,   // a terminal: one line redrawn in place while a task runs
+};
+
+class ProgressDisplay {
+public:
+    ProgressDisplay(DisplayMode mode, std::FILE* out, int columns);
+
+    // The job has just taken task `index` of a batch of `count` tasks.
+    void TaskStarted(int index, int count);
+
+    // Called after every step of the running task; redraws at most ten times a second.
+    void Update(const TaskTable& table);
+
+    // The task has ended: done, or failed with `stateText` (the reason) when `failed`.
+    void TaskEnded(const TaskTable& table, int index, const char* stateText, bool failed);
+
+    // The run was stopped while task `index` was under way (`outputsDeleted`: it had outputs).
+    void Stopped(const TaskTable& table, int index, bool outputsDeleted);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void Draw(const TaskTable& table);
+    void ClearLine();
+    double SecondsSinceStart() const;
+
+    DisplayMode m_mode;
+    std::FILE* m_out;
+    int m_columns;
+    int m_count = 0;             // tasks in the batch
+    Clock::time_point m_start;   // of the current task
+    Clock::time_point m_lastDraw;
+    size_t m_drawnLength = 0;    // characters of the live line now on screen
+};

@@ -1,0 +1,95 @@
+#include "TaskSetup.h"
+
+#include "FileAccess.h"
+#include "PathQueries.h"
+#include "TaskLoading.h"
+#include "TaskTable.h"
+#include "TaskTexts.h"
+
+namespace {
+
+size_t FileNameStart(const std::string& path) {
+    size_t start = path.size();
+    while (start > 0 && !IsPathSeparator(path[start - 1])) {
+        --start;
+    }
+    return start;
+}
+
+std::string JoinPath(const std::string& directory, const std::string& name) {
+    if (!directory.empty() && IsPathSeparator(directory.back())) {
+        return directory + name;
+    }
+    return directory + PATH_SEPARATOR + name;
+}
+
+// "take.wav" -> "take"; a leading dot (".wav" alone) is a name, not an extension.
+std::string StripExtension(const std::string& path) {
+    size_t nameStart = FileNameStart(path);
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot <= nameStart) {
+        return path;
+    }
+    return path.substr(0, dot);
+}
+
+std::string InputStem(const std::string& input) {
+    return StripExtension(input).substr(FileNameStart(input));
+}
+
+}  // namespace
+
+bool LoadInputs(TaskTable& table, const CliOptions& options, std::FILE* err) {
+    bool allLoaded = true;
+    int count = 0;
+    for (const std::string& input : options.inputs) {
+        int32_t error = LoadTask(table, count, input.c_str());
+        if (error == 0) {
+            ++count;
+            continue;
+        }
+        char text[TASK_TEXT_CAPACITY];
+        GetErrorText(error, text);
+        std::fprintf(err, "tolvane-cli: %s: File could not be added to list. %s\n", input.c_str(),
+                     text);
+        allLoaded = false;
+    }
+    return allLoaded;
+}
+
+// With one input, --output is a directory and basic name, unless it names an existing directory,
+// which then takes the input's name like it does with several inputs.
+bool ApplyTaskSettings(TaskTable& table, const CliOptions& options, std::FILE* err) {
+    const int count = static_cast<int>(options.inputs.size());
+    const bool outputIsDirectory = !options.output.empty() && IsDirectory(options.output);
+    if (count > 1 && !options.output.empty() && !outputIsDirectory) {
+        std::fprintf(err, "tolvane-cli: with several INPUTs, --output must be an existing "
+                          "directory: %s\n", options.output.c_str());
+        return false;
+    }
+    bool ok = true;
+    for (int i = 0; i < count; ++i) {
+        TaskRecord& task = table.tasks[i];
+        const std::string& input = options.inputs[static_cast<size_t>(i)];
+        task.layout = options.layout;
+        if (options.lastMember >= 0) {
+            if (options.lastMember >= task.chainLength) {
+                std::fprintf(err, "tolvane-cli: %s: --last %d, but the recording has %d chain "
+                                  "member(s), 0 to %d\n", input.c_str(), options.lastMember,
+                             task.chainLength, task.chainLength - 1);
+                ok = false;
+                continue;
+            }
+            SelectLastMember(table, i, options.lastMember);
+        }
+        std::string base = options.output.empty() ? StripExtension(input)
+                           : outputIsDirectory    ? JoinPath(options.output, InputStem(input))
+                                                  : options.output;
+        if (!SetTaskOutput(table, i, base.c_str(), count)) {
+            std::fprintf(err, "tolvane-cli: %s: output path too long: %s\n", input.c_str(),
+                         base.c_str());
+            ok = false;
+        }
+    }
+    return ok;
+}
