@@ -4,6 +4,8 @@ BUILD ?= build
 NATIVE := $(BUILD)/native
 WIN := $(BUILD)/win
 SANITIZE := $(BUILD)/sanitize
+FUZZ := $(BUILD)/fuzz
+FUZZ_SECONDS ?= 60
 WERROR ?= ON
 JOBS ?= $(shell nproc)
 
@@ -13,7 +15,7 @@ export WINEDLLOVERRIDES := mscoree,mshtml=
 
 CMAKE_COMMON := -G Ninja -DTOLVANE_WERROR=$(WERROR)
 
-.PHONY: all deps native win sanitize test test-native test-win test-sanitize wine-prefix run bench clean
+.PHONY: all deps native win sanitize fuzz-build fuzz test test-native test-win test-sanitize test-fuzz wine-prefix run bench clean
 
 all: native win
 
@@ -34,6 +36,18 @@ sanitize: deps
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTOLVANE_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZE) -j $(JOBS)
 
+fuzz-build: deps
+	@cmake -S . -B $(FUZZ) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTOLVANE_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ) -j $(JOBS) --target fuzz_targets
+
+# `make fuzz FUZZ_SECONDS=600` for a longer run; `make test` runs each target briefly.
+fuzz: fuzz-build
+	@scripts/fuzz $(FUZZ) $(FUZZ_SECONDS)
+
+test-fuzz: fuzz-build
+	@scripts/fuzz $(FUZZ) 10
+
 # A throw-away Wine prefix for this run: nothing from an earlier run or the user's own prefix.
 wine-prefix: deps
 	@rm -rf $(WINEPREFIX)
@@ -48,7 +62,7 @@ test-sanitize: sanitize
 test-win: win wine-prefix
 	@scripts/with-display ctest --test-dir $(WIN) --output-on-failure -j $(JOBS)
 
-test: test-native test-sanitize test-win
+test: test-native test-sanitize test-fuzz test-win
 	@echo "make test: all test suites passed"
 
 run: win
