@@ -1,0 +1,43 @@
+#include "TolvaneApp.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <memory>
+
+#include "TolvaneDlg.h"
+
+// Restart after an update or a crash, nothing more; help is HTML help on <exe>.CHM.
+CTolvaneApp::CTolvaneApp() {
+    m_dwRestartManagerSupportFlags = AFX_RESTART_MANAGER_SUPPORT_RESTART;
+    m_eHelpType = afxHTMLHelp;
+}
+
+CTolvaneApp::~CTolvaneApp() = default;
+
+const CWinApp::CommandMap* CTolvaneApp::GetCommandMap() const {
+    static const CommandEntry entries[] = {{ID_HELP, &CWinApp::OnHelp}};
+    static const CommandMap map{entries, 1};
+    return &map;
+}
+
+BOOL CTolvaneApp::InitInstance() {
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = 8;
+    controls.dwICC = ICC_WIN95_CLASSES;
+    ::InitCommonControlsEx(&controls);
+
+    CWinApp::InitInstance();
+
+    // The settings key is named, as the application wizard's programs do, and never used.
+    SetRegistryKey("Vom lokalen Anwendungs-Assistenten generierte Anwendungen");
+
+    auto dialog = std::make_unique<CTolvaneDlg>();
+    m_pMainWnd = dialog.get();
+    dialog->DoModal();
+    m_pMainWnd = nullptr;
+    dialog.reset();  // releases the task table: a cut-off run loses its partial outputs here
+
+    return FALSE;  // no message loop of the application: the program ends
+}

@@ -1,0 +1,89 @@
+// The main window: the task list, the properties of the selected task, Start/Stop and the
+// progress bar. It owns the one TaskTable of the program, and with it the running conversion.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "TaskTable.h"
+#include "resource.h"
+#include "win/Controls.h"
+#include "win/Dialog.h"
+#include "win/FileDialog.h"
+
+constexpr UINT_PTR TIMER_ID = 1;
+constexpr UINT TIMER_PERIOD_MS = 50;
+constexpr int PROGRESS_RANGE = 1000;
+constexpr int NO_IMAGE = 10;  // beyond the image list: the row shows no picture
+
+// Image list indices of the status pictures.
+constexpr int IMAGE_WARNING = 0;
+constexpr int IMAGE_DONE = 1;
+constexpr int IMAGE_RUN_FIRST = 2;  // four arrow frames, 2..5
+constexpr int IMAGE_ERROR = 6;
+
+class CTolvaneDlg : public CDialogEx {
+public:
+    explicit CTolvaneDlg(HWND parent = nullptr);
+    ~CTolvaneDlg() override;
+    enum { IDD = IDD_TOLVANE_DIALOG };
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    const MessageMap* GetMessageMap() const override;
+
+    // The seam to the modal boxes: tests answer them, the program shows the real ones.
+    virtual int ShowMessageBox(const char* text, UINT type);
+    virtual INT_PTR ShowFileDialog(CFileDialog& dialog);
+
+    // Layout and initialisation.
+    void OnSysCommand(UINT id, LPARAM param);
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+    void OnDestroy();
+
+    // Commands.
+    void OnLvnItemchangedTaskList(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnNMDblclkTaskList(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnBnClickedAdd();
+    void OnDropFiles(HDROP drop);
+    void OnBnClickedRemove();
+    void OnCbnSelchangeLastFile();
+    void OnCbnSelchangeFormat();
+    void OnBnClickedOutputBrowse();
+    void OnBnClickedStart();
+    void OnClose();
+    void OnBnClickedHelp();
+    void AddTask(const char* path);
+
+    // Refresh and timer.
+    void UpdateControls();
+    void OnTimer(UINT_PTR id);
+
+    HICON m_hIcon;
+    CListCtrl m_taskList;
+    CImageList m_statusImages;
+    CComboBox m_lastFileCombo;
+    CComboBox m_formatCombo;
+    CEdit m_outputEdit;
+    CStatic m_audioDataText;
+    CStatic m_audioTimeText;
+    CStatic m_reqSpaceText;
+    CStatic m_stateText;
+    CStatic m_ixmlText;
+    CButton m_addButton;
+    CButton m_removeButton;
+    CButton m_startButton;
+    CButton m_outputButton;
+    CProgressCtrl m_progress;
+    TaskTable m_table;
+    int32_t m_taskCount = 0;
+    int32_t m_selected = 0;
+    bool m_running = false;
+    bool m_stopRequested = false;
+    int32_t m_animation = 0;
+    UINT_PTR m_timerId = 0;
+    std::string m_inputFolder;
+    std::string m_outputFolder;
+};

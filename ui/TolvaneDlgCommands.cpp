@@ -1,0 +1,198 @@
+// The main window's commands: adding (button, double-click, drop), removing, the task
+// properties, Start/Stop, close and help. Each changes the table through the engine and then
+// has every control refreshed by UpdateControls.
+#include <windows.h>
+
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <string>
+
+#include "ConversionJob.h"
+#include "RecordingChain.h"
+#include "TaskLoading.h"
+#include "TaskTexts.h"
+#include "TolvaneDlg.h"
+#include "win/WinApp.h"
+
+namespace {
+
+const char* const CAPTION = "Tolvane";
+const char* const ADD_TITLE = "Select first input file for new task";
+const char* const OUTPUT_TITLE = "Enter output directory and basic file name";
+const DWORD FILE_DIALOG_FLAGS = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+
+// The path up to and including its last backslash; empty without one. The search steps over
+// double-byte characters, whose trail byte may equal '\'.
+std::string FolderPart(const std::string& path) {
+    const char* start = path.c_str();
+    const char* lastSlash = nullptr;
+    for (const char* p = start; *p != '\0'; p = ::CharNextA(p)) {
+        if (*p == '\\') {
+            lastSlash = p;
+        }
+    }
+    return lastSlash ? std::string(start, size_t(lastSlash - start) + 1) : std::string();
+}
+
+}  // namespace
+
+int CTolvaneDlg::ShowMessageBox(const char* text, UINT type) {
+    return MessageBox(text, CAPTION, type);
+}
+
+INT_PTR CTolvaneDlg::ShowFileDialog(CFileDialog& dialog) { return dialog.DoModal(m_hWnd); }
+
+void CTolvaneDlg::AddTask(const char* path) {
+    int32_t error = LoadTask(m_table, m_taskCount, path);
+    if (error == 0) {
+        m_taskList.InsertItem(m_taskCount, m_table.tasks[m_taskCount].inputPath, 0);
+        ++m_taskCount;
+        // The selection notification makes the row m_selected and refreshes every control.
+        m_taskList.SetItemState(m_taskCount - 1, LVIS_SELECTED, LVIS_SELECTED);
+        return;
+    }
+    std::string text = "File could not be added to list.\n\n";
+    char errorText[TASK_TEXT_CAPACITY] = {};
+    GetErrorText(error, errorText);
+    text += errorText;
+    ShowMessageBox(text.c_str(), MB_OK | MB_ICONWARNING);
+}
+
+void CTolvaneDlg::OnBnClickedAdd() {
+    CFileDialog dialog(true, ADD_TITLE, "Wave Files (*.wav)", "*.wav", FILE_DIALOG_FLAGS,
+                       m_inputFolder);
+    if (ShowFileDialog(dialog) != IDOK) {
+        return;
+    }
+    // Remembered before the load, so a refused file's folder is offered again next time.
+    m_inputFolder = FolderPart(dialog.GetPathName());
+    AddTask(dialog.GetPathName().c_str());
+}
+
+void CTolvaneDlg::OnNMDblclkTaskList(NMHDR*, LRESULT* pResult) {
+    OnBnClickedAdd();
+    *pResult = 0;
+}
+
+// Only the first of several dropped files is added; the Add dialog's folder stays as it is.
+void CTolvaneDlg::OnDropFiles(HDROP drop) {
+    char path[PATH_CAPACITY] = {};
+    UINT length = ::DragQueryFileA(drop, 0, path, sizeof(path));
+    if (length > 0) {
+        AddTask(path);
+    }
+    ::DragFinish(drop);  // the receiver frees the drop data
+    Default();
+}
+
+void CTolvaneDlg::OnBnClickedRemove() {
+    if (m_taskCount <= 0 || m_selected >= m_taskCount) {
+        return;
+    }
+    RemoveTask(m_table, m_selected);
+    m_taskList.DeleteItem(m_selected);
+    --m_taskCount;
+    if (m_selected >= m_taskCount) {
+        m_selected = m_taskCount - 1;
+    }
+    m_taskList.SetItemState(m_selected, LVIS_SELECTED, LVIS_SELECTED);
+    UpdateControls();
+}
+
+void CTolvaneDlg::OnCbnSelchangeLastFile() {
+    SelectLastMember(m_table, m_selected, m_lastFileCombo.GetCurSel());
+    UpdateControls();
+}
+
+void CTolvaneDlg::OnCbnSelchangeFormat() {
+    int layout = m_formatCombo.GetCurSel();
+    if (m_selected >= 0 && m_selected < m_taskCount) {
+        m_table.tasks[m_selected].layout = layout;
+    }
+    UpdateControls();
+}
+
+void CTolvaneDlg::OnBnClickedOutputBrowse() {
+    if (m_taskCount == 0) {
+        return;
+    }
+    std::string folder = m_outputFolder;
+    if (m_selected >= 0 && m_selected < m_taskCount &&
+        m_table.tasks[m_selected].outputBase[0] != '\0') {
+        folder = FolderPart(m_table.tasks[m_selected].outputBase);
+    }
+    CFileDialog dialog(false, OUTPUT_TITLE, nullptr, nullptr, FILE_DIALOG_FLAGS, folder);
+    if (ShowFileDialog(dialog) != IDOK) {
+        return;
+    }
+    // m_selected is read after the dialog: ticks during it may have moved the selection.
+    m_outputFolder = FolderPart(dialog.GetPathName());
+    if (SetTaskOutput(m_table, m_selected, dialog.GetPathName().c_str(), m_taskCount)) {
+        UpdateControls();
+    }
+}
+
+void CTolvaneDlg::OnBnClickedStart() {
+    if (m_running) {
+        if (m_stopRequested) {
+            return;
+        }
+        int answer = ShowMessageBox(
+            "Do you really want to stop conversion?\nOutput files of the current task will be "
+            "deleted.",
+            MB_YESNO | MB_ICONWARNING);
+        if (answer == IDYES) {
+            m_stopRequested = true;  // the next tick turns it into an abort
+        }
+        return;
+    }
+    if (m_taskCount <= 0) {
+        return;
+    }
+    ConversionJob& job = m_table.job;
+    if (job.state == JOB_IDLE || job.state == JOB_COMPLETE) {
+        job.taskCount = m_taskCount;
+        job.bytesDone = 0;
+        job.current = -1;
+        job.state = JOB_NEXT;
+    }
+    m_running = true;
+    m_stopRequested = false;
+    m_progress.SetPos(0);
+    UpdateControls();
+    m_startButton.SetWindowText("Stop");
+}
+
+void CTolvaneDlg::OnClose() {
+    bool unfinished = false;
+    for (int i = 0; i < m_taskCount; ++i) {
+        if (!m_table.tasks[i].done) {
+            unfinished = true;
+        }
+    }
+    if (unfinished) {
+        int answer = ShowMessageBox(
+            "Do you really want to exit this application?\n\nConversion is not finished.",
+            MB_YESNO | MB_ICONWARNING);
+        if (answer != IDYES) {
+            return;
+        }
+    }
+    Default();  // ends the dialog as Cancel does
+}
+
+void CTolvaneDlg::OnBnClickedHelp() {
+    if (CWinApp* app = AfxGetApp()) {
+        app->HtmlHelp(HELP_CONTEXT_MAIN_WINDOW, HH_HELP_CONTEXT_COMMAND);
+    }
+}
+
+void CTolvaneDlg::OnLvnItemchangedTaskList(NMHDR* pNMHDR, LRESULT* pResult) {
+    const auto* change = reinterpret_cast<const NMLISTVIEW*>(pNMHDR);
+    if (change->uNewState & LVIS_SELECTED) {
+        m_selected = change->iItem;
+        UpdateControls();
+    }
+    *pResult = 0;
+}

@@ -1,0 +1,113 @@
+// UpdateControls derives every control's state and text from the task table; OnTimer is the
+// heartbeat that runs one conversion step per tick and follows the run on screen.
+#include "ConversionJob.h"
+#include "RecordingChain.h"
+#include "TaskTexts.h"
+#include "TolvaneDlg.h"
+
+namespace {
+
+int StatusImage(TaskStatus status, int animation) {
+    switch (status) {
+    case STATUS_READY:
+        return NO_IMAGE;
+    case STATUS_NO_OUTPUT:
+    case STATUS_MISMATCH:
+        return IMAGE_WARNING;
+    case STATUS_RUNNING:
+        return IMAGE_RUN_FIRST + animation / 4;  // a new arrow frame every fourth tick
+    case STATUS_DONE:
+        return IMAGE_DONE;
+    case STATUS_ERROR:
+        return IMAGE_ERROR;
+    }
+    return NO_IMAGE;
+}
+
+}  // namespace
+
+void CTolvaneDlg::UpdateControls() {
+    m_lastFileCombo.ResetContent();
+    if (m_taskCount <= 0) {
+        m_outputButton.EnableWindow(false);
+        m_lastFileCombo.EnableWindow(false);
+        m_formatCombo.EnableWindow(false);
+        m_removeButton.EnableWindow(false);
+        m_startButton.EnableWindow(false);
+        m_outputEdit.SetWindowText("");
+        m_audioDataText.SetWindowText("");
+        m_audioTimeText.SetWindowText("");
+        m_reqSpaceText.SetWindowText("");
+        m_stateText.SetWindowText("");
+        m_ixmlText.SetWindowText("");
+        m_outputEdit.EnableWindow(false);
+    } else {
+        const TaskRecord& task = m_table.tasks[m_selected];
+        m_startButton.EnableWindow(IsReadyToStart(m_table, m_taskCount) || m_running);
+
+        char name[PATH_CAPACITY];
+        for (int i = 0; i < MAX_MEMBERS && GetMemberName(m_table, m_selected, i, name); ++i) {
+            m_lastFileCombo.AddString(name);
+        }
+        m_lastFileCombo.SetCurSel(task.lastMember);
+        m_formatCombo.SetCurSel(task.layout);
+        m_outputEdit.SetWindowText(task.outputBase);
+        m_outputEdit.EnableWindow(true);
+
+        char text[TASK_TEXT_CAPACITY];
+        FormatTaskInfo(INFO_AUDIO_DATA, m_table, m_selected, text);
+        m_audioDataText.SetWindowText(text);
+        FormatTaskInfo(INFO_AUDIO_TIME, m_table, m_selected, text);
+        m_audioTimeText.SetWindowText(text);
+        FormatTaskInfo(INFO_REQ_SPACE, m_table, m_selected, text);
+        m_reqSpaceText.SetWindowText(text);
+
+        TaskStatus status = GetTaskStatus(m_table, m_selected);
+        bool editable = !m_running && status != STATUS_DONE;
+        m_outputButton.EnableWindow(editable);
+        m_lastFileCombo.EnableWindow(editable);
+        m_formatCombo.EnableWindow(editable);
+
+        FormatTaskInfo(INFO_STATE, m_table, m_selected, text);
+        m_stateText.SetWindowText(text);
+        FormatTaskInfo(INFO_IXML, m_table, m_selected, text);
+        m_ixmlText.SetWindowText(text);
+
+        m_removeButton.EnableWindow(!m_running);
+        m_taskList.SetItemImage(m_selected, StatusImage(status, m_animation));
+    }
+    if (!m_running) {
+        m_progress.SetPos(0);
+        m_addButton.EnableWindow(true);
+    } else {
+        m_addButton.EnableWindow(false);
+    }
+}
+
+void CTolvaneDlg::OnTimer(UINT_PTR id) {
+    if (id == m_timerId) {
+        JobState state = RunConversionStep(m_table);
+        if (m_running) {
+            if (state == JOB_COMPLETE) {
+                m_running = false;
+                m_startButton.SetWindowText("Start");
+            } else {
+                double fraction = 0;
+                int current = 0;
+                GetJobProgress(m_table, fraction, current);
+                m_progress.SetPos(int(fraction * PROGRESS_RANGE));
+                // The selection notification makes the current task m_selected and refreshes.
+                m_taskList.SetItemState(current, LVIS_SELECTED, LVIS_SELECTED);
+                if (m_stopRequested) {
+                    m_table.job.state = JOB_ABORT;  // carried out at the next tick
+                    m_stopRequested = false;
+                }
+                if (++m_animation == 16) {
+                    m_animation = 0;
+                }
+            }
+            UpdateControls();
+        }
+    }
+    Default();
+}

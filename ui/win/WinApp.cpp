@@ -1,0 +1,89 @@
+#include "WinApp.h"
+
+#include "Wnd.h"
+#include "resource.h"
+
+namespace {
+CWinApp* g_app = nullptr;
+}
+
+CWinApp* AfxGetApp() { return g_app; }
+
+CWinApp::CWinApp() {
+    g_app = this;
+    char module[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, module, MAX_PATH);
+    std::string path(module);
+    size_t slash = path.find_last_of("\\/");
+    size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot < nameStart) {
+        dot = path.size();
+    }
+    m_appName = path.substr(nameStart, dot - nameStart);
+    m_helpFilePath = path.substr(0, dot) + ".CHM";
+}
+
+CWinApp::~CWinApp() {
+    if (m_helpLibrary) {
+        ::FreeLibrary(m_helpLibrary);
+    }
+    if (g_app == this) {
+        g_app = nullptr;
+    }
+}
+
+const CWinApp::CommandMap* CWinApp::GetCommandMap() const {
+    static const CommandEntry entries[] = {{ID_HELP, &CWinApp::OnHelp}};
+    static const CommandMap map{entries, 1};
+    return &map;
+}
+
+BOOL CWinApp::InitInstance() {
+    if (m_dwRestartManagerSupportFlags & AFX_RESTART_MANAGER_SUPPORT_RESTART) {
+        ::RegisterApplicationRestart(nullptr, 0);  // no command line: the program takes none
+    }
+    return TRUE;
+}
+
+bool CWinApp::OnCommand(UINT id) {
+    const CommandMap* map = GetCommandMap();
+    for (size_t i = 0; i < map->count; ++i) {
+        if (map->entries[i].id == id) {
+            (this->*map->entries[i].handler)();
+            return true;
+        }
+    }
+    return false;
+}
+
+// F1 opens the help on the main window's topic, the one the Help button opens.
+void CWinApp::OnHelp() { HtmlHelp(HELP_CONTEXT_MAIN_WINDOW, HH_HELP_CONTEXT_COMMAND); }
+
+// The viewer lives in hhctrl.ocx, loaded at the first call so that a system without it still
+// runs the program. A null window from the viewer means it could not open the topic.
+void CWinApp::HtmlHelp(DWORD_PTR data, UINT command) {
+    using HtmlHelpFn = HWND(WINAPI*)(HWND, LPCSTR, UINT, DWORD_PTR);
+    if (!m_helpLibrary) {
+        m_helpLibrary = ::LoadLibraryA("hhctrl.ocx");
+    }
+    HtmlHelpFn fn = nullptr;
+    if (m_helpLibrary) {
+        fn = reinterpret_cast<HtmlHelpFn>(
+            reinterpret_cast<void*>(::GetProcAddress(m_helpLibrary, "HtmlHelpA")));
+    }
+    HWND owner = m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr;
+    HWND viewer = fn ? fn(owner, m_helpFilePath.c_str(), command, data) : nullptr;
+    if (!viewer) {
+        char text[256] = {};
+        ::LoadStringA(::GetModuleHandleA(nullptr), IDP_FAILED_TO_LAUNCH_HELP, text, sizeof(text));
+        DoMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+void CWinApp::SetRegistryKey(const char* company) { m_registryKey = company; }
+
+int CWinApp::DoMessageBox(const char* text, UINT type) {
+    HWND owner = m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr;
+    return ::MessageBoxA(owner, text, m_appName.c_str(), type);
+}
