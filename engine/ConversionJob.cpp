@@ -40,10 +40,11 @@ int32_t OutputBufferBytes(int32_t channels, int32_t groupWidth) {
     return bytes < MIN_OUTPUT_BUFFER_BYTES ? MIN_OUTPUT_BUFFER_BYTES : bytes;
 }
 
-// Reads the next block of the current input; returns the byte count.
-uint32_t ReadBlock(ConversionJob& job) {
+// Reads the next block of the current input; returns the byte count. `failed` tells a read error
+// from the end of the file.
+uint32_t ReadBlock(ConversionJob& job, bool* failed = nullptr) {
     job.inputPos = 0;
-    job.inputFill = FileRead(job.inputFile, job.inputBuffer.get(), INPUT_BLOCK_BYTES);
+    job.inputFill = FileRead(job.inputFile, job.inputBuffer.get(), INPUT_BLOCK_BYTES, failed);
     return job.inputFill;
 }
 
@@ -124,9 +125,14 @@ void StepCopy(TaskTable& table) {
         return FailTask(table, ERR_OUTPUT_WRITE);
     }
     // Bytes behind the member's data chunk are read but not copied; only a read of 0 bytes ends
-    // the member's file.
-    if (ReadBlock(job) > 0) {
+    // the member's file. A read that fails is not the end of the recording: the outputs would
+    // silently lack the rest of it.
+    bool readFailed = false;
+    if (ReadBlock(job, &readFailed) > 0) {
         return;
+    }
+    if (readFailed) {
+        return FailTask(table, ERR_INPUT_READ);
     }
     FileClose(job.inputFile);
     job.inputFile = NO_FILE;

@@ -3,14 +3,24 @@
 
 #include "FileAccessPlatform.h"
 
-FileHandle FileOpenRead(const char* path) { return PlatformOpenRead(path); }
-FileHandle FileCreateNew(const char* path) { return PlatformCreateNew(path); }
-uint32_t FileRead(FileHandle file, void* buffer, uint32_t count) {
-    return PlatformRead(file, buffer, count);
+FileHandle FileOpenRead(const char* path) {
+    return PlatformOpenRead(path);
+}
+FileHandle FileCreateNew(const char* path) {
+    return PlatformCreateNew(path);
+}
+uint32_t FileRead(FileHandle file, void* buffer, uint32_t count, bool* failed) {
+    return PlatformRead(file, buffer, count, failed);
 }
 uint32_t FileWrite(FileHandle file, const void* buffer, uint32_t count) {
     return PlatformWrite(file, buffer, count);
 }
-bool FileSeek(FileHandle file, uint64_t position) { return PlatformSeek(file, position); }
-void FileClose(FileHandle file) { PlatformClose(file); }
-bool FileDelete(const char* path) { return PlatformDelete(path); }
+bool FileSeek(FileHandle file, uint64_t position) {
+    return PlatformSeek(file, position);
+}
+void FileClose(FileHandle file) {
+    PlatformClose(file);
+}
+bool FileDelete(const char* path) {
+    return PlatformDelete(path);
+}

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-using FileHandle = intptr_t;          // a Win32 HANDLE or a POSIX descriptor
-constexpr FileHandle NO_FILE = -1;    // INVALID_HANDLE_VALUE on Windows, -1 on POSIX
+using FileHandle = intptr_t;        // a Win32 HANDLE or a POSIX descriptor
+constexpr FileHandle NO_FILE = -1;  // INVALID_HANDLE_VALUE on Windows, -1 on POSIX
 
 // Opens an existing file for reading, exclusively: while the handle is held, every other open of
 // the file (this process or another) fails. NO_FILE when it cannot be opened.
@@ -16,8 +16,8 @@ FileHandle FileOpenRead(const char* path);
 FileHandle FileCreateNew(const char* path);
 
 // Reads up to `count` bytes at the current position. A result below `count` means end of file or
-// failure; a failed read counts as 0.
-uint32_t FileRead(FileHandle file, void* buffer, uint32_t count);
+// failure; a failed read counts as 0 bytes. `failed` (when given) tells a failure from the end.
+uint32_t FileRead(FileHandle file, void* buffer, uint32_t count, bool* failed = nullptr);
 
 // Writes `count` bytes at the current position and returns how many were written.
 uint32_t FileWrite(FileHandle file, const void* buffer, uint32_t count);

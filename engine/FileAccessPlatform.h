@@ -6,7 +6,7 @@
 
 FileHandle PlatformOpenRead(const char* path);
 FileHandle PlatformCreateNew(const char* path);
-uint32_t PlatformRead(FileHandle file, void* buffer, uint32_t count);
+uint32_t PlatformRead(FileHandle file, void* buffer, uint32_t count, bool* failed);
 uint32_t PlatformWrite(FileHandle file, const void* buffer, uint32_t count);
 bool PlatformSeek(FileHandle file, uint64_t position);
 void PlatformClose(FileHandle file);

@@ -1,10 +1,11 @@
 // POSIX file layer. Windows opens our files with share mode 0; here an exclusive flock on the
 // descriptor gives the same guarantee between users of this layer, in this or another process.
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "FileAccessPlatform.h"
 
@@ -51,15 +52,24 @@ FileHandle PlatformCreateNew(const char* path) {
 }
 
 // Loops until the request is filled, so a short count always means end of file or failure.
-uint32_t PlatformRead(FileHandle file, void* buffer, uint32_t count) {
+uint32_t PlatformRead(FileHandle file, void* buffer, uint32_t count, bool* failed) {
     uint8_t* bytes = static_cast<uint8_t*>(buffer);
     uint32_t total = 0;
+    if (failed != nullptr) {
+        *failed = false;
+    }
     while (total < count) {
         ssize_t n = read(static_cast<int>(file), bytes + total, count - total);
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n <= 0) {
+        if (n < 0) {
+            if (failed != nullptr) {
+                *failed = true;
+            }
+            return 0;  // what was read before the failure is not to be trusted
+        }
+        if (n == 0) {
             break;
         }
         total += static_cast<uint32_t>(n);
@@ -96,4 +106,6 @@ void PlatformClose(FileHandle file) {
     }
 }
 
-bool PlatformDelete(const char* path) { return unlink(path) == 0; }
+bool PlatformDelete(const char* path) {
+    return unlink(path) == 0;
+}

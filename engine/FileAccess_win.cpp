@@ -5,7 +5,9 @@
 
 namespace {
 
-HANDLE AsHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+HANDLE AsHandle(FileHandle file) {
+    return reinterpret_cast<HANDLE>(file);
+}
 FileHandle FromHandle(HANDLE h) {
     return h == INVALID_HANDLE_VALUE ? NO_FILE : reinterpret_cast<FileHandle>(h);
 }
@@ -13,23 +15,23 @@ FileHandle FromHandle(HANDLE h) {
 }  // namespace
 
 FileHandle PlatformOpenRead(const char* path) {
-    return FromHandle(CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    return FromHandle(
+        CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 FileHandle PlatformCreateNew(const char* path) {
-    return FromHandle(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    return FromHandle(
+        CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-// ReadFile may return less than asked only at the end of the file (or on failure); a failed call
-// counts as the bytes it reported, which is what the callers rely on.
-uint32_t PlatformRead(FileHandle file, void* buffer, uint32_t count) {
+// ReadFile returns less than asked only at the end of the file; a failed call counts as 0 bytes.
+uint32_t PlatformRead(FileHandle file, void* buffer, uint32_t count, bool* failed) {
     DWORD got = 0;
-    if (!ReadFile(AsHandle(file), buffer, count, &got, nullptr)) {
-        return 0;
+    bool ok = ReadFile(AsHandle(file), buffer, count, &got, nullptr) != 0;
+    if (failed != nullptr) {
+        *failed = !ok;
     }
-    return got;
+    return ok ? got : 0;
 }
 
 uint32_t PlatformWrite(FileHandle file, const void* buffer, uint32_t count) {
@@ -54,4 +56,6 @@ void PlatformClose(FileHandle file) {
     }
 }
 
-bool PlatformDelete(const char* path) { return DeleteFileA(path) != 0; }
+bool PlatformDelete(const char* path) {
+    return DeleteFileA(path) != 0;
+}

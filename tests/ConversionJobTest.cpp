@@ -256,6 +256,29 @@ TEST(ConversionJob, WriteFaultsFailTheTaskAndDeleteItsOutputs) {
     }
 }
 
+// A read that fails in the middle of a recording is no end of it: the outputs would silently
+// miss the rest. The task fails instead (a file that simply ends early is converted as far as it
+// goes).
+TEST(ConversionJob, ReadFailureMidFileFailsTheTask) {
+    TempDir dir;
+    WriteBytes(dir.File("long.wav"), WavBytes().Frames(2000000).Build());  // two blocks
+    WriteBytes(dir.File("cut.wav"), WavBytes().Frames(2000000).TruncateTo(5000000).Build());
+    auto table = NewTable();
+    AddTask(*table, 0, dir.File("long.wav"), dir.File("a"));
+    AddTask(*table, 1, dir.File("cut.wav"), dir.File("b"));
+    FileFaultPlan plan;
+    plan.op = FILE_OP_READ;
+    plan.failAtCall = 2;  // the open reads the first block, the first copy call the second
+    {
+        ScopedFileFaults faults(plan);
+        RunBatch(*table, 2);
+    }
+    EXPECT_EQ(ERR_INPUT_READ, table->tasks[0].error);
+    EXPECT_FALSE(FileExists(dir.File("a_01.wav")));
+    EXPECT_TRUE(table->tasks[1].done);
+    EXPECT_EQ((5000000u - 44) / 4 * 2 + 80, ReadBytes(dir.File("b_01.wav")).size());
+}
+
 TEST(ConversionJob, StopDeletesOnlyTheCurrentTasksOutputs) {
     TempDir dir;
     WriteBytes(dir.File("short.wav"), WavBytes().Frames(10).Build());
@@ -282,6 +305,21 @@ TEST(ConversionJob, StopDeletesOnlyTheCurrentTasksOutputs) {
     EXPECT_EQ(3000000u * 2 + 80, ReadBytes(dir.File("b_01.wav")).size());
     // next, open, three copies (the third meets the end of the file), finish, next.
     EXPECT_EQ(7, steps);
+}
+
+// While a conversion reads a file, nobody else gets it, not even a new task of our own.
+TEST(ConversionJob, AnInputInUseCannotBeAdded) {
+    TempDir dir;
+    WriteBytes(dir.File("in.wav"), WavBytes().Frames(2000000).Build());
+    auto table = NewTable();
+    AddTask(*table, 0, dir.File("in.wav"), dir.File("out"));
+    StartConversion(*table, 1);
+    RunConversionStep(*table);  // next
+    RunConversionStep(*table);  // open
+    ASSERT_EQ(JOB_COPY, table->job.state);
+    EXPECT_EQ(ERR_INPUT_OPEN, LoadTask(*table, 1, dir.File("in.wav").c_str()));
+    RunBatch(*table, 1);
+    EXPECT_EQ(0, LoadTask(*table, 1, dir.File("in.wav").c_str()));
 }
 
 TEST(ConversionJob, StopAfterTheLastFinishDeletesNothing) {

@@ -13,7 +13,8 @@ bool Fails(FileOp op) {
         return false;
     }
     int call = ++g_plan->calls[op];
-    if (g_plan->op == op && call == g_plan->failAtCall) {
+    if ((g_plan->op == op && call == g_plan->failAtCall) ||
+        (g_plan->alsoOp == op && call == g_plan->alsoAtCall)) {
         g_plan->fired = true;
         return true;
     }
@@ -37,8 +38,14 @@ FileHandle FileCreateNew(const char* path) {
     return Fails(FILE_OP_CREATE) ? NO_FILE : PlatformCreateNew(path);
 }
 
-uint32_t FileRead(FileHandle file, void* buffer, uint32_t count) {
-    return Fails(FILE_OP_READ) ? 0 : PlatformRead(file, buffer, count);
+uint32_t FileRead(FileHandle file, void* buffer, uint32_t count, bool* failed) {
+    if (Fails(FILE_OP_READ)) {
+        if (failed != nullptr) {
+            *failed = true;
+        }
+        return 0;
+    }
+    return PlatformRead(file, buffer, count, failed);
 }
 
 uint32_t FileWrite(FileHandle file, const void* buffer, uint32_t count) {

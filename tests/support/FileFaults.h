@@ -16,6 +16,8 @@ struct FileFaultPlan {
     FileOp op = FILE_OP_COUNT;      // FILE_OP_COUNT: nothing fails, calls are only counted
     int failAtCall = 0;             // 1-based number of the call of `op` that fails
     bool shortWrite = false;        // the failing write stores half of its bytes instead of none
+    FileOp alsoOp = FILE_OP_COUNT;  // a second fault, for failures while handling the first
+    int alsoAtCall = 0;
     int calls[FILE_OP_COUNT] = {};  // calls seen so far, per operation
     bool fired = false;             // the planned fault happened
 };
