@@ -14,6 +14,7 @@ constexpr size_t BAR_WIDTH = 20;
 constexpr size_t MIN_BAR_WIDTH = 8;
 constexpr size_t RATE_TEXT_WIDTH = 22;  // "  812 MB/s  00:02 left"
 constexpr size_t MIN_NAME_WIDTH = 12;
+constexpr double MIN_RATE_SECONDS = 0.2;  // a rate over a shorter time says nothing
 
 std::string Printf(const char* format, double a, double b = 0.0) {
     char text[64];
@@ -86,7 +87,7 @@ void ProgressDisplay::Draw(const TaskTable& table) {
         fraction = 1.0;
     }
     double seconds = SecondsSinceStart();
-    double rate = seconds > 0.2 ? done / seconds : 0.0;  // too early to tell before that
+    double rate = seconds >= MIN_RATE_SECONDS ? done / seconds : 0.0;
 
     std::string tail = Printf(" %3.0f%%", fraction * 100.0) +
                        Printf("  %.2f/%.2f GB", done / BYTES_PER_GB, total / BYTES_PER_GB);
@@ -154,7 +155,7 @@ void ProgressDisplay::TaskEnded(const TaskTable& table, int index, const char* s
         double seconds = SecondsSinceStart();
         double bytes = static_cast<double>(task.totalDataBytes);
         line += Printf(" (%.2f GB in %.1f s", bytes / BYTES_PER_GB, seconds);
-        if (seconds > 0) {
+        if (seconds >= MIN_RATE_SECONDS) {
             line += Printf(", %.1f MB/s", bytes / BYTES_PER_MB / seconds);
         }
         line += ")";

@@ -48,6 +48,8 @@ void InstallStopHandlers() {
     for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
         sigaction(signalNumber, &action, nullptr);
     }
+    // A closed pipe on stderr ("| head") must not kill the run halfway: the write just fails.
+    signal(SIGPIPE, SIG_IGN);
 #endif
 }
 

@@ -134,6 +134,10 @@ expect_split sub/b_02.wav 1 16 700 2 sub/b.WAV
 run -q -o out a.wav sub/b.WAV
 expect_rc 0
 expect_files 'out/*' out/a_01.wav out/a_02.wav out/b_01.wav out/b_02.wav out/b_03.wav
+rm out/*
+run -q -o out a.wav  # one input and an existing directory: named after the input inside it
+expect_rc 0
+expect_files 'out/*' out/a_01.wav out/a_02.wav
 run -o missing-dir a.wav sub/b.WAV
 expect_rc 2
 expect_in err.txt "must be an existing directory"
