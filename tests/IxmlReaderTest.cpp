@@ -18,7 +18,8 @@ std::vector<uint8_t> Bytes(const std::string& text) {
 
 // The block LoadTask reads behind the data chunk: "iXML", the data length, the document, and
 // whatever follows the chunk. The vector holds exactly the bytes read.
-std::vector<uint8_t> IxmlBlock(const std::string& doc, uint32_t length, const std::string& after = "") {
+std::vector<uint8_t> IxmlBlock(const std::string& doc, uint32_t length,
+                               const std::string& after = "") {
     std::vector<uint8_t> block = Bytes("iXML");
     for (int i = 0; i < 4; ++i) {
         block.push_back(static_cast<uint8_t>(length >> (8 * i)));

@@ -84,7 +84,8 @@ std::vector<ChainCase> ChainCases() {
         hundred.push_back(ChainName(1, m));
     }
     hundred.push_back(ChainName(1, 100));  // never probed: a chain holds 100 members
-    const std::vector<std::string> sevenToNine = {ChainName(3, 7), ChainName(3, 8), ChainName(3, 9)};
+    const std::vector<std::string> sevenToNine = {ChainName(3, 7), ChainName(3, 8),
+                                                  ChainName(3, 9)};
     const std::string nine = ChainName(3, 9);
 #ifdef _WIN32
     const int lowerCaseMemberLength = 2;  // file names ignore case
@@ -125,8 +126,9 @@ std::vector<ChainCase> ChainCases() {
          {"QMR03-07_WaV", "QMR03-08.WAV"}, "", {}, 3, 7, 2, ChainNames(3, 7, 2)},
         {"prefix within a longer name", {"XQMR01_02.WAV", "XQMR01_03.WAV"}, "", {}, 1, 2, 2,
          ChainNames(1, 2, 2)},
-        {"folder separator between the numbers", {"QMR01" + SEP + "02.WAV", "QMR01" + SEP + "03.WAV"},
-         "", {}, 1, 2, 2, ChainNames(1, 2, 2)},
+        {"folder separator between the numbers",
+         {"QMR01" + SEP + "02.WAV", "QMR01" + SEP + "03.WAV"}, "", {}, 1, 2, 2,
+         ChainNames(1, 2, 2)},
         {"letter in the recording number", {"QMRa3_07.WAV", "QMRa3_08.WAV"}, "", {}, -1, 0, 1,
          {"QMRa3_07.WAV"}},
         {"no WAV ending", {"QMR03_07.WAX", "QMR03_08.WAV"}, "", {}, -1, 0, 1, {"QMR03_07.WAX"}},

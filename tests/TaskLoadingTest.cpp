@@ -122,14 +122,16 @@ TEST(TaskLoading, FillsEveryFieldOfTheSlot) {
     const std::string path = dir.File("take.wav");
     WriteBytes(first, WavBytes().Frames(3).Build());
     const std::vector<IxmlTrack> tracks = {
-        {9, 1, "Kick"}, {10, 2, "Snare"}, {2, 3, "OH L"}, {3, 4, "OH R"}, {1, 5, ""}, {8, 6, "Vox"}};
+        {9, 1, "Kick"}, {10, 2, "Snare"}, {2, 3, "OH L"},
+        {3, 4, "OH R"}, {1, 5, ""},       {8, 6, "Vox"}};
+    const std::string doc = IxmlDocument(tracks, "Rec", "2024-01-02", "10:11:12");
     const std::vector<uint8_t> file = WavBytes()
                                           .Channels(6)
                                           .Bits(24)
                                           .Rate(96000)
                                           .Frames(7)
                                           .StatedDataBytes(7 * 18 + 2)
-                                          .Ixml(IxmlDocument(tracks, "Rec", "2024-01-02", "10:11:12"))
+                                          .Ixml(doc)
                                           .Build();
     WriteBytes(path, file);
 
@@ -204,7 +206,8 @@ TEST(TaskLoading, FileFaultsEitherRefuseTheFileOrDropTheMetadata) {
     };
     TempDir dir;
     const std::string path = dir.File("take.wav");
-    WriteBytes(path, WavBytes().Channels(2).Frames(10).Ixml(IxmlDocument(kStereoTracks, "Rec")).Build());
+    WriteBytes(path,
+               WavBytes().Channels(2).Frames(10).Ixml(IxmlDocument(kStereoTracks, "Rec")).Build());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto table = NewTable();

@@ -219,7 +219,8 @@ std::vector<WindowCase> WindowCases() {
         {"fmt identifier cut", canonical, 15, false, 0},
         {"WAVE cut", canonical, 11, false, 0},
         {"data size ends at the window end, probe", dataAtEdge, W, true, W},
-        {"data size ends at the window end, block", dataAtEdge, uint32_t(dataAtEdge.size()), true, W},
+        {"data size ends at the window end, block", dataAtEdge, uint32_t(dataAtEdge.size()), true,
+         W},
         {"data size past the window end, probe", dataPastEdge, W, false, 0},
         {"data size past the window end, block", dataPastEdge, uint32_t(dataPastEdge.size()), false,
          0},
@@ -227,7 +228,8 @@ std::vector<WindowCase> WindowCases() {
         {"fmt body ends at the window end, block", fmtAtEdge, uint32_t(fmtAtEdge.size()), true,
          10236},
         {"fmt body past the window end, probe", fmtPastEdge, W, false, 0},
-        {"fmt body past the window end, block", fmtPastEdge, uint32_t(fmtPastEdge.size()), false, 0},
+        {"fmt body past the window end, block", fmtPastEdge, uint32_t(fmtPastEdge.size()), false,
+         0},
     };
 }
 
@@ -274,8 +276,12 @@ TEST(WaveHeader, Lowers24BitDataSizeToWholeSamples) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.bits) + " bits, stated " + std::to_string(c.stated));
         auto table = NewTable();
-        std::vector<uint8_t> file =
-            WavBytes().Bits(c.bits).Channels(c.channels).Frames(2).StatedDataBytes(c.stated).Build();
+        std::vector<uint8_t> file = WavBytes()
+                                        .Bits(c.bits)
+                                        .Channels(c.channels)
+                                        .Frames(2)
+                                        .StatedDataBytes(c.stated)
+                                        .Build();
         ASSERT_TRUE(ScanFile(*table, file).accepted);
         EXPECT_EQ(c.stored, table->tasks[0].memberDataBytes[0]);
     }
