@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -160,8 +161,21 @@ int main(int argc, char** argv) {
         double mb = double(mib) * 1048576 / 1e6;
         TimeCopy(input, dir);  // warm-up: the input in the page cache
         for (int layout = 0; layout < 3; ++layout) {
-            double cp = TimeCopy(input, dir);
-            ConversionTiming ours = TimeConversion(input, dir, layout);
+            // The median of three alternating runs of each: the machines are noisy.
+            std::vector<double> cps, ourTimes;
+            ConversionTiming ours{};
+            for (int run = 0; run < 3; ++run) {
+                cps.push_back(TimeCopy(input, dir));
+                ConversionTiming t = TimeConversion(input, dir, layout);
+                ourTimes.push_back(t.seconds);
+                if (run == 0 || t.seconds < ours.seconds) {
+                    ours = t;
+                }
+            }
+            std::sort(cps.begin(), cps.end());
+            std::sort(ourTimes.begin(), ourTimes.end());
+            double cp = cps[1];
+            ours.seconds = ourTimes[1];
             char label[64];
             std::snprintf(label, sizeof label, "%d ch %d-bit %u MiB", in.channels, in.bits, mib);
             std::printf("%-22s %-10s %10.0f %10.0f %6.2fx %12.1f/%.1f ms%s\n", label,
