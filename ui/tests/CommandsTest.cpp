@@ -1,0 +1,261 @@
+// Adding, removing and configuring tasks through the main window's commands.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commdlg.h>
+
+#include <string>
+#include <vector>
+
+#include "DialogHarness.h"
+#include "TempDir.h"
+
+namespace {
+
+const char* const ADD_TITLE = "Select first input file for new task";
+const char* const OUTPUT_TITLE = "Enter output directory and basic file name";
+const char* const ADD_FAILED = "File could not be added to list.\n\n";
+
+std::string Folder(const TempDir& dir) { return WindowsPath(dir.Path()) + "\\"; }
+
+TEST(Commands, AddShowsTheOpenDialogAndAppendsASelectedTaskWithoutOutput) {
+    TempDir dir;
+    std::string first = WriteChain(dir.Path(), 3, 2, 100);
+    std::string second = WriteWav(dir.Path(), "single.wav", 1, 50);
+    DialogHarness h;
+    h.Dlg().fileAnswers = {first, "", second};
+    h.Click(IDC_ADD);
+    h.Click(IDC_ADD);  // cancelled: nothing changes
+    EXPECT_EQ(1, h.RowCount());
+    h.Click(IDC_ADD);
+
+    ASSERT_EQ(3u, h.Dlg().fileDialogs.size());
+    const FileDialogCall& call = h.Dlg().fileDialogs[0];
+    EXPECT_TRUE(call.open);
+    EXPECT_EQ(ADD_TITLE, call.title);
+    EXPECT_EQ("Wave Files (*.wav)", call.filterName);
+    EXPECT_EQ("*.wav", call.filterPattern);
+    EXPECT_EQ(DWORD(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT), call.flags);
+    EXPECT_EQ("", call.initialFolder);
+    EXPECT_EQ(Folder(dir), h.Dlg().fileDialogs[1].initialFolder);  // remembered
+
+    EXPECT_EQ(2, h.RowCount());
+    EXPECT_EQ(2, h.Dlg().m_taskCount);
+    EXPECT_EQ(first, h.RowText(0));
+    EXPECT_EQ(second, h.RowText(1));
+    EXPECT_EQ(1, h.Dlg().m_selected);
+    EXPECT_TRUE(h.RowSelected(1));
+    EXPECT_EQ(IMAGE_WARNING, h.RowImage(1));
+    EXPECT_EQ(IMAGE_WARNING, h.RowImage(0));  // set when it was the selected row
+    EXPECT_EQ(Folder(dir), h.Dlg().m_inputFolder);
+    EXPECT_EQ((std::vector<std::string>{"single.wav"}), h.ComboEntries(IDC_LAST_FILE));
+    EXPECT_EQ("No output directory and file name selected.", h.Text(IDC_STATE));
+    EXPECT_EQ("1 channels, 44100 Hz", h.Text(IDC_AUDIO_DATA));
+    EXPECT_FALSE(h.Enabled(IDC_START));
+    for (int id : {IDC_ADD, IDC_REMOVE, IDC_LAST_FILE, IDC_FORMAT, IDC_OUTPUT_BROWSE, IDC_OUTPUT}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(h.Enabled(id));
+    }
+    EXPECT_TRUE(h.Dlg().messageBoxes.empty());
+}
+
+TEST(Commands, DoubleClickOnEmptySpaceAddsLikeTheButton) {
+    TempDir dir;
+    std::string path = WriteWav(dir.Path(), "a.wav", 2, 10);
+    DialogHarness h;
+    h.Dlg().fileAnswers = {path};
+    h.DoubleClickList();
+    ASSERT_EQ(1u, h.Dlg().fileDialogs.size());
+    EXPECT_EQ(ADD_TITLE, h.Dlg().fileDialogs[0].title);
+    EXPECT_EQ(1, h.RowCount());
+    EXPECT_EQ(Folder(dir), h.Dlg().m_inputFolder);
+}
+
+TEST(Commands, DropAddsOnlyTheFirstFileAndKeepsTheAddFolder) {
+    TempDir dir;
+    std::vector<std::string> paths = {WriteWav(dir.Path(), "a.wav", 2, 10),
+                                      WriteWav(dir.Path(), "b.wav", 2, 10),
+                                      WriteWav(dir.Path(), "c.wav", 2, 10)};
+    DialogHarness h;
+    h.Drop(paths);
+    EXPECT_EQ(1, h.RowCount());
+    EXPECT_EQ(paths[0], h.RowText(0));
+    EXPECT_TRUE(h.RowSelected(0));
+    EXPECT_EQ("", h.Dlg().m_inputFolder);
+    EXPECT_TRUE(h.Dlg().fileDialogs.empty());
+}
+
+TEST(Commands, RefusedFilesShowTheReasonAndAddNoRow) {
+    TempDir dir;
+    std::string tiny = WindowsPath(dir.File("tiny.wav"));
+    WriteBytes(tiny, std::vector<uint8_t>(20, 'x'));
+    DialogHarness h;
+    h.Dlg().fileAnswers = {tiny};
+    h.Dlg().boxAnswers = {IDOK};
+    h.Click(IDC_ADD);
+    ASSERT_EQ(1u, h.Dlg().messageBoxes.size());
+    EXPECT_EQ(std::string(ADD_FAILED) + "Selected input file is too small.",
+              h.Dlg().messageBoxes[0].text);
+    EXPECT_EQ(UINT(MB_OK | MB_ICONWARNING), h.Dlg().messageBoxes[0].type);
+    EXPECT_EQ(0, h.RowCount());
+    EXPECT_EQ(0, h.Dlg().m_taskCount);
+    EXPECT_EQ(Folder(dir), h.Dlg().m_inputFolder);  // remembered all the same
+}
+
+TEST(Commands, ThirtyTasksRefuseAnotherByEveryWayOfAdding) {
+    TempDir dir;
+    std::string path = WriteWav(dir.Path(), "a.wav", 2, 10);
+    DialogHarness h;
+    for (int i = 0; i < MAX_TASKS; ++i) {
+        h.Drop({path});
+    }
+    ASSERT_EQ(MAX_TASKS, h.RowCount());
+    std::string expected = std::string(ADD_FAILED) + "Maximum number of tasks reached.";
+    struct Way {
+        const char* name;
+        void (*add)(DialogHarness&, const std::string&);
+    };
+    const Way ways[] = {
+        {"Add", [](DialogHarness& d, const std::string&) { d.Click(IDC_ADD); }},
+        {"double-click", [](DialogHarness& d, const std::string&) { d.DoubleClickList(); }},
+        {"drop", [](DialogHarness& d, const std::string& p) { d.Drop({p}); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        h.Dlg().messageBoxes.clear();
+        h.Dlg().fileAnswers = {path};
+        h.Dlg().boxAnswers = {IDOK};
+        way.add(h, path);
+        ASSERT_EQ(1u, h.Dlg().messageBoxes.size());
+        EXPECT_EQ(expected, h.Dlg().messageBoxes[0].text);
+        EXPECT_EQ(MAX_TASKS, h.RowCount());
+        EXPECT_EQ(MAX_TASKS, h.Dlg().m_taskCount);
+    }
+}
+
+TEST(Commands, RemoveKeepsTheIndexOrTakesTheNewLastRow) {
+    TempDir dir;
+    std::vector<std::string> paths = {WriteWav(dir.Path(), "a.wav", 2, 10),
+                                      WriteWav(dir.Path(), "b.wav", 2, 10),
+                                      WriteWav(dir.Path(), "c.wav", 2, 10)};
+    DialogHarness h;
+    for (const std::string& p : paths) {
+        h.Drop({p});
+    }
+    h.SelectRow(1);
+    h.Click(IDC_REMOVE);  // a middle row: the next task moves into the selection
+    EXPECT_EQ(2, h.RowCount());
+    EXPECT_EQ(1, h.Dlg().m_selected);
+    EXPECT_EQ(paths[2], h.RowText(1));
+    EXPECT_TRUE(h.RowSelected(1));
+    EXPECT_STREQ(paths[2].c_str(), h.Dlg().m_table.tasks[1].inputPath);
+
+    h.Click(IDC_REMOVE);  // the last row: the new last row is selected
+    EXPECT_EQ(1, h.RowCount());
+    EXPECT_EQ(0, h.Dlg().m_selected);
+    EXPECT_TRUE(h.RowSelected(0));
+    EXPECT_EQ(paths[0], h.RowText(0));
+
+    h.Click(IDC_REMOVE);  // the only row: an empty panel
+    EXPECT_EQ(0, h.RowCount());
+    EXPECT_EQ(-1, h.Dlg().m_selected);
+    EXPECT_EQ(0, h.Dlg().m_taskCount);
+    for (int id : {IDC_REMOVE, IDC_START, IDC_LAST_FILE, IDC_FORMAT, IDC_OUTPUT_BROWSE,
+                   IDC_OUTPUT}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(h.Enabled(id));
+    }
+    for (int id : {IDC_AUDIO_DATA, IDC_AUDIO_TIME, IDC_REQ_SPACE, IDC_STATE, IDC_IXML, IDC_OUTPUT}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ("", h.Text(id));
+    }
+    EXPECT_TRUE(h.Enabled(IDC_ADD));
+}
+
+TEST(Commands, LastFileAndFormatChangeTheTaskAndItsTexts) {
+    TempDir dir;
+    std::string first = WriteChain(dir.Path(), 3, 2, 48000);
+    DialogHarness h;
+    h.Drop({first});
+    EXPECT_EQ((std::vector<std::string>{"QMR03_07.WAV", "QMR03_08.WAV", "QMR03_09.WAV"}),
+              h.ComboEntries(IDC_LAST_FILE));
+    EXPECT_EQ(2, h.ComboSelection(IDC_LAST_FILE));
+    EXPECT_EQ("00:00:03", h.Text(IDC_AUDIO_TIME));
+    EXPECT_NE(std::string::npos, h.Text(IDC_IXML).find("Valid Track Data incl. Names"));
+
+    h.ChooseCombo(IDC_LAST_FILE, 0);
+    EXPECT_EQ(0, h.Dlg().m_table.tasks[0].lastMember);
+    EXPECT_EQ(0, h.ComboSelection(IDC_LAST_FILE));
+    EXPECT_EQ(3u, h.ComboEntries(IDC_LAST_FILE).size());
+    EXPECT_EQ("00:00:01", h.Text(IDC_AUDIO_TIME));
+
+    EXPECT_EQ(LAYOUT_MONO, h.ComboSelection(IDC_FORMAT));
+    h.ChooseCombo(IDC_FORMAT, LAYOUT_MULTI);
+    EXPECT_EQ(LAYOUT_MULTI, h.Dlg().m_table.tasks[0].layout);
+    EXPECT_EQ(LAYOUT_MULTI, h.ComboSelection(IDC_FORMAT));
+}
+
+TEST(Commands, OddChannelsWithTwoChannelFilesShowTheMismatch) {
+    TempDir dir;
+    DialogHarness h;
+    h.Drop({WriteWav(dir.Path(), "three.wav", 3, 10)});
+    h.Dlg().fileAnswers = {Folder(dir) + "out"};
+    h.Click(IDC_OUTPUT_BROWSE);
+    EXPECT_TRUE(h.Enabled(IDC_START));
+    h.ChooseCombo(IDC_FORMAT, LAYOUT_STEREO);
+    EXPECT_EQ("Missmatch: 2 channel format / odd channel count.", h.Text(IDC_STATE));
+    EXPECT_EQ(IMAGE_WARNING, h.RowImage(0));
+    EXPECT_FALSE(h.Enabled(IDC_START));
+}
+
+TEST(Commands, OutputStoresTheBaseAndRemembersItsFolder) {
+    TempDir dir;
+    TempDir out;
+    DialogHarness h;
+    h.Drop({WriteWav(dir.Path(), "a.wav", 2, 10)});
+    h.Drop({WriteWav(dir.Path(), "b.wav", 2, 10)});
+    h.Dlg().fileAnswers = {Folder(out) + "Gig.WAV", Folder(dir) + "Other", ""};
+    h.Click(IDC_OUTPUT_BROWSE);  // task 1 is selected
+
+    ASSERT_EQ(1u, h.Dlg().fileDialogs.size());
+    const FileDialogCall& call = h.Dlg().fileDialogs[0];
+    EXPECT_FALSE(call.open);
+    EXPECT_EQ(OUTPUT_TITLE, call.title);
+    EXPECT_EQ("", call.filterPattern);
+    EXPECT_EQ(DWORD(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT), call.flags);
+    EXPECT_EQ("", call.initialFolder);
+    EXPECT_STREQ((Folder(out) + "Gig").c_str(), h.Dlg().m_table.tasks[1].outputBase);
+    EXPECT_EQ(Folder(out) + "Gig", h.Text(IDC_OUTPUT));
+    EXPECT_EQ(Folder(out), h.Dlg().m_outputFolder);
+    EXPECT_EQ("File(s) prepared for conversion.", h.Text(IDC_STATE));
+    EXPECT_EQ(NO_IMAGE, h.RowImage(1));
+    EXPECT_FALSE(h.Enabled(IDC_START));  // task 0 still has no output
+
+    h.SelectRow(0);  // no output yet: the folder last chosen
+    h.Click(IDC_OUTPUT_BROWSE);
+    EXPECT_EQ(Folder(out), h.Dlg().fileDialogs[1].initialFolder);
+    EXPECT_TRUE(h.Enabled(IDC_START));
+
+    h.SelectRow(1);  // with an output: the folder of its base
+    h.Click(IDC_OUTPUT_BROWSE);  // cancelled
+    EXPECT_EQ(Folder(out), h.Dlg().fileDialogs[2].initialFolder);
+    EXPECT_STREQ((Folder(out) + "Gig").c_str(), h.Dlg().m_table.tasks[1].outputBase);
+    EXPECT_EQ(Folder(dir), h.Dlg().m_outputFolder);
+}
+
+TEST(Commands, ADuplicateOutputBaseShowsInUseAndKeepsStartDisabled) {
+    TempDir dir;
+    DialogHarness h;
+    h.Drop({WriteWav(dir.Path(), "a.wav", 2, 10)});
+    h.Drop({WriteWav(dir.Path(), "b.wav", 2, 10)});
+    h.Dlg().fileAnswers = {Folder(dir) + "Same", Folder(dir) + "Same.wav"};
+    h.SelectRow(0);
+    h.Click(IDC_OUTPUT_BROWSE);
+    h.SelectRow(1);
+    h.Click(IDC_OUTPUT_BROWSE);
+    EXPECT_EQ("Output file name is already in use.", h.Text(IDC_STATE));
+    EXPECT_FALSE(h.Enabled(IDC_START));
+}
+
+}  // namespace
