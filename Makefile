@@ -68,6 +68,10 @@ test: test-native test-sanitize test-fuzz test-win
 run: win
 	@scripts/run-window $(WIN)
 
+# The picture of the main window used in the README.
+screenshot: win
+	@scripts/screenshot $(WIN) docs/screenshot.png
+
 bench: native
 	@scripts/bench $(NATIVE)
 
