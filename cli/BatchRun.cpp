@@ -1,6 +1,7 @@
 #include "BatchRun.h"
 
-#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "ConversionJob.h"
 #include "ProgressDisplay.h"
@@ -14,19 +15,6 @@ bool HoldsTask(int32_t state) {
     return state == JOB_OPEN || state == JOB_COPY || state == JOB_FINISH;
 }
 
-// The State text of an ended task. The engine refuses a two-channel split of an odd channel count
-// without opening anything and records "cannot be created"; the reason the user needs is the
-// mismatch the dialog would have shown before Start.
-void StateTextOf(const TaskTable& table, int index, char* text) {
-    const TaskRecord& task = table.tasks[index];
-    if (task.error == ERR_OUTPUT_CREATE && task.layout == LAYOUT_STEREO &&
-        task.channels % 2 != 0) {
-        std::snprintf(text, TASK_TEXT_CAPACITY, "Missmatch: 2 channel format / odd channel count.");
-        return;
-    }
-    FormatTaskInfo(INFO_STATE, table, index, text);
-}
-
 }  // namespace
 
 // A task ends when a step that held it (open, copy, finish) leaves the job in JOB_NEXT; the task
@@ -34,6 +22,17 @@ void StateTextOf(const TaskTable& table, int index, char* text) {
 // and one more step releases the job, deleting the current task's partial outputs.
 int RunBatch(TaskTable& table, int count, ProgressDisplay& display) {
     ConversionJob& job = table.job;
+    // The engine refuses a two-channel split of an odd channel count without opening anything and
+    // records "cannot be created"; the reason the user needs is the mismatch text the dialog shows
+    // before Start, so it is taken now.
+    std::vector<std::string> mismatchText(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        if (GetTaskStatus(table, i) == STATUS_MISMATCH) {
+            char text[TASK_TEXT_CAPACITY];
+            FormatTaskInfo(INFO_STATE, table, i, text);
+            mismatchText[static_cast<size_t>(i)] = text;
+        }
+    }
     if (!StartConversion(table, count)) {
         return 1;
     }
@@ -46,13 +45,15 @@ int RunBatch(TaskTable& table, int count, ProgressDisplay& display) {
             break;
         }
         if (before == JOB_NEXT && after == JOB_OPEN) {
-            display.TaskStarted(job.current, job.taskCount);
+            display.TaskStarted(job.taskCount);
         } else if (HoldsTask(before) && after == JOB_NEXT) {
             const TaskRecord& task = table.tasks[index];
             bool failed = !task.done || task.error != ERR_NONE;
             char text[TASK_TEXT_CAPACITY];
-            StateTextOf(table, index, text);
-            display.TaskEnded(table, index, text, failed);
+            FormatTaskInfo(INFO_STATE, table, index, text);
+            const std::string& mismatch = mismatchText[static_cast<size_t>(index)];
+            display.TaskEnded(table, index, failed && !mismatch.empty() ? mismatch.c_str() : text,
+                              failed);
             anyFailed = anyFailed || failed;
         } else {
             display.Update(table);

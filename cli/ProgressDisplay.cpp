@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ConversionJob.h"
 #include "RecordingChain.h"
 #include "TaskTable.h"
 
@@ -53,8 +54,7 @@ std::string Shorten(const std::string& name, size_t width) {
 ProgressDisplay::ProgressDisplay(DisplayMode mode, std::FILE* out, int columns)
     : m_mode(mode), m_out(out), m_columns(columns) {}
 
-void ProgressDisplay::TaskStarted(int index, int count) {
-    (void)index;
+void ProgressDisplay::TaskStarted(int count) {
     m_count = count;
     m_start = Clock::now();
     m_lastDraw = m_start - REDRAW_INTERVAL;  // draw on the first update
@@ -82,7 +82,9 @@ void ProgressDisplay::Draw(const TaskTable& table) {
     const TaskRecord& task = table.tasks[job.current];
     double total = static_cast<double>(task.totalDataBytes);
     double done = static_cast<double>(job.bytesDone);
-    double fraction = total > 0 ? done / total : 0.0;
+    double fraction = 0.0;
+    int index = 0;
+    GetJobProgress(table, fraction, index);  // what the dialog's progress bar shows
     if (fraction > 1.0) {
         fraction = 1.0;
     }

@@ -18,8 +18,8 @@ class ProgressDisplay {
 public:
     ProgressDisplay(DisplayMode mode, std::FILE* out, int columns);
 
-    // The job has just taken task `index` of a batch of `count` tasks.
-    void TaskStarted(int index, int count);
+    // The job has just taken the next task of a batch of `count` tasks.
+    void TaskStarted(int count);
 
     // Called after every step of the running task; redraws at most ten times a second.
     void Update(const TaskTable& table);
