@@ -16,6 +16,39 @@ void CopyFixed(uint8_t* dst, const uint8_t* src, uint32_t frames, uint32_t strid
     }
 }
 
+// For 3- and 6-byte groups: each sample moved as one 4- or 8-byte word, whose spare bytes are
+// overwritten by the next sample. The last frame is copied exactly, so nothing is read past the
+// frames given nor written past the group frames copied.
+template <uint32_t G, typename Word>
+void CopyWide(uint8_t* dst, const uint8_t* src, uint32_t frames, uint32_t stride) {
+    static_assert(sizeof(Word) > G, "a word holds the sample and spare bytes");
+    if (frames == 0) {
+        return;
+    }
+    uint32_t f = 0;
+    for (; f + 4 < frames; f += 4) {  // four at a time: fewer branches per sample
+        Word w0, w1, w2, w3;
+        memcpy(&w0, src, sizeof(Word));
+        memcpy(&w1, src + stride, sizeof(Word));
+        memcpy(&w2, src + 2 * stride, sizeof(Word));
+        memcpy(&w3, src + 3 * stride, sizeof(Word));
+        memcpy(dst, &w0, sizeof(Word));
+        memcpy(dst + G, &w1, sizeof(Word));
+        memcpy(dst + 2 * G, &w2, sizeof(Word));
+        memcpy(dst + 3 * G, &w3, sizeof(Word));
+        dst += 4 * G;
+        src += 4 * size_t{stride};
+    }
+    for (; f + 1 < frames; ++f) {
+        Word w;
+        memcpy(&w, src, sizeof(Word));
+        memcpy(dst, &w, sizeof(Word));
+        dst += G;
+        src += stride;
+    }
+    memcpy(dst, src, G);
+}
+
 void CopyGroupFrames(uint8_t* dst, const uint8_t* src, uint32_t frames, uint32_t groupBytes,
                      uint32_t stride) {
     switch (groupBytes) {
@@ -24,11 +57,11 @@ void CopyGroupFrames(uint8_t* dst, const uint8_t* src, uint32_t frames, uint32_t
     case 2:
         return CopyFixed<2>(dst, src, frames, stride);
     case 3:
-        return CopyFixed<3>(dst, src, frames, stride);
+        return CopyWide<3, uint32_t>(dst, src, frames, stride);
     case 4:
         return CopyFixed<4>(dst, src, frames, stride);
     case 6:
-        return CopyFixed<6>(dst, src, frames, stride);
+        return CopyWide<6, uint64_t>(dst, src, frames, stride);
     case 8:
         return CopyFixed<8>(dst, src, frames, stride);
     default:
