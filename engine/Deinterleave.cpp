@@ -9,7 +9,16 @@ namespace {
 // Copies `frames` group frames of G bytes from a stride of F input bytes into a packed output.
 template <uint32_t G>
 void CopyFixed(uint8_t* dst, const uint8_t* src, uint32_t frames, uint32_t stride) {
-    for (uint32_t f = 0; f < frames; ++f) {
+    uint32_t f = 0;
+    for (; f + 4 <= frames; f += 4) {  // four at a time: fewer branches per sample
+        memcpy(dst, src, G);
+        memcpy(dst + G, src + stride, G);
+        memcpy(dst + 2 * G, src + 2 * size_t{stride}, G);
+        memcpy(dst + 3 * G, src + 3 * size_t{stride}, G);
+        dst += 4 * G;
+        src += 4 * size_t{stride};
+    }
+    for (; f < frames; ++f) {
         memcpy(dst, src, G);  // a fixed size: the compiler emits plain moves
         dst += G;
         src += stride;
