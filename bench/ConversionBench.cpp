@@ -25,12 +25,22 @@ double Seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double CpuMilliseconds() {
+// CPU time (user and system) of this process, or of its finished children, in milliseconds.
+double CpuMilliseconds(int who = RUSAGE_SELF) {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(who, &usage);
     return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 +
            usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec / 1e3;
 }
+
+// One measured run: wall time, and the CPU it took (less disturbed by other work on the machine).
+struct Timing {
+    double seconds = 0;
+    double cpuSeconds = 0;
+    double meanCopyMs = 0;   // CPU time of one copy call (one 4 MiB block), on average
+    double worstCopyMs = 0;  // and of the slowest one
+    bool ok = false;
+};
 
 void Le(std::vector<uint8_t>& out, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) {
@@ -81,30 +91,23 @@ std::string MakeInput(const std::string& dir, int channels, int bits, uint32_t m
 }
 
 // Every measurement starts with no dirty pages waiting, so neither pays for the other's writes.
-double TimeCopy(const std::string& input, const std::string& dir) {
+Timing TimeCopy(const std::string& input, const std::string& dir) {
+    Timing timing;
     std::string copy = dir + "/copy.wav";
-    sync();
-    auto start = Clock::now();
     std::string command = "cp '" + input + "' '" + copy + "'";
-    if (std::system(command.c_str()) != 0) {
-        return 0;
-    }
-    double seconds = Seconds(start);
+    sync();
+    double cpuBefore = CpuMilliseconds(RUSAGE_CHILDREN);
+    auto start = Clock::now();
+    timing.ok = std::system(command.c_str()) == 0;
+    timing.seconds = Seconds(start);
+    timing.cpuSeconds = (CpuMilliseconds(RUSAGE_CHILDREN) - cpuBefore) / 1e3;
     std::remove(copy.c_str());
-    return seconds;
+    return timing;
 }
 
-struct ConversionTiming {
-    double seconds;
-    double meanCopyMs;   // CPU time of one copy call (one 4 MiB block), on average
-    double worstCopyMs;  // and of the slowest one
-    bool ok;
-};
-
-ConversionTiming TimeConversion(const std::string& input, const std::string& dir, int layout) {
+Timing TimeConversion(const std::string& input, const std::string& dir, int layout) {
+    Timing timing;
     auto table = std::make_unique<TaskTable>();
-    ConversionTiming timing{0, 0, 0, false};
-    int copies = 0;
     if (LoadTask(*table, 0, input.c_str()) != 0) {
         return timing;
     }
@@ -112,6 +115,8 @@ ConversionTiming TimeConversion(const std::string& input, const std::string& dir
     std::string base = dir + "/out";
     SetTaskOutput(*table, 0, base.c_str(), 1);
     sync();
+    int copies = 0;
+    double cpuBefore = CpuMilliseconds();
     auto start = Clock::now();
     StartConversion(*table, 1);
     for (;;) {
@@ -128,8 +133,9 @@ ConversionTiming TimeConversion(const std::string& input, const std::string& dir
             break;
         }
     }
-    timing.meanCopyMs /= copies > 0 ? copies : 1;
     timing.seconds = Seconds(start);
+    timing.cpuSeconds = (CpuMilliseconds() - cpuBefore) / 1e3;
+    timing.meanCopyMs /= copies > 0 ? copies : 1;
     timing.ok = table->tasks[0].done != 0;
     for (int c = 0; c < table->tasks[0].channels; ++c) {
         char path[PATH_CAPACITY];
@@ -138,6 +144,12 @@ ConversionTiming TimeConversion(const std::string& input, const std::string& dir
         }
     }
     return timing;
+}
+
+// The median of three alternating runs of each: the machines are noisy.
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 }  // namespace
@@ -154,33 +166,36 @@ int main(int argc, char** argv) {
     };
     const Input inputs[] = {{32, 24}, {8, 16}, {2, 16}};
     const char* layoutNames[] = {"1-channel", "2-channel", "multi"};
-    std::printf("%-22s %-10s %10s %10s %7s %22s\n", "input", "layout", "cp MB/s", "ours MB/s",
-                "ratio", "CPU per call mean/max");
+
+    std::printf("%-20s %-9s | %8s %8s %6s | %8s %8s %6s | %s\n", "", "", "wall", "MB/s", "", "CPU",
+                "MB/s", "", "CPU per 4 MiB call");
+    std::printf("%-20s %-9s | %8s %8s %6s | %8s %8s %6s | %s\n", "input", "layout", "cp", "ours",
+                "ratio", "cp", "ours", "ratio", "mean / max");
     for (const Input& in : inputs) {
         std::string input = MakeInput(dir, in.channels, in.bits, mib);
         double mb = double(mib) * 1048576 / 1e6;
         TimeCopy(input, dir);  // warm-up: the input in the page cache
         for (int layout = 0; layout < 3; ++layout) {
-            // The median of three alternating runs of each: the machines are noisy.
-            std::vector<double> cps, ourTimes;
-            ConversionTiming ours{};
+            std::vector<double> cpWall, cpCpu, ourWall, ourCpu, meanMs, worstMs;
+            bool ok = true;
             for (int run = 0; run < 3; ++run) {
-                cps.push_back(TimeCopy(input, dir));
-                ConversionTiming t = TimeConversion(input, dir, layout);
-                ourTimes.push_back(t.seconds);
-                if (run == 0 || t.seconds < ours.seconds) {
-                    ours = t;
-                }
+                Timing cp = TimeCopy(input, dir);
+                Timing ours = TimeConversion(input, dir, layout);
+                cpWall.push_back(cp.seconds);
+                cpCpu.push_back(cp.cpuSeconds);
+                ourWall.push_back(ours.seconds);
+                ourCpu.push_back(ours.cpuSeconds);
+                meanMs.push_back(ours.meanCopyMs);
+                worstMs.push_back(ours.worstCopyMs);
+                ok = ok && cp.ok && ours.ok;
             }
-            std::sort(cps.begin(), cps.end());
-            std::sort(ourTimes.begin(), ourTimes.end());
-            double cp = cps[1];
-            ours.seconds = ourTimes[1];
             char label[64];
             std::snprintf(label, sizeof label, "%d ch %d-bit %u MiB", in.channels, in.bits, mib);
-            std::printf("%-22s %-10s %10.0f %10.0f %6.2fx %12.1f/%.1f ms%s\n", label,
-                        layoutNames[layout], mb / cp, mb / ours.seconds, cp / ours.seconds,
-                        ours.meanCopyMs, ours.worstCopyMs, ours.ok ? "" : "  FAILED");
+            std::printf("%-20s %-9s | %8.0f %8.0f %5.2fx | %8.0f %8.0f %5.2fx | %.1f / %.1f ms%s\n",
+                        label, layoutNames[layout], mb / Median(cpWall), mb / Median(ourWall),
+                        Median(cpWall) / Median(ourWall), mb / Median(cpCpu), mb / Median(ourCpu),
+                        Median(cpCpu) / Median(ourCpu), Median(meanMs), Median(worstMs),
+                        ok ? "" : "  FAILED");
             std::fflush(stdout);
         }
     }
