@@ -15,7 +15,7 @@ export WINEDLLOVERRIDES := mscoree,mshtml=
 
 CMAKE_COMMON := -G Ninja -DTOLVANE_WERROR=$(WERROR)
 
-.PHONY: all deps native win sanitize fuzz-build fuzz test test-native test-win test-sanitize test-fuzz wine-prefix run bench clean
+.PHONY: all deps native win sanitize fuzz-build fuzz test test-native test-win test-sanitize test-fuzz wine-prefix run bench soak clean
 
 all: native win
 
@@ -74,6 +74,9 @@ screenshot: win
 
 bench: native
 	@scripts/bench $(NATIVE)
+
+soak: native
+	@scripts/soak $(NATIVE)
 
 clean:
 	rm -rf $(BUILD)
