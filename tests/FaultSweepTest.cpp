@@ -172,6 +172,7 @@ TEST(FaultSweep, AFileThatWasThereKeepsItsBytes) {
     FileFaultPlan clean;
     auto reference = fx.Convert(LAYOUT_MONO, clean);
     EXPECT_EQ(ERR_OUTPUT_CREATE, reference->tasks[0].error);
+    int runs = 0;
     for (int op = 0; op < FILE_OP_COUNT; ++op) {
         for (int n = 1; n <= clean.calls[op]; ++n) {
             SCOPED_TRACE(testing::Message() << OP_NAMES[op] << " call " << n);
@@ -179,6 +180,7 @@ TEST(FaultSweep, AFileThatWasThereKeepsItsBytes) {
             plan.op = FileOp(op);
             plan.failAtCall = n;
             auto table = fx.Convert(LAYOUT_MONO, plan);
+            ++runs;
             EXPECT_NE(0, table->tasks[0].error);
             EXPECT_EQ(theirs, ReadBytes(taken));
             for (const std::string& path : fx.OutputNames(*table)) {
@@ -189,6 +191,7 @@ TEST(FaultSweep, AFileThatWasThereKeepsItsBytes) {
             }
         }
     }
+    RecordProperty("faultPoints", runs);
 }
 
 // When a partial output cannot even be deleted, what stays behind must not pass for a finished
