@@ -1,0 +1,263 @@
+// Drives the real Tolvane.exe as a user does: mouse clicks on its buttons and typing into its
+// file dialogs, found as the real windows of the running program. The wrapper script
+// (run-end-to-end) prepares the folders, runs this under Wine and checks the outputs with sox.
+// Arguments: <Tolvane.exe> <work folder> <artefact folder>.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ConversionJob.h"
+#include "DialogHarness.h"
+#include "TaskLoading.h"
+#include "TaskTable.h"
+#include "TempDir.h"
+#include "resource.h"
+
+namespace {
+
+std::string g_exe, g_work, g_artefacts;
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs; waited += 20) {
+        if (done()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+HWND WaitForWindow(const char* caption, int timeoutMs = 20000) {
+    HWND found = nullptr;
+    WaitFor([&] { return (found = ::FindWindowA(nullptr, caption)) != nullptr && ::IsWindowVisible(found); },
+            timeoutMs);
+    return found;
+}
+
+std::string WindowText(HWND hwnd) {
+    char text[1024] = {};
+    // WM_GETTEXT itself: GetWindowText does not ask the controls of another process.
+    ::SendMessageA(hwnd, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+// A left click through the system's input queue, in the middle of a window, or at the point
+// `fromRight`, `fromTop` pixels in from its top right corner.
+void Click(HWND hwnd, int fromRight = -1, int fromTop = -1) {
+    RECT r;
+    ::GetWindowRect(hwnd, &r);
+    ::SetCursorPos(fromRight < 0 ? (r.left + r.right) / 2 : r.right - fromRight,
+                   fromTop < 0 ? (r.top + r.bottom) / 2 : r.top + fromTop);
+    INPUT input[2] = {};
+    input[0].type = INPUT_MOUSE;
+    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    input[1].type = INPUT_MOUSE;
+    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ::SendInput(2, input, sizeof(INPUT));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
+void Key(WORD vk) {
+    INPUT input[2] = {};
+    input[0].type = INPUT_KEYBOARD;
+    input[0].ki.wVk = vk;
+    input[1].type = INPUT_KEYBOARD;
+    input[1].ki.wVk = vk;
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    ::SendInput(2, input, sizeof(INPUT));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+void Type(const std::string& text) {
+    for (char c : text) {
+        INPUT input[2] = {};
+        input[0].type = INPUT_KEYBOARD;
+        input[0].ki.wScan = WORD(static_cast<unsigned char>(c));
+        input[0].ki.dwFlags = KEYEVENTF_UNICODE;
+        input[1] = input[0];
+        input[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+        ::SendInput(2, input, sizeof(INPUT));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
+// Types a full path into the file dialog's name field and presses Enter.
+void AnswerFileDialog(HWND dialog, const std::string& path) {
+    ::SetForegroundWindow(dialog);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Type(path);
+    Key(VK_RETURN);
+}
+
+// The whole screen (the Wine virtual desktop) as a 24-bit BMP.
+void Screenshot(const std::string& name) {
+    int width = ::GetSystemMetrics(SM_CXSCREEN), height = ::GetSystemMetrics(SM_CYSCREEN);
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    ::GdiFlush();
+    DWORD rowBytes = DWORD((width * 3 + 3) & ~3);
+    DWORD imageBytes = rowBytes * DWORD(height);
+    BITMAPFILEHEADER file = {};
+    file.bfType = 0x4D42;  // "BM"
+    file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+    file.bfSize = file.bfOffBits + imageBytes;
+    std::string path = g_artefacts + "\\" + name;
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(&file, sizeof(file), 1, f);
+        std::fwrite(&info.bmiHeader, sizeof(BITMAPINFOHEADER), 1, f);
+        std::fwrite(bits, 1, imageBytes, f);
+        std::fclose(f);
+    }
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+}
+
+// Ends the program under test if the test stops early, so no window is left behind.
+struct ProcessGuard {
+    PROCESS_INFORMATION info = {};
+    ~ProcessGuard() {
+        if (info.hProcess) {
+            if (::WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT) {
+                ::TerminateProcess(info.hProcess, 1);
+            }
+            ::CloseHandle(info.hThread);
+            ::CloseHandle(info.hProcess);
+        }
+    }
+};
+
+// The output names the engine gives a two-channel split of `input` with base `base`.
+std::vector<std::string> ExpectedOutputs(const std::string& input, const std::string& base) {
+    auto table = std::make_unique<TaskTable>();
+    std::vector<std::string> names;
+    if (LoadTask(*table, 0, input.c_str()) != 0 || !SetTaskOutput(*table, 0, base.c_str(), 1)) {
+        return names;
+    }
+    table->tasks[0].layout = LAYOUT_STEREO;
+    for (int channel = 0; channel < table->tasks[0].channels; channel += 2) {
+        char path[JOB_PATH_CAPACITY] = {};
+        BuildOutputPath(*table, 0, channel, path);
+        std::string full(path);
+        names.push_back(full.substr(full.find_last_of('\\') + 1));
+    }
+    return names;
+}
+
+TEST(EndToEnd, ConvertsAChainIntoTwoChannelFilesThroughTheRealWindow) {
+    std::string in = g_work + "\\in", out = g_work + "\\out";
+    std::string first = WriteChain(in, 3, 8, 400000);  // about 19 MiB: several ticks of work
+    std::string base = out + "\\Gig";
+    std::vector<std::string> expected = ExpectedOutputs(first, base);
+    ASSERT_EQ(4u, expected.size());
+
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    ProcessGuard guard;
+    PROCESS_INFORMATION& process = guard.info;
+    std::string command = "\"" + g_exe + "\"";
+    ASSERT_TRUE(::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                 g_work.c_str(), &startup, &process));
+    HWND main = WaitForWindow("Tolvane - V. 1.31");
+    ASSERT_NE(nullptr, main);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    Click(::GetDlgItem(main, IDC_ADD));
+    HWND add = WaitForWindow("Select first input file for new task");
+    ASSERT_NE(nullptr, add);
+    AnswerFileDialog(add, first);
+    ASSERT_TRUE(WaitFor([&] { return ::SendMessageA(::GetDlgItem(main, IDC_TASK_LIST),
+                                                    LVM_GETITEMCOUNT, 0, 0) == 1; },
+                        10000));
+    EXPECT_EQ("No output directory and file name selected.",
+              WindowText(::GetDlgItem(main, IDC_STATE)));
+
+    Click(::GetDlgItem(main, IDC_OUTPUT_BROWSE));
+    HWND output = WaitForWindow("Enter output directory and basic file name");
+    ASSERT_NE(nullptr, output);
+    AnswerFileDialog(output, base);
+    ASSERT_TRUE(WaitFor([&] { return WindowText(::GetDlgItem(main, IDC_OUTPUT)) == base; }, 10000));
+
+    HWND format = ::GetDlgItem(main, IDC_FORMAT);
+    Click(format, 9, 9);  // the drop-down arrow opens the list
+    bool dropped = WaitFor([&] { return ::SendMessageA(format, CB_GETDROPPEDSTATE, 0, 0) != 0; },
+                           3000);
+    if (!dropped) {
+        Screenshot("end-to-end-format-failed.bmp");
+    }
+    ASSERT_TRUE(dropped);
+    // The open list lies below the box, one entry per item height: click the second entry.
+    RECT box;
+    ::GetWindowRect(format, &box);
+    int itemHeight = int(::SendMessageA(format, CB_GETITEMHEIGHT, 0, 0));
+    ::SetCursorPos((box.left + box.right) / 2, box.bottom + 2 + itemHeight + itemHeight / 2);
+    INPUT press[2] = {};
+    press[0].type = INPUT_MOUSE;
+    press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    press[1].type = INPUT_MOUSE;
+    press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ::SendInput(2, press, sizeof(INPUT));
+    ASSERT_TRUE(WaitFor([&] { return ::SendMessageA(format, CB_GETCURSEL, 0, 0) == LAYOUT_STEREO; },
+                        5000));
+    ASSERT_TRUE(::IsWindowEnabled(::GetDlgItem(main, IDC_START)));
+    Screenshot("end-to-end-ready.bmp");
+
+    HWND start = ::GetDlgItem(main, IDC_START);
+    Click(start);
+    ASSERT_TRUE(WaitFor([&] { return WindowText(start) == "Stop"; }, 5000));
+    HWND progress = ::GetDlgItem(main, IDC_PROGRESS);
+    WaitFor([&] { return ::SendMessageA(progress, PBM_GETPOS, 0, 0) > 0; }, 10000);
+    Screenshot("end-to-end-running.bmp");
+    ASSERT_TRUE(WaitFor([&] { return WindowText(start) == "Start"; }, 60000));
+    EXPECT_EQ("Conversion done.", WindowText(::GetDlgItem(main, IDC_STATE)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Screenshot("end-to-end-done.bmp");
+
+    ::PostMessageA(main, WM_CLOSE, 0, 0);  // all done: no question
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(process.hProcess, 20000));
+    DWORD code = 1;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    EXPECT_EQ(0u, code);
+
+    // The wrapper script checks these names against the folder and reads each file with sox.
+    if (FILE* f = std::fopen((g_artefacts + "\\expected-outputs.txt").c_str(), "w")) {
+        for (const std::string& name : expected) {
+            std::fprintf(f, "%s\n", name.c_str());
+        }
+        std::fclose(f);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: ui_e2e <Tolvane.exe> <work folder> <artefact folder>\n");
+        return 2;
+    }
+    g_exe = argv[1];
+    g_work = argv[2];
+    g_artefacts = argv[3];
+    return RUN_ALL_TESTS();
+}
