@@ -213,3 +213,37 @@ TEST(Application, HelpWithoutAHelpFileSaysSoAndTheWindowStaysUsable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The real program: started, its window closed by the system's close command, the process ends
+// and has written nothing into its working folder.
+TEST(Application, TheProgramEndsWhenItsWindowClosesAndWritesNothing) {
+    TempDir work;
+    std::string exe = WindowsPath(std::string("Z:") + TOLVANE_EXE);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    std::string command = "\"" + exe + "\"";
+    ASSERT_TRUE(::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                 WindowsPath(work.Path()).c_str(), &startup, &process));
+    HWND main = nullptr;
+    for (int i = 0; i < 1000 && !main; ++i) {
+        main = ::FindWindowA(nullptr, "Tolvane - V. 1.31");
+        ::Sleep(20);
+    }
+    ASSERT_NE(nullptr, main);
+    ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(process.hProcess, 20000));
+    DWORD code = 1;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    EXPECT_EQ(0u, code);
+    if (code == STILL_ACTIVE) {
+        ::TerminateProcess(process.hProcess, 1);
+    }
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    EXPECT_TRUE(work.List().empty());
+}
+
+}  // namespace
