@@ -43,6 +43,7 @@ HWND WaitForWindow(const char* caption, int timeoutMs = 20000) {
     return found;
 }
 
+
 std::string WindowText(HWND hwnd) {
     char text[1024] = {};
     // WM_GETTEXT itself: GetWindowText does not ask the controls of another process.
@@ -90,11 +91,37 @@ void Type(const std::string& text) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
 
-// Types a full path into the file dialog's name field and presses Enter.
+// The control that has the keyboard focus in the thread that owns `window`.
+HWND FocusOf(HWND window) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info)) {
+        return nullptr;
+    }
+    return info.hwndFocus;
+}
+
+bool IsEdit(HWND hwnd) {
+    char name[32] = {};
+    ::GetClassNameA(hwnd, name, sizeof(name));
+    return lstrcmpiA(name, "Edit") == 0;
+}
+
+// Types a full path into the file dialog's name field, once that field has the focus, checks
+// what arrived there and presses Enter.
 void AnswerFileDialog(HWND dialog, const std::string& path) {
     ::SetForegroundWindow(dialog);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    HWND field = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            field = FocusOf(dialog);
+            return field && IsEdit(field) && ::IsChild(dialog, field);
+        },
+        10000))
+        << "the file dialog's name field never got the focus";
     Type(path);
+    ASSERT_TRUE(WaitFor([&] { return WindowText(field) == path; }, 5000))
+        << "typed into the name field: " << WindowText(field);
     Key(VK_RETURN);
 }
 
@@ -185,7 +212,7 @@ TEST(EndToEnd, ConvertsAChainIntoTwoChannelFilesThroughTheRealWindow) {
     Click(::GetDlgItem(main, IDC_ADD));
     HWND add = WaitForWindow("Select first input file for new task");
     ASSERT_NE(nullptr, add);
-    AnswerFileDialog(add, first);
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog(add, first));
     ASSERT_TRUE(WaitFor([&] { return ::SendMessageA(::GetDlgItem(main, IDC_TASK_LIST),
                                                     LVM_GETITEMCOUNT, 0, 0) == 1; },
                         10000));
@@ -195,7 +222,7 @@ TEST(EndToEnd, ConvertsAChainIntoTwoChannelFilesThroughTheRealWindow) {
     Click(::GetDlgItem(main, IDC_OUTPUT_BROWSE));
     HWND output = WaitForWindow("Enter output directory and basic file name");
     ASSERT_NE(nullptr, output);
-    AnswerFileDialog(output, base);
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog(output, base));
     ASSERT_TRUE(WaitFor([&] { return WindowText(::GetDlgItem(main, IDC_OUTPUT)) == base; }, 10000));
 
     HWND format = ::GetDlgItem(main, IDC_FORMAT);
