@@ -10,8 +10,8 @@
 
 // Restart after an update or a crash, nothing more; help is HTML help on <exe>.CHM.
 CTolvaneApp::CTolvaneApp() {
-    m_dwRestartManagerSupportFlags = AFX_RESTART_MANAGER_SUPPORT_RESTART;
-    m_eHelpType = afxHTMLHelp;
+    m_dwRestartManagerSupportFlags = RESTART_MANAGER_SUPPORT_RESTART;
+    m_eHelpType = HELP_TYPE_HTML;
 }
 
 CTolvaneApp::~CTolvaneApp() = default;
@@ -30,7 +30,7 @@ BOOL CTolvaneApp::InitInstance() {
 
     CWinApp::InitInstance();
 
-    // The settings key is named, as the application wizard's programs do, and never used.
+    // The settings key is named and never used: the program keeps nothing between runs.
     SetRegistryKey("Vom lokalen Anwendungs-Assistenten generierte Anwendungen");
 
     auto dialog = std::make_unique<CTolvaneDlg>();

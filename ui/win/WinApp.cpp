@@ -21,7 +21,7 @@ CWinApp::CWinApp() {
         dot = path.size();
     }
     m_appName = path.substr(nameStart, dot - nameStart);
-    m_helpFilePath = path.substr(0, dot) + ".CHM";
+    m_modulePathStem = path.substr(0, dot);
 }
 
 CWinApp::~CWinApp() {
@@ -40,7 +40,7 @@ const CWinApp::CommandMap* CWinApp::GetCommandMap() const {
 }
 
 BOOL CWinApp::InitInstance() {
-    if (m_dwRestartManagerSupportFlags & AFX_RESTART_MANAGER_SUPPORT_RESTART) {
+    if (m_dwRestartManagerSupportFlags & RESTART_MANAGER_SUPPORT_RESTART) {
         ::RegisterApplicationRestart(nullptr, 0);  // no command line: the program takes none
     }
     return TRUE;
@@ -73,12 +73,18 @@ void CWinApp::HtmlHelp(DWORD_PTR data, UINT command) {
             reinterpret_cast<void*>(::GetProcAddress(m_helpLibrary, "HtmlHelpA")));
     }
     HWND owner = m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr;
-    HWND viewer = fn ? fn(owner, m_helpFilePath.c_str(), command, data) : nullptr;
+    std::string file = GetHelpFilePath();
+    HWND viewer = fn ? fn(owner, file.c_str(), command, data) : nullptr;
     if (!viewer) {
         char text[256] = {};
         ::LoadStringA(::GetModuleHandleA(nullptr), IDP_FAILED_TO_LAUNCH_HELP, text, sizeof(text));
         DoMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
     }
+}
+
+// HTML help: the executable's path with the extension ".CHM"; the older help type: ".HLP".
+std::string CWinApp::GetHelpFilePath() const {
+    return m_modulePathStem + (m_eHelpType == HELP_TYPE_HTML ? ".CHM" : ".HLP");
 }
 
 void CWinApp::SetRegistryKey(const char* company) { m_registryKey = company; }

@@ -9,11 +9,11 @@
 class CWnd;
 
 constexpr UINT ID_HELP = 0xE146;  // 57670: the standard Help command, raised by F1
-constexpr DWORD AFX_RESTART_MANAGER_SUPPORT_RESTART = 0x01;
+constexpr DWORD RESTART_MANAGER_SUPPORT_RESTART = 0x01;
 constexpr UINT HH_HELP_CONTEXT_COMMAND = 0x000F;  // HH_HELP_CONTEXT of the HTML Help API
 constexpr DWORD_PTR HELP_CONTEXT_MAIN_WINDOW = 200;
 
-enum AppHelpType { afxWinHelp = 0, afxHTMLHelp = 1 };
+enum AppHelpType { HELP_TYPE_WINHELP = 0, HELP_TYPE_HTML = 1 };
 
 class CWinApp {
 public:
@@ -46,7 +46,7 @@ public:
     // Names the per-user settings key. Nothing is ever read or written under it.
     void SetRegistryKey(const char* company);
     const std::string& GetRegistryKey() const { return m_registryKey; }
-    const std::string& GetHelpFilePath() const { return m_helpFilePath; }
+    std::string GetHelpFilePath() const;
     const std::string& GetAppName() const { return m_appName; }
 
     // Message boxes of the application itself; the caption is the application's name.
@@ -56,11 +56,11 @@ public:
 
 protected:
     DWORD m_dwRestartManagerSupportFlags = 0;
-    AppHelpType m_eHelpType = afxWinHelp;
+    AppHelpType m_eHelpType = HELP_TYPE_WINHELP;
 
 private:
     std::string m_appName;       // executable name without folder and extension
-    std::string m_helpFilePath;  // executable path with the extension ".CHM"
+    std::string m_modulePathStem;  // executable path without its extension
     std::string m_registryKey;
     HMODULE m_helpLibrary = nullptr;
 };

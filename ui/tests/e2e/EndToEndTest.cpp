@@ -260,6 +260,15 @@ TEST(EndToEnd, ConvertsAChainIntoTwoChannelFilesThroughTheRealWindow) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Screenshot("end-to-end-done.bmp");
 
+    // Help opens the viewer on Tolvane.CHM beside the program at its context 200; without the
+    // file or the topic the program would show its failure message box instead.
+    Click(::GetDlgItem(main, IDC_HELP_BUTTON));
+    HWND help = WaitForWindow("Tolvane Help", 10000);
+    ASSERT_NE(nullptr, help);
+    EXPECT_EQ(nullptr, ::FindWindowA(nullptr, "Tolvane"));
+    ::PostMessageA(help, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(help); }, 5000));
+
     ::PostMessageA(main, WM_CLOSE, 0, 0);  // all done: no question
     ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(process.hProcess, 20000));
     DWORD code = 1;
