@@ -216,6 +216,24 @@ TEST(Application, HelpWithoutAHelpFileSaysSoAndTheWindowStaysUsable) {
 
 namespace {
 
+struct ProcessWindow {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK FindProcessMain(HWND hwnd, LPARAM param) {
+    auto* search = reinterpret_cast<ProcessWindow*>(param);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(hwnd, &owner);
+    char caption[64] = {};
+    ::GetWindowTextA(hwnd, caption, sizeof(caption));
+    if (owner == search->processId && std::string(caption) == "Tolvane - V. 1.31") {
+        search->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // The real program: started, its window closed by the system's close command, the process ends
 // and has written nothing into its working folder.
 TEST(Application, TheProgramEndsWhenItsWindowClosesAndWritesNothing) {
@@ -227,11 +245,13 @@ TEST(Application, TheProgramEndsWhenItsWindowClosesAndWritesNothing) {
     std::string command = "\"" + exe + "\"";
     ASSERT_TRUE(::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
                                  WindowsPath(work.Path()).c_str(), &startup, &process));
-    HWND main = nullptr;
-    for (int i = 0; i < 1000 && !main; ++i) {
-        main = ::FindWindowA(nullptr, "Tolvane - V. 1.31");
+    // Its own window: other test programs in the same desktop show the same caption.
+    ProcessWindow search{process.dwProcessId, nullptr};
+    for (int i = 0; i < 1000 && !search.found; ++i) {
+        ::EnumWindows(FindProcessMain, reinterpret_cast<LPARAM>(&search));
         ::Sleep(20);
     }
+    HWND main = search.found;
     ASSERT_NE(nullptr, main);
     ::PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(process.hProcess, 20000));

@@ -226,9 +226,14 @@ TEST(EndToEnd, ConvertsAChainIntoTwoChannelFilesThroughTheRealWindow) {
     ASSERT_TRUE(WaitFor([&] { return WindowText(::GetDlgItem(main, IDC_OUTPUT)) == base; }, 10000));
 
     HWND format = ::GetDlgItem(main, IDC_FORMAT);
-    Click(format, 9, 9);  // the drop-down arrow opens the list
-    bool dropped = WaitFor([&] { return ::SendMessageA(format, CB_GETDROPPEDSTATE, 0, 0) != 0; },
-                           3000);
+    // The drop-down arrow opens the list; a click that only activated the window is repeated,
+    // as a user would.
+    bool dropped = false;
+    for (int attempt = 0; attempt < 3 && !dropped; ++attempt) {
+        Click(format, 9, 9);
+        dropped = WaitFor([&] { return ::SendMessageA(format, CB_GETDROPPEDSTATE, 0, 0) != 0; },
+                          1500);
+    }
     if (!dropped) {
         Screenshot("end-to-end-format-failed.bmp");
     }
