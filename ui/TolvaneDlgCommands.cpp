@@ -52,11 +52,9 @@ void CTolvaneDlg::AddTask(const char* path) {
         m_taskList.SetItemState(m_taskCount - 1, LVIS_SELECTED, LVIS_SELECTED);
         return;
     }
-    std::string text = "File could not be added to list.\n\n";
-    char errorText[TASK_TEXT_CAPACITY] = {};
-    GetErrorText(error, errorText);
-    text += errorText;
-    ShowMessageBox(text.c_str(), MB_OK | MB_ICONWARNING);
+    char text[TASK_TEXT_CAPACITY] = {};
+    FormatAddFailure(error, text);
+    ShowMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 
 void CTolvaneDlg::OnBnClickedAdd() {
@@ -150,13 +148,7 @@ void CTolvaneDlg::OnBnClickedStart() {
     if (m_taskCount <= 0) {
         return;
     }
-    ConversionJob& job = m_table.job;
-    if (job.state == JOB_IDLE || job.state == JOB_COMPLETE) {
-        job.taskCount = m_taskCount;
-        job.bytesDone = 0;
-        job.current = -1;
-        job.state = JOB_NEXT;
-    }
+    StartConversion(m_table, m_taskCount);  // only from an idle or complete job
     m_running = true;
     m_stopRequested = false;
     m_progress.SetPos(0);
