@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ConversionJob.h"
 
 namespace {
@@ -82,6 +86,87 @@ void CopyGroupFrames(uint8_t* dst, const uint8_t* src, uint32_t frames, uint32_t
     }
 }
 
+#if defined(__SSE2__)
+// 16-bit samples, eight channels at a time: eight frames are loaded as eight rows of eight samples
+// and transposed, so each channel's eight samples are stored with one move. Returns the frames
+// done (a multiple of 8); the caller copies the rest.
+uint32_t Split16BitBy8(uint8_t* const* dst, const uint8_t* src, uint32_t frames, uint32_t stride) {
+    uint32_t f = 0;
+    for (; f + 8 <= frames; f += 8) {
+        const uint8_t* row = src + size_t{f} * stride;
+        __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+        __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + stride));
+        __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * size_t{stride}));
+        __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3 * size_t{stride}));
+        __m128i r4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * size_t{stride}));
+        __m128i r5 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 5 * size_t{stride}));
+        __m128i r6 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 6 * size_t{stride}));
+        __m128i r7 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 7 * size_t{stride}));
+        __m128i t0 = _mm_unpacklo_epi16(r0, r1), t1 = _mm_unpackhi_epi16(r0, r1);
+        __m128i t2 = _mm_unpacklo_epi16(r2, r3), t3 = _mm_unpackhi_epi16(r2, r3);
+        __m128i t4 = _mm_unpacklo_epi16(r4, r5), t5 = _mm_unpackhi_epi16(r4, r5);
+        __m128i t6 = _mm_unpacklo_epi16(r6, r7), t7 = _mm_unpackhi_epi16(r6, r7);
+        __m128i u0 = _mm_unpacklo_epi32(t0, t2), u1 = _mm_unpackhi_epi32(t0, t2);
+        __m128i u2 = _mm_unpacklo_epi32(t1, t3), u3 = _mm_unpackhi_epi32(t1, t3);
+        __m128i u4 = _mm_unpacklo_epi32(t4, t6), u5 = _mm_unpackhi_epi32(t4, t6);
+        __m128i u6 = _mm_unpacklo_epi32(t5, t7), u7 = _mm_unpackhi_epi32(t5, t7);
+        const size_t at = size_t{f} * 2;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[0] + at), _mm_unpacklo_epi64(u0, u4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[1] + at), _mm_unpackhi_epi64(u0, u4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[2] + at), _mm_unpacklo_epi64(u1, u5));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[3] + at), _mm_unpackhi_epi64(u1, u5));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[4] + at), _mm_unpacklo_epi64(u2, u6));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[5] + at), _mm_unpackhi_epi64(u2, u6));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[6] + at), _mm_unpacklo_epi64(u3, u7));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[7] + at), _mm_unpackhi_epi64(u3, u7));
+    }
+    return f;
+}
+
+// 16-bit stereo into two one-channel files: four frames per load, left and right samples
+// gathered into the two halves of the register.
+uint32_t Split16BitStereo(uint8_t* left, uint8_t* right, const uint8_t* src, uint32_t frames) {
+    uint32_t f = 0;
+    for (; f + 4 <= frames; f += 4) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t{f} * 4));
+        x = _mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 1, 2, 0));  // L0 L1 R0 R1 | L2 R2 L3 R3
+        x = _mm_shufflehi_epi16(x, _MM_SHUFFLE(3, 1, 2, 0));  // L0 L1 R0 R1 | L2 L3 R2 R3
+        x = _mm_shuffle_epi32(x, _MM_SHUFFLE(3, 1, 2, 0));    // L0 L1 L2 L3 | R0 R1 R2 R3
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(left + size_t{f} * 2), x);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(right + size_t{f} * 2),
+                         _mm_unpackhi_epi64(x, x));
+    }
+    return f;
+}
+
+// Copies a tile of 16-bit one-channel outputs with the vector splits where the channel count
+// allows; returns false when it does not apply.
+bool SplitTile16Bit(ConversionJob& job, const uint8_t* src, uint32_t count, uint32_t start,
+                    uint32_t frameBytes) {
+    if (job.bytesPerSample != 2 || job.groupWidth != 1 ||
+        (job.channels != 2 && job.channels % 8 != 0)) {
+        return false;
+    }
+    uint8_t* dst[JOB_MAX_OUTPUTS];
+    for (int32_t channel = 0; channel < job.channels; ++channel) {
+        dst[channel] = job.outputBuffer[channel].get() + job.outputFill + size_t{start} * 2;
+    }
+    uint32_t done = 0;
+    if (job.channels == 2) {
+        done = Split16BitStereo(dst[0], dst[1], src, count);
+    } else {
+        for (int32_t channel = 0; channel < job.channels; channel += 8) {
+            done = Split16BitBy8(dst + channel, src + channel * 2, count, frameBytes);
+        }
+    }
+    for (int32_t channel = 0; channel < job.channels; ++channel) {
+        CopyFixed<2>(dst[channel] + size_t{done} * 2, src + size_t{done} * frameBytes + channel * 2,
+                     count - done, frameBytes);
+    }
+    return true;
+}
+#endif
+
 // Frames per tile: the input of one tile stays in the first-level cache while every output
 // takes its part of it.
 constexpr uint32_t TILE_INPUT_BYTES = 16384;
@@ -102,6 +187,11 @@ void CopyWholeFrames(ConversionJob& job, uint32_t frames) {
     for (uint32_t start = 0; start < frames; start += tile) {
         uint32_t count = frames - start < tile ? frames - start : tile;
         const uint8_t* src = in + size_t{start} * frameBytes;
+#if defined(__SSE2__)
+        if (SplitTile16Bit(job, src, count, start, frameBytes)) {
+            continue;
+        }
+#endif
         for (int32_t channel = 0; channel < job.channels; channel += job.groupWidth) {
             uint8_t* dst =
                 job.outputBuffer[channel].get() + job.outputFill + size_t{start} * groupBytes;
