@@ -139,29 +139,60 @@ uint32_t Split16BitStereo(uint8_t* left, uint8_t* right, const uint8_t* src, uin
     return f;
 }
 
-// Copies a tile of 16-bit one-channel outputs with the vector splits where the channel count
-// allows; returns false when it does not apply.
-bool SplitTile16Bit(ConversionJob& job, const uint8_t* src, uint32_t count, uint32_t start,
-                    uint32_t frameBytes) {
-    if (job.bytesPerSample != 2 || job.groupWidth != 1 ||
-        (job.channels != 2 && job.channels % 8 != 0)) {
+// Four-byte groups (16-bit pairs, 32-bit samples), four outputs at a time: four frames loaded
+// as four rows of four groups and transposed. Returns the frames done (a multiple of 4).
+uint32_t Split4ByteBy4(uint8_t* const* dst, const uint8_t* src, uint32_t frames, uint32_t stride) {
+    uint32_t f = 0;
+    for (; f + 4 <= frames; f += 4) {
+        const uint8_t* row = src + size_t{f} * stride;
+        __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+        __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + stride));
+        __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * size_t{stride}));
+        __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3 * size_t{stride}));
+        __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpackhi_epi32(r0, r1);
+        __m128i t2 = _mm_unpacklo_epi32(r2, r3), t3 = _mm_unpackhi_epi32(r2, r3);
+        const size_t at = size_t{f} * 4;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[0] + at), _mm_unpacklo_epi64(t0, t2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[1] + at), _mm_unpackhi_epi64(t0, t2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[2] + at), _mm_unpacklo_epi64(t1, t3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[3] + at), _mm_unpackhi_epi64(t1, t3));
+    }
+    return f;
+}
+
+// Copies a tile with the vector splits where the group size and the number of outputs allow:
+// 2-byte groups (16-bit one-channel files) of 2 or 8k channels, 4-byte groups of 4k outputs.
+// The frames left over go through the plain copy. False when no vector split applies.
+bool SplitTileVector(ConversionJob& job, const uint8_t* src, uint32_t count, uint32_t start,
+                     uint32_t frameBytes) {
+    const int32_t groupBytes = job.groupWidth * job.bytesPerSample;
+    const int32_t outputs = job.channels / job.groupWidth;
+    const bool pairs16 = groupBytes == 2 && (outputs == 2 || outputs % 8 == 0);
+    const bool quads = groupBytes == 4 && outputs % 4 == 0;
+    if (!pairs16 && !quads) {
         return false;
     }
     uint8_t* dst[JOB_MAX_OUTPUTS];
-    for (int32_t channel = 0; channel < job.channels; ++channel) {
-        dst[channel] = job.outputBuffer[channel].get() + job.outputFill + size_t{start} * 2;
+    for (int32_t k = 0; k < outputs; ++k) {
+        dst[k] = job.outputBuffer[k * job.groupWidth].get() + job.outputFill +
+                 size_t{start} * groupBytes;
     }
     uint32_t done = 0;
-    if (job.channels == 2) {
+    if (pairs16 && outputs == 2) {
         done = Split16BitStereo(dst[0], dst[1], src, count);
+    } else if (pairs16) {
+        for (int32_t k = 0; k < outputs; k += 8) {
+            done = Split16BitBy8(dst + k, src + k * 2, count, frameBytes);
+        }
     } else {
-        for (int32_t channel = 0; channel < job.channels; channel += 8) {
-            done = Split16BitBy8(dst + channel, src + channel * 2, count, frameBytes);
+        for (int32_t k = 0; k < outputs; k += 4) {
+            done = Split4ByteBy4(dst + k, src + k * 4, count, frameBytes);
         }
     }
-    for (int32_t channel = 0; channel < job.channels; ++channel) {
-        CopyFixed<2>(dst[channel] + size_t{done} * 2, src + size_t{done} * frameBytes + channel * 2,
-                     count - done, frameBytes);
+    for (int32_t k = 0; k < outputs; ++k) {
+        CopyGroupFrames(dst[k] + size_t{done} * groupBytes,
+                        src + size_t{done} * frameBytes + size_t(k) * groupBytes, count - done,
+                        uint32_t(groupBytes), frameBytes);
     }
     return true;
 }
@@ -188,7 +219,7 @@ void CopyWholeFrames(ConversionJob& job, uint32_t frames) {
         uint32_t count = frames - start < tile ? frames - start : tile;
         const uint8_t* src = in + size_t{start} * frameBytes;
 #if defined(__SSE2__)
-        if (SplitTile16Bit(job, src, count, start, frameBytes)) {
+        if (SplitTileVector(job, src, count, start, frameBytes)) {
             continue;
         }
 #endif
