@@ -2,11 +2,9 @@
 // file dialogs, found as the real windows of the running program. The wrapper script
 // (run-end-to-end) prepares the folders, runs this under Wine and checks the outputs with sox.
 // Arguments: <Tolvane.exe> <work folder> <artefact folder>.
-#include <gtest/gtest.h>
-
-#include <windows.h>
-
 #include <commctrl.h>
+#include <gtest/gtest.h>
+#include <windows.h>
 
 #include <chrono>
 #include <cstdio>
@@ -38,11 +36,13 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
 
 HWND WaitForWindow(const char* caption, int timeoutMs = 20000) {
     HWND found = nullptr;
-    WaitFor([&] { return (found = ::FindWindowA(nullptr, caption)) != nullptr && ::IsWindowVisible(found); },
-            timeoutMs);
+    WaitFor(
+        [&] {
+            return (found = ::FindWindowA(nullptr, caption)) != nullptr && ::IsWindowVisible(found);
+        },
+        timeoutMs);
     return found;
 }
-
 
 std::string WindowText(HWND hwnd) {
     char text[1024] = {};
@@ -108,7 +108,9 @@ bool IsEdit(HWND hwnd) {
 }
 
 // Types a full path into the file dialog's name field, once that field has the focus, checks
-// what arrived there and presses Enter.
+// what arrived there and clicks the dialog's Open/Save button. (An Enter key could close the
+// dialog on its key-down and reach the main window with its character, pressing the button
+// there that has the focus.)
 void AnswerFileDialog(HWND dialog, const std::string& path) {
     ::SetForegroundWindow(dialog);
     HWND field = nullptr;
@@ -122,7 +124,14 @@ void AnswerFileDialog(HWND dialog, const std::string& path) {
     Type(path);
     ASSERT_TRUE(WaitFor([&] { return WindowText(field) == path; }, 5000))
         << "typed into the name field: " << WindowText(field);
-    Key(VK_RETURN);
+    HWND confirm = ::GetDlgItem(dialog, IDOK);
+    if (confirm != nullptr && ::IsWindowVisible(confirm)) {
+        Click(confirm);
+    } else {
+        Key(VK_RETURN);
+    }
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(dialog) || !::IsWindowVisible(dialog); }, 10000))
+        << "the file dialog did not close";
 }
 
 // The whole screen (the Wine virtual desktop) as a 24-bit BMP.
@@ -213,9 +222,11 @@ TEST(EndToEnd, ConvertsAChainIntoTwoChannelFilesThroughTheRealWindow) {
     HWND add = WaitForWindow("Select first input file for new task");
     ASSERT_NE(nullptr, add);
     ASSERT_NO_FATAL_FAILURE(AnswerFileDialog(add, first));
-    ASSERT_TRUE(WaitFor([&] { return ::SendMessageA(::GetDlgItem(main, IDC_TASK_LIST),
-                                                    LVM_GETITEMCOUNT, 0, 0) == 1; },
-                        10000));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return ::SendMessageA(::GetDlgItem(main, IDC_TASK_LIST), LVM_GETITEMCOUNT, 0, 0) == 1;
+        },
+        10000));
     EXPECT_EQ("No output directory and file name selected.",
               WindowText(::GetDlgItem(main, IDC_STATE)));
 
@@ -231,8 +242,8 @@ TEST(EndToEnd, ConvertsAChainIntoTwoChannelFilesThroughTheRealWindow) {
     bool dropped = false;
     for (int attempt = 0; attempt < 3 && !dropped; ++attempt) {
         Click(format, 9, 9);
-        dropped = WaitFor([&] { return ::SendMessageA(format, CB_GETDROPPEDSTATE, 0, 0) != 0; },
-                          1500);
+        dropped =
+            WaitFor([&] { return ::SendMessageA(format, CB_GETDROPPEDSTATE, 0, 0) != 0; }, 1500);
     }
     if (!dropped) {
         Screenshot("end-to-end-format-failed.bmp");
@@ -249,8 +260,16 @@ TEST(EndToEnd, ConvertsAChainIntoTwoChannelFilesThroughTheRealWindow) {
     press[1].type = INPUT_MOUSE;
     press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     ::SendInput(2, press, sizeof(INPUT));
-    ASSERT_TRUE(WaitFor([&] { return ::SendMessageA(format, CB_GETCURSEL, 0, 0) == LAYOUT_STEREO; },
-                        5000));
+    // While the list is open the selection follows the pointer: the choice is made only once
+    // the list has closed on the click.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return ::SendMessageA(format, CB_GETDROPPEDSTATE, 0, 0) == 0 &&
+                   ::SendMessageA(format, CB_GETCURSEL, 0, 0) == LAYOUT_STEREO;
+        },
+        5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(LAYOUT_STEREO, ::SendMessageA(format, CB_GETCURSEL, 0, 0));
     ASSERT_TRUE(::IsWindowEnabled(::GetDlgItem(main, IDC_START)));
     Screenshot("end-to-end-ready.bmp");
 
@@ -267,8 +286,14 @@ TEST(EndToEnd, ConvertsAChainIntoTwoChannelFilesThroughTheRealWindow) {
 
     // Help opens the viewer on Tolvane.CHM beside the program at its context 200; without the
     // file or the topic the program would show its failure message box instead.
+    // The viewer's first start in a fresh Wine prefix can take long on a loaded machine, and a
+    // click that only activated the window is clicked again.
     Click(::GetDlgItem(main, IDC_HELP_BUTTON));
-    HWND help = WaitForWindow("Tolvane Help", 10000);
+    HWND help = WaitForWindow("Tolvane Help", 20000);
+    if (help == nullptr && ::FindWindowA(nullptr, "Tolvane") == nullptr) {
+        Click(::GetDlgItem(main, IDC_HELP_BUTTON));
+        help = WaitForWindow("Tolvane Help", 60000);
+    }
     ASSERT_NE(nullptr, help);
     EXPECT_EQ(nullptr, ::FindWindowA(nullptr, "Tolvane"));
     ::PostMessageA(help, WM_CLOSE, 0, 0);
