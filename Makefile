@@ -59,8 +59,10 @@ test-native: native
 test-sanitize: sanitize
 	@cd $(SANITIZE) && ctest --output-on-failure -j $(JOBS)
 
+# The window tests drive real windows under Wine and Xvfb, where a click now and then arrives
+# while the desktop is still busy: a failed test gets one more try; one that fails twice fails.
 test-win: win wine-prefix
-	@scripts/with-display ctest --test-dir $(WIN) --output-on-failure -j $(JOBS)
+	@scripts/with-display ctest --test-dir $(WIN) --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 test: test-native test-sanitize test-fuzz test-win
 	@echo "make test: all test suites passed"

@@ -2,9 +2,11 @@
 // file dialogs, found as the real windows of the running program. The wrapper script
 // (run-end-to-end) prepares the folders, runs this under Wine and checks the outputs with sox.
 // Arguments: <Tolvane.exe> <work folder> <artefact folder>.
-#include <commctrl.h>
 #include <gtest/gtest.h>
+
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <chrono>
 #include <cstdio>
