@@ -53,13 +53,9 @@ std::string WindowText(HWND hwnd) {
     return text;
 }
 
-// A left click through the system's input queue, in the middle of a window, or at the point
-// `fromRight`, `fromTop` pixels in from its top right corner.
-void Click(HWND hwnd, int fromRight = -1, int fromTop = -1) {
-    RECT r;
-    ::GetWindowRect(hwnd, &r);
-    ::SetCursorPos(fromRight < 0 ? (r.left + r.right) / 2 : r.right - fromRight,
-                   fromTop < 0 ? (r.top + r.bottom) / 2 : r.top + fromTop);
+// A left click through the system's input queue at a point of the screen.
+void ClickAt(int x, int y) {
+    ::SetCursorPos(x, y);
     INPUT input[2] = {};
     input[0].type = INPUT_MOUSE;
     input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
@@ -67,6 +63,15 @@ void Click(HWND hwnd, int fromRight = -1, int fromTop = -1) {
     input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     ::SendInput(2, input, sizeof(INPUT));
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
+// A click in the middle of a window, or at the point `fromRight`, `fromTop` pixels in from its
+// top right corner.
+void Click(HWND hwnd, int fromRight = -1, int fromTop = -1) {
+    RECT r;
+    ::GetWindowRect(hwnd, &r);
+    ClickAt(fromRight < 0 ? (r.left + r.right) / 2 : r.right - fromRight,
+            fromTop < 0 ? (r.top + r.bottom) / 2 : r.top + fromTop);
 }
 
 void Key(WORD vk) {
@@ -255,13 +260,7 @@ TEST(EndToEnd, ConvertsAChainIntoTwoChannelFilesThroughTheRealWindow) {
     RECT box;
     ::GetWindowRect(format, &box);
     int itemHeight = int(::SendMessageA(format, CB_GETITEMHEIGHT, 0, 0));
-    ::SetCursorPos((box.left + box.right) / 2, box.bottom + 2 + itemHeight + itemHeight / 2);
-    INPUT press[2] = {};
-    press[0].type = INPUT_MOUSE;
-    press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    press[1].type = INPUT_MOUSE;
-    press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    ::SendInput(2, press, sizeof(INPUT));
+    ClickAt((box.left + box.right) / 2, box.bottom + 2 + itemHeight + itemHeight / 2);
     // While the list is open the selection follows the pointer: the choice is made only once
     // the list has closed on the click.
     ASSERT_TRUE(WaitFor(
