@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ConversionJob.h"
+#include "FileAccess.h"
 #include "TaskLoading.h"
 #include "TaskTable.h"
 
@@ -105,6 +106,30 @@ Timing TimeCopy(const std::string& input, const std::string& dir) {
     return timing;
 }
 
+// The same bytes through the engine's file layer in 4 MiB reads and writes, without the split:
+// what any read-and-write design costs here, next to cp's copy inside the kernel.
+Timing TimePlainCopy(const std::string& input, const std::string& dir) {
+    Timing timing;
+    std::string copy = dir + "/plain.wav";
+    std::unique_ptr<uint8_t[]> block(new uint8_t[INPUT_BLOCK_BYTES]);
+    sync();
+    double cpuBefore = CpuMilliseconds();
+    auto start = Clock::now();
+    FileHandle in = FileOpenRead(input.c_str());
+    FileHandle out = FileCreateNew(copy.c_str());
+    timing.ok = in != NO_FILE && out != NO_FILE;
+    for (uint32_t got = INPUT_BLOCK_BYTES; timing.ok && got == INPUT_BLOCK_BYTES;) {
+        got = FileRead(in, block.get(), INPUT_BLOCK_BYTES);
+        timing.ok = FileWrite(out, block.get(), got) == got;
+    }
+    FileClose(in);
+    FileClose(out);
+    timing.seconds = Seconds(start);
+    timing.cpuSeconds = (CpuMilliseconds() - cpuBefore) / 1e3;
+    std::remove(copy.c_str());
+    return timing;
+}
+
 Timing TimeConversion(const std::string& input, const std::string& dir, int layout) {
     Timing timing;
     auto table = std::make_unique<TaskTable>();
@@ -146,7 +171,10 @@ Timing TimeConversion(const std::string& input, const std::string& dir, int layo
     return timing;
 }
 
-// The median of three alternating runs of each: the machines are noisy.
+// The machines are noisy: each figure is the median of five rounds, and each ratio the median of
+// the rounds' own ratios, since the runs of a round, a second apart, mostly share the same spell.
+constexpr int ROUNDS = 5;
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -167,35 +195,48 @@ int main(int argc, char** argv) {
     const Input inputs[] = {{32, 24}, {8, 16}, {2, 16}};
     const char* layoutNames[] = {"1-channel", "2-channel", "multi"};
 
-    std::printf("%-20s %-9s | %8s %8s %6s | %8s %8s %6s | %s\n", "", "", "wall", "MB/s", "", "CPU",
-                "MB/s", "", "CPU per 4 MiB call");
-    std::printf("%-20s %-9s | %8s %8s %6s | %8s %8s %6s | %s\n", "input", "layout", "cp", "ours",
-                "ratio", "cp", "ours", "ratio", "mean / max");
+    std::printf("%-20s %-9s | %25s | %13s | %s\n", "", "", "wall MB/s", "ours / ...",
+                "CPU per 4 MiB call");
+    std::printf("%-20s %-9s | %7s %8s %8s | %6s %6s | %s\n", "input", "layout", "cp", "plain",
+                "ours", "cp", "plain", "mean / max");
     for (const Input& in : inputs) {
         std::string input = MakeInput(dir, in.channels, in.bits, mib);
         double mb = double(mib) * 1048576 / 1e6;
         TimeCopy(input, dir);  // warm-up: the input in the page cache
         for (int layout = 0; layout < 3; ++layout) {
-            std::vector<double> cpWall, cpCpu, ourWall, ourCpu, meanMs, worstMs;
+            std::vector<double> cpWall, plainWall, ourWall, cpRatio, plainRatio, meanMs, worstMs;
             bool ok = true;
-            for (int run = 0; run < 3; ++run) {
-                Timing cp = TimeCopy(input, dir);
-                Timing ours = TimeConversion(input, dir, layout);
+            for (int run = 0; run < ROUNDS; ++run) {
+                // The three take turns at going first, so that none always meets the same state.
+                Timing cp, plain, ours;
+                for (int turn = 0; turn < 3; ++turn) {
+                    switch ((run + turn) % 3) {
+                    case 0:
+                        cp = TimeCopy(input, dir);
+                        break;
+                    case 1:
+                        plain = TimePlainCopy(input, dir);
+                        break;
+                    default:
+                        ours = TimeConversion(input, dir, layout);
+                        break;
+                    }
+                }
                 cpWall.push_back(cp.seconds);
-                cpCpu.push_back(cp.cpuSeconds);
+                plainWall.push_back(plain.seconds);
                 ourWall.push_back(ours.seconds);
-                ourCpu.push_back(ours.cpuSeconds);
+                cpRatio.push_back(cp.seconds / ours.seconds);
+                plainRatio.push_back(plain.seconds / ours.seconds);
                 meanMs.push_back(ours.meanCopyMs);
                 worstMs.push_back(ours.worstCopyMs);
-                ok = ok && cp.ok && ours.ok;
+                ok = ok && cp.ok && plain.ok && ours.ok;
             }
             char label[64];
             std::snprintf(label, sizeof label, "%d ch %d-bit %u MiB", in.channels, in.bits, mib);
-            std::printf("%-20s %-9s | %8.0f %8.0f %5.2fx | %8.0f %8.0f %5.2fx | %.1f / %.1f ms%s\n",
-                        label, layoutNames[layout], mb / Median(cpWall), mb / Median(ourWall),
-                        Median(cpWall) / Median(ourWall), mb / Median(cpCpu), mb / Median(ourCpu),
-                        Median(cpCpu) / Median(ourCpu), Median(meanMs), Median(worstMs),
-                        ok ? "" : "  FAILED");
+            std::printf("%-20s %-9s | %7.0f %8.0f %8.0f | %5.2fx %5.2fx | %.1f / %.1f ms%s\n",
+                        label, layoutNames[layout], mb / Median(cpWall), mb / Median(plainWall),
+                        mb / Median(ourWall), Median(cpRatio), Median(plainRatio), Median(meanMs),
+                        Median(worstMs), ok ? "" : "  FAILED");
             std::fflush(stdout);
         }
     }
