@@ -4,6 +4,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 #include "ConversionJob.h"
@@ -160,8 +161,50 @@ uint32_t Split4ByteBy4(uint8_t* const* dst, const uint8_t* src, uint32_t frames,
     return f;
 }
 
+// 24-bit samples, four one-channel files at a time: four frames of four samples are widened to
+// 32 bits with a byte shuffle, transposed, and narrowed again, so each output takes four samples
+// with one move. Byte shuffles need SSSE3, which the caller checks at run time. The 16-byte
+// loads and stores reach 4 bytes past the 12 they use: the loop stops two frames early, so both
+// stay inside the frames given, and the spare bytes stored are overwritten by the frames that
+// follow. Returns the frames done (a multiple of 4).
+__attribute__((target("ssse3"))) uint32_t Split24BitBy4(uint8_t* const* dst, const uint8_t* src,
+                                                        uint32_t frames, uint32_t stride) {
+    const __m128i widen = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i narrow = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    uint32_t f = 0;
+    for (; f + 6 <= frames; f += 4) {
+        const uint8_t* row = src + size_t{f} * stride;
+        __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+        __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + stride));
+        __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * size_t{stride}));
+        __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3 * size_t{stride}));
+        r0 = _mm_shuffle_epi8(r0, widen);
+        r1 = _mm_shuffle_epi8(r1, widen);
+        r2 = _mm_shuffle_epi8(r2, widen);
+        r3 = _mm_shuffle_epi8(r3, widen);
+        __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpackhi_epi32(r0, r1);
+        __m128i t2 = _mm_unpacklo_epi32(r2, r3), t3 = _mm_unpackhi_epi32(r2, r3);
+        const size_t at = size_t{f} * 3;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[0] + at),
+                         _mm_shuffle_epi8(_mm_unpacklo_epi64(t0, t2), narrow));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[1] + at),
+                         _mm_shuffle_epi8(_mm_unpackhi_epi64(t0, t2), narrow));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[2] + at),
+                         _mm_shuffle_epi8(_mm_unpacklo_epi64(t1, t3), narrow));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[3] + at),
+                         _mm_shuffle_epi8(_mm_unpackhi_epi64(t1, t3), narrow));
+    }
+    return f;
+}
+
+bool HasByteShuffle() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
 // Copies a tile with the vector splits where the group size and the number of outputs allow:
-// 2-byte groups (16-bit one-channel files) of 2 or 8k channels, 4-byte groups of 4k outputs.
+// 2-byte groups (16-bit one-channel files) of 2 or 8k channels, 4-byte groups of 4k outputs,
+// 3-byte groups (24-bit one-channel files) of 4k channels where the processor has SSSE3.
 // The frames left over go through the plain copy. False when no vector split applies.
 bool SplitTileVector(ConversionJob& job, const uint8_t* src, uint32_t count, uint32_t start,
                      uint32_t frameBytes) {
@@ -169,7 +212,8 @@ bool SplitTileVector(ConversionJob& job, const uint8_t* src, uint32_t count, uin
     const int32_t outputs = job.channels / job.groupWidth;
     const bool pairs16 = groupBytes == 2 && (outputs == 2 || outputs % 8 == 0);
     const bool quads = groupBytes == 4 && outputs % 4 == 0;
-    if (!pairs16 && !quads) {
+    const bool triples = groupBytes == 3 && outputs % 4 == 0 && HasByteShuffle();
+    if (!pairs16 && !quads && !triples) {
         return false;
     }
     uint8_t* dst[JOB_MAX_OUTPUTS];
@@ -184,9 +228,13 @@ bool SplitTileVector(ConversionJob& job, const uint8_t* src, uint32_t count, uin
         for (int32_t k = 0; k < outputs; k += 8) {
             done = Split16BitBy8(dst + k, src + k * 2, count, frameBytes);
         }
-    } else {
+    } else if (quads) {
         for (int32_t k = 0; k < outputs; k += 4) {
             done = Split4ByteBy4(dst + k, src + k * 4, count, frameBytes);
+        }
+    } else {
+        for (int32_t k = 0; k < outputs; k += 4) {
+            done = Split24BitBy4(dst + k, src + k * 3, count, frameBytes);
         }
     }
     for (int32_t k = 0; k < outputs; ++k) {
