@@ -88,6 +88,11 @@ void CopyGroupFrames(uint8_t* dst, const uint8_t* src, uint32_t frames, uint32_t
 }
 
 #if defined(__SSE2__)
+// Sixteen bytes of input row `r` (frame r of those starting at `row`).
+inline __m128i LoadRow(const uint8_t* row, uint32_t stride, int r) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + size_t(r) * stride));
+}
+
 // 16-bit samples, eight channels at a time: eight frames are loaded as eight rows of eight samples
 // and transposed, so each channel's eight samples are stored with one move. Returns the frames
 // done (a multiple of 8); the caller copies the rest.
@@ -95,14 +100,14 @@ uint32_t Split16BitBy8(uint8_t* const* dst, const uint8_t* src, uint32_t frames,
     uint32_t f = 0;
     for (; f + 8 <= frames; f += 8) {
         const uint8_t* row = src + size_t{f} * stride;
-        __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
-        __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + stride));
-        __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * size_t{stride}));
-        __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3 * size_t{stride}));
-        __m128i r4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * size_t{stride}));
-        __m128i r5 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 5 * size_t{stride}));
-        __m128i r6 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 6 * size_t{stride}));
-        __m128i r7 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 7 * size_t{stride}));
+        __m128i r0 = LoadRow(row, stride, 0);
+        __m128i r1 = LoadRow(row, stride, 1);
+        __m128i r2 = LoadRow(row, stride, 2);
+        __m128i r3 = LoadRow(row, stride, 3);
+        __m128i r4 = LoadRow(row, stride, 4);
+        __m128i r5 = LoadRow(row, stride, 5);
+        __m128i r6 = LoadRow(row, stride, 6);
+        __m128i r7 = LoadRow(row, stride, 7);
         __m128i t0 = _mm_unpacklo_epi16(r0, r1), t1 = _mm_unpackhi_epi16(r0, r1);
         __m128i t2 = _mm_unpacklo_epi16(r2, r3), t3 = _mm_unpackhi_epi16(r2, r3);
         __m128i t4 = _mm_unpacklo_epi16(r4, r5), t5 = _mm_unpackhi_epi16(r4, r5);
@@ -146,10 +151,10 @@ uint32_t Split4ByteBy4(uint8_t* const* dst, const uint8_t* src, uint32_t frames,
     uint32_t f = 0;
     for (; f + 4 <= frames; f += 4) {
         const uint8_t* row = src + size_t{f} * stride;
-        __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
-        __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + stride));
-        __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * size_t{stride}));
-        __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3 * size_t{stride}));
+        __m128i r0 = LoadRow(row, stride, 0);
+        __m128i r1 = LoadRow(row, stride, 1);
+        __m128i r2 = LoadRow(row, stride, 2);
+        __m128i r3 = LoadRow(row, stride, 3);
         __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpackhi_epi32(r0, r1);
         __m128i t2 = _mm_unpacklo_epi32(r2, r3), t3 = _mm_unpackhi_epi32(r2, r3);
         const size_t at = size_t{f} * 4;
@@ -174,14 +179,10 @@ __attribute__((target("ssse3"))) uint32_t Split24BitBy4(uint8_t* const* dst, con
     uint32_t f = 0;
     for (; f + 6 <= frames; f += 4) {
         const uint8_t* row = src + size_t{f} * stride;
-        __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
-        __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + stride));
-        __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * size_t{stride}));
-        __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3 * size_t{stride}));
-        r0 = _mm_shuffle_epi8(r0, widen);
-        r1 = _mm_shuffle_epi8(r1, widen);
-        r2 = _mm_shuffle_epi8(r2, widen);
-        r3 = _mm_shuffle_epi8(r3, widen);
+        __m128i r0 = _mm_shuffle_epi8(LoadRow(row, stride, 0), widen);
+        __m128i r1 = _mm_shuffle_epi8(LoadRow(row, stride, 1), widen);
+        __m128i r2 = _mm_shuffle_epi8(LoadRow(row, stride, 2), widen);
+        __m128i r3 = _mm_shuffle_epi8(LoadRow(row, stride, 3), widen);
         __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpackhi_epi32(r0, r1);
         __m128i t2 = _mm_unpacklo_epi32(r2, r3), t3 = _mm_unpackhi_epi32(r2, r3);
         const size_t at = size_t{f} * 3;
