@@ -100,7 +100,7 @@ void ReadIxmlMetadata(TaskTable& table, int index, const uint8_t* block, uint32_
             }
             bool positionValid = ParseDecimal(block, cursor, bound, interleave) &&
                                  interleave >= 1 && interleave <= trackCount;
-            int position = interleave - 1;
+            const int position = positionValid ? interleave - 1 : -1;
             if (positionValid) {
                 task.channelIndex[position] = static_cast<int16_t>(channel);  // modulo 65536
             }
