@@ -26,18 +26,17 @@ double Seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// CPU time (user and system) of this process, or of its finished children, in milliseconds.
-double CpuMilliseconds(int who = RUSAGE_SELF) {
+// CPU time (user and system) of this process in milliseconds.
+double CpuMilliseconds() {
     rusage usage{};
-    getrusage(who, &usage);
+    getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 +
            usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec / 1e3;
 }
 
-// One measured run: wall time, and the CPU it took (less disturbed by other work on the machine).
+// One measured run: its wall time, and for a conversion the CPU time of its calls.
 struct Timing {
     double seconds = 0;
-    double cpuSeconds = 0;
     double meanCopyMs = 0;   // CPU time of one copy call (one 4 MiB block), on average
     double worstCopyMs = 0;  // and of the slowest one
     bool ok = false;
@@ -97,11 +96,9 @@ Timing TimeCopy(const std::string& input, const std::string& dir) {
     std::string copy = dir + "/copy.wav";
     std::string command = "cp '" + input + "' '" + copy + "'";
     sync();
-    double cpuBefore = CpuMilliseconds(RUSAGE_CHILDREN);
     auto start = Clock::now();
     timing.ok = std::system(command.c_str()) == 0;
     timing.seconds = Seconds(start);
-    timing.cpuSeconds = (CpuMilliseconds(RUSAGE_CHILDREN) - cpuBefore) / 1e3;
     std::remove(copy.c_str());
     return timing;
 }
@@ -113,7 +110,6 @@ Timing TimePlainCopy(const std::string& input, const std::string& dir) {
     std::string copy = dir + "/plain.wav";
     std::unique_ptr<uint8_t[]> block(new uint8_t[INPUT_BLOCK_BYTES]);
     sync();
-    double cpuBefore = CpuMilliseconds();
     auto start = Clock::now();
     FileHandle in = FileOpenRead(input.c_str());
     FileHandle out = FileCreateNew(copy.c_str());
@@ -125,7 +121,6 @@ Timing TimePlainCopy(const std::string& input, const std::string& dir) {
     FileClose(in);
     FileClose(out);
     timing.seconds = Seconds(start);
-    timing.cpuSeconds = (CpuMilliseconds() - cpuBefore) / 1e3;
     std::remove(copy.c_str());
     return timing;
 }
@@ -141,7 +136,6 @@ Timing TimeConversion(const std::string& input, const std::string& dir, int layo
     SetTaskOutput(*table, 0, base.c_str(), 1);
     sync();
     int copies = 0;
-    double cpuBefore = CpuMilliseconds();
     auto start = Clock::now();
     StartConversion(*table, 1);
     for (;;) {
@@ -159,7 +153,6 @@ Timing TimeConversion(const std::string& input, const std::string& dir, int layo
         }
     }
     timing.seconds = Seconds(start);
-    timing.cpuSeconds = (CpuMilliseconds() - cpuBefore) / 1e3;
     timing.meanCopyMs /= copies > 0 ? copies : 1;
     timing.ok = table->tasks[0].done != 0;
     for (int c = 0; c < table->tasks[0].channels; ++c) {
