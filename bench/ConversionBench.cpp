@@ -115,8 +115,9 @@ Timing TimePlainCopy(const std::string& input, const std::string& dir) {
     FileHandle out = FileCreateNew(copy.c_str());
     timing.ok = in != NO_FILE && out != NO_FILE;
     for (uint32_t got = INPUT_BLOCK_BYTES; timing.ok && got == INPUT_BLOCK_BYTES;) {
-        got = FileRead(in, block.get(), INPUT_BLOCK_BYTES);
-        timing.ok = FileWrite(out, block.get(), got) == got;
+        bool failed = false;
+        got = FileRead(in, block.get(), INPUT_BLOCK_BYTES, &failed);
+        timing.ok = !failed && FileWrite(out, block.get(), got) == got;
     }
     FileClose(in);
     FileClose(out);
