@@ -54,6 +54,9 @@ void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out) {
             }
             PrintLabelled(out, m == 0 ? "Members" : "", entry.c_str());
         }
+        if (FormatChainStop(table, i, name)) {
+            PrintLabelled(out, "", (std::string("warning: ") + name).c_str());
+        }
         PrintLabelled(out, "Output", task.outputBase);
         char text[TASK_TEXT_CAPACITY];
         for (int kind = INFO_AUDIO_DATA; kind <= INFO_IXML; ++kind) {

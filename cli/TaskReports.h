@@ -6,7 +6,8 @@
 
 struct TaskTable;
 
-// Members, output base and the five info lines of each of the first `count` tasks.
+// Members (and the note of a chain that stopped at a refused file), output base and the five info
+// lines of each of the first `count` tasks.
 void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out);
 
 // Prints on `out` every output path the conversion would create, one per line, built by the same

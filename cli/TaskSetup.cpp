@@ -2,6 +2,7 @@
 
 #include "FileAccess.h"
 #include "PathQueries.h"
+#include "RecordingChain.h"
 #include "TaskLoading.h"
 #include "TaskTable.h"
 #include "TaskTexts.h"
@@ -45,6 +46,10 @@ bool LoadInputs(TaskTable& table, const CliOptions& options, std::FILE* err) {
     for (const std::string& input : options.inputs) {
         int32_t error = LoadTask(table, count, input.c_str());
         if (error == 0) {
+            char note[PATH_CAPACITY];
+            if (FormatChainStop(table, count, note)) {
+                std::fprintf(err, "warning: %s\n", note);  // loaded all the same, shorter
+            }
             ++count;
             continue;
         }

@@ -134,6 +134,12 @@ void StepCopy(TaskTable& table) {
     if (readFailed) {
         return FailTask(table, ERR_INPUT_READ);
     }
+    // A member before the last one taken that ends short of its stated size is damaged (a cut
+    // copy): the next member's bytes would fill the gap and shift every channel from there on.
+    // Only the last member may end early, as a recorder that stopped abruptly leaves it.
+    if (job.member < task.lastMember && job.memberBytesRead < task.memberDataBytes[job.member]) {
+        return FailTask(table, ERR_INPUT_READ);
+    }
     FileClose(job.inputFile);
     job.inputFile = NO_FILE;
     job.member += 1;

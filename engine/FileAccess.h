@@ -7,9 +7,13 @@
 using FileHandle = intptr_t;        // a Win32 HANDLE or a POSIX descriptor
 constexpr FileHandle NO_FILE = -1;  // INVALID_HANDLE_VALUE on Windows, -1 on POSIX
 
-// Opens an existing file for reading, exclusively: while the handle is held, every other open of
-// the file (this process or another) fails. NO_FILE when it cannot be opened.
+// Opens an existing regular file for reading, exclusively: while the handle is held, every other
+// open of the file (this process or another) fails. NO_FILE when it cannot be opened, and at once,
+// without blocking, for anything that is not a regular file (a folder, a named pipe, a device).
 FileHandle FileOpenRead(const char* path);
+
+// True when something of that name exists (a file, a folder, a pipe), openable or not.
+bool FileNameExists(const char* path);
 
 // Creates a new file for writing, exclusively. Fails (NO_FILE) when a file of that name exists;
 // an existing file is never truncated or overwritten.

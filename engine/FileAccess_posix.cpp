@@ -28,12 +28,19 @@ FileHandle LockOrClose(int fd) {
 
 }  // namespace
 
-// A folder opens on POSIX but not through CreateFileA; refuse it here too, so that a dropped
-// folder is an open error on both systems and not an empty file.
+// Only regular files are read. A plain open of a named pipe waits for a writer, forever if none
+// comes: O_NONBLOCK makes it return at once, the type is checked, and then the descriptor is made
+// blocking again for the reads. A folder or a device is refused the same way, so a dropped folder
+// is an open error as through CreateFileA, not an empty file.
 FileHandle PlatformOpenRead(const char* path) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return NO_FILE;
+    }
     struct stat info;
-    if (fd >= 0 && (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
+    int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         close(fd);
         return NO_FILE;
     }
@@ -108,4 +115,9 @@ void PlatformClose(FileHandle file) {
 
 bool PlatformDelete(const char* path) {
     return unlink(path) == 0;
+}
+
+bool PlatformExists(const char* path) {
+    struct stat info;
+    return stat(path, &info) == 0;
 }

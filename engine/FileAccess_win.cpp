@@ -14,9 +14,15 @@ FileHandle FromHandle(HANDLE h) {
 
 }  // namespace
 
+// Only disk files are read: a pipe, a console or a device such as NUL is refused at once.
 FileHandle PlatformOpenRead(const char* path) {
-    return FromHandle(
-        CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    HANDLE h =
+        CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        return NO_FILE;
+    }
+    return FromHandle(h);
 }
 
 FileHandle PlatformCreateNew(const char* path) {
@@ -58,4 +64,8 @@ void PlatformClose(FileHandle file) {
 
 bool PlatformDelete(const char* path) {
     return DeleteFileA(path) != 0;
+}
+
+bool PlatformExists(const char* path) {
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }

@@ -25,11 +25,14 @@ bool UseRf64(uint64_t finalFileBytes) {
     return finalFileBytes >= RF64_THRESHOLD;
 }
 
+bool IsRf64Output(uint64_t dataBytes) {
+    return UseRf64(OUTPUT_HEADER_BYTES + dataBytes + dataBytes % 2);
+}
+
 // Both forms are 80 bytes: the JUNK chunk of the plain form holds the place of the ds64 chunk.
 void ComposeHeader(const OutputHeader& h, uint8_t* out) {
     const uint16_t blockAlign = static_cast<uint16_t>(h.channels * h.bytesPerSample);
-    const uint64_t pad = h.dataBytes % 2;
-    const bool rf64 = UseRf64(OUTPUT_HEADER_BYTES + h.dataBytes + pad);
+    const bool rf64 = IsRf64Output(h.dataBytes);
     memset(out, 0, OUTPUT_HEADER_BYTES);
     PutTag(out + 0, rf64 ? "RF64" : "RIFF");
     PutLe32(out + 4, rf64 ? 0xFFFFFFFFu : static_cast<uint32_t>(h.riffBytes));

@@ -142,6 +142,44 @@ TEST(ConversionJob, JoinsAChainWithAFrameSplitAcrossMembers) {
     }
 }
 
+// A member that ends before its stated data size is damaged unless it is the last one taken: the
+// next member's bytes would fill the gap and every channel from there on would be shifted.
+TEST(ConversionJob, CutMiddleMemberFailsTheTaskUnlessItIsTheLastTaken) {
+    TempDir dir;
+    std::vector<std::vector<uint8_t>> audio;
+    for (int m = 0; m < 3; ++m) {
+        WavBytes wav = WavBytes().Frames(300).Seed(uint32_t(m + 1));
+        std::vector<uint8_t> bytes = wav.Build();
+        audio.push_back(wav.AudioBytes());
+        if (m == 1) {
+            bytes.resize(bytes.size() - 2);  // an interrupted copy: half of the last frame gone
+            audio[1].resize(audio[1].size() - 2);
+        }
+        WriteBytes(dir.File("QMR04_0" + std::to_string(m + 1) + ".WAV"), bytes);
+    }
+    auto table = NewTable();
+    AddTask(*table, 0, dir.File("QMR04_01.WAV"), dir.File("out"));
+    ASSERT_EQ(3, table->tasks[0].chainLength);
+    RunBatch(*table, 1);
+    EXPECT_EQ(ERR_INPUT_READ, table->tasks[0].error);
+    EXPECT_FALSE(table->tasks[0].done);
+    EXPECT_EQ((std::vector<std::string>{"QMR04_01.WAV", "QMR04_02.WAV", "QMR04_03.WAV"}),
+              dir.List());
+
+    // The damaged member as Last File: its bytes up to the end of the file are taken.
+    SelectLastMember(*table, 0, 1);
+    RunBatch(*table, 1);
+    ASSERT_TRUE(table->tasks[0].done);
+    std::vector<uint8_t> joined = audio[0];
+    joined.insert(joined.end(), audio[1].begin(), audio[1].end());
+    for (int k = 0; k < 2; ++k) {
+        std::vector<uint8_t> expected = GroupBytes(joined, 2, 2, k, 1);
+        std::vector<uint8_t> file = ReadBytes(dir.File("out_0" + std::to_string(k + 1) + ".wav"));
+        EXPECT_EQ(80 + expected.size(), file.size());
+        EXPECT_EQ(expected, DataOf(file, uint32_t(expected.size())));
+    }
+}
+
 TEST(ConversionJob, IxmlChunkEndsEveryOutputAndIsCounted) {
     TempDir dir;
     // 24-bit mono outputs of 3 frames: D = 9 is odd, so a pad byte comes before the chunk.

@@ -6,6 +6,7 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
+#include <cctype>
 #include <string>
 
 #include "ConversionJob.h"
@@ -50,6 +51,13 @@ void CTolvaneDlg::AddTask(const char* path) {
         ++m_taskCount;
         // The selection notification makes the row m_selected and refreshes every control.
         m_taskList.SetItemState(m_taskCount - 1, LVIS_SELECTED, LVIS_SELECTED);
+        // A chain cut short by a file that is there but refused stays added; the user is told
+        // which file ended it, to remove the task or mend the file and add it again.
+        char note[PATH_CAPACITY] = {};
+        if (FormatChainStop(m_table, m_taskCount - 1, note)) {
+            note[0] = static_cast<char>(::toupper(static_cast<unsigned char>(note[0])));
+            ShowMessageBox(note, MB_OK | MB_ICONWARNING);
+        }
         return;
     }
     char text[TASK_TEXT_CAPACITY] = {};

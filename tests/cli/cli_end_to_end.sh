@@ -218,6 +218,58 @@ for text in "Members:    QMR07_01.WAV" "QMR07_02.WAV" "QMR07_03.WAV (not include
 done
 expect_files 'QMR07_01_*'
 
+#--- Chains cut short and inputs that are not files
+
+# chain_stops REASON [RUNNER...]: --info on the chain keeps QMR07_01 and 02 and names QMR07_03.WAV
+# and REASON in a warning at load and under the member list. A run that blocks is ended after 20 s.
+chain_stops() {
+    local reason=$1
+    shift
+    "$@" timeout 20 "$CLI" -i QMR07_01.WAV >out.txt 2>err.txt
+    rc=$?
+    expect_rc 0
+    local note="warning: the chain QMR07_01.WAV stops before QMR07_03.WAV: $reason"
+    expect_in err.txt "$note"
+    expect_in out.txt "$note"
+    expect_in out.txt "QMR07_02.WAV"
+    grep -qE '^ +QMR07_03\.WAV' out.txt && fail "QMR07_03.WAV listed as a member"
+}
+
+begin "a chain that stops at a refused member says which file and why"
+chmod 755 "$WORK" "$WORK/case"
+OPEN_REASON="Can not open selected input file."
+make_chain
+rm QMR07_03.WAV
+run -i QMR07_01.WAV
+expect_rc 0
+[ -s err.txt ] && fail "a missing member is not worth a warning: $(cat err.txt)"
+"$GEN" QMR07_03.WAV --channels 4 --bits 24 --rate 44100 --frames 100
+chain_stops "Following input file does not match start file format."
+make_chain
+exec 9<QMR07_03.WAV
+flock -x -n 9 || fail "could not lock QMR07_03.WAV"
+chain_stops "$OPEN_REASON"  # held by this shell, another process
+exec 9<&-
+chmod 000 QMR07_03.WAV
+if [ "$(id -u)" -eq 0 ]; then  # root reads any file: run as nobody
+    chain_stops "$OPEN_REASON" setpriv --reuid=65534 --regid=65534 --clear-groups
+else
+    chain_stops "$OPEN_REASON"
+fi
+rm -f QMR07_03.WAV
+mkdir QMR07_03.WAV
+chain_stops "$OPEN_REASON"
+rmdir QMR07_03.WAV
+mkfifo QMR07_03.WAV
+chain_stops "$OPEN_REASON"
+
+begin "a named pipe as input is refused at once"
+mkfifo pipe.wav
+timeout 20 "$CLI" -i pipe.wav >out.txt 2>err.txt
+rc=$?
+expect_rc 2
+expect_in err.txt "pipe.wav: File could not be added to list. Can not open selected input file."
+
 #--- Progress and stop
 
 begin "progress: one plain line per task off a terminal, redrawn in place on one"

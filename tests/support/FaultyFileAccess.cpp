@@ -66,3 +66,7 @@ void FileClose(FileHandle file) {
 bool FileDelete(const char* path) {
     return !Fails(FILE_OP_DELETE) && PlatformDelete(path);
 }
+
+bool FileNameExists(const char* path) {
+    return PlatformExists(path);
+}

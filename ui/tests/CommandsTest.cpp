@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DialogHarness.h"
+#include "FileAccess.h"
 #include "TempDir.h"
 
 namespace {
@@ -101,6 +102,51 @@ TEST(Commands, RefusedFilesShowTheReasonAndAddNoRow) {
     EXPECT_EQ(0, h.RowCount());
     EXPECT_EQ(0, h.Dlg().m_taskCount);
     EXPECT_EQ(Folder(dir), h.Dlg().m_inputFolder);  // remembered all the same
+}
+
+// A chain cut short by a file that is there but refused is added all the same, and a warning
+// names the file and the reason.
+TEST(Commands, ChainStoppedByARefusedFileIsAddedWithAWarning) {
+    enum Spoil { LOCKED, FOLDER, OTHER_RATE };
+    struct Case {
+        const char* name;
+        Spoil spoil;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"locked", LOCKED, "Can not open selected input file."},
+        {"a folder", FOLDER, "Can not open selected input file."},
+        {"other sample rate", OTHER_RATE,
+         "Following input file does not match start file format."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        // A locked third member is a good one, held open by another opener.
+        std::string first = WriteChain(dir.Path(), c.spoil == LOCKED ? 3 : 2, 2, 100);
+        std::string third = WindowsPath(dir.File("QMR03_09.WAV"));
+        FileHandle held = NO_FILE;
+        if (c.spoil == LOCKED) {
+            held = FileOpenRead(third.c_str());
+            ASSERT_NE(NO_FILE, held);
+        } else if (c.spoil == FOLDER) {
+            ASSERT_TRUE(::CreateDirectoryA(third.c_str(), nullptr));
+        } else {
+            WriteWav(dir.Path(), "QMR03_09.WAV", 2, 100);  // 44100 Hz, the chain 48000 Hz
+        }
+        DialogHarness h;
+        h.Dlg().boxAnswers = {IDOK};
+        h.Drop({first});
+        FileClose(held);
+        EXPECT_EQ(1, h.RowCount());
+        EXPECT_TRUE(h.RowSelected(0));
+        EXPECT_EQ((std::vector<std::string>{"QMR03_07.WAV", "QMR03_08.WAV"}),
+                  h.ComboEntries(IDC_LAST_FILE));
+        ASSERT_EQ(1u, h.Dlg().messageBoxes.size());
+        EXPECT_EQ(std::string("The chain QMR03_07.WAV stops before QMR03_09.WAV: ") + c.reason,
+                  h.Dlg().messageBoxes[0].text);
+        EXPECT_EQ(UINT(MB_OK | MB_ICONWARNING), h.Dlg().messageBoxes[0].type);
+    }
 }
 
 TEST(Commands, ThirtyTasksRefuseAnotherByEveryWayOfAdding) {
