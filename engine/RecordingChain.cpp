@@ -34,7 +34,7 @@ int32_t ProbeMember(TaskTable& table, int index, int member) {
     if (file == NO_FILE) {
         char path[PATH_CAPACITY];
         return BuildMemberPath(table, index, member, path) && FileNameExists(path) ? ERR_INPUT_OPEN
-                                                                               : MEMBER_MISSING;
+                                                                                   : MEMBER_MISSING;
     }
     int32_t result = ERR_NO_MEMORY;
     ByteBuffer probe(new (std::nothrow) uint8_t[HEADER_PROBE_BYTES]);

@@ -182,14 +182,14 @@ TEST(RecordingChain, ProbesMembersOnDisk) {
 
 // How the third file of a chain QMR03_07, 08, 09 is spoilt.
 enum StopKind {
-    STOP_MISSING,      // no such file: the chain ends silently
-    STOP_LOCKED,       // held open by another opener
-    STOP_OPEN_FAILS,   // the file layer cannot open it
-    STOP_READ_FAILS,   // the file layer cannot read it
-    STOP_FOLDER,       // a folder of that name
-    STOP_OTHER_RATE,   // a WAV of another sample rate
-    STOP_TOO_SMALL,    // fewer than 45 bytes
-    STOP_NOT_WAV,      // long enough, but no usable header
+    STOP_MISSING,     // no such file: the chain ends silently
+    STOP_LOCKED,      // held open by another opener
+    STOP_OPEN_FAILS,  // the file layer cannot open it
+    STOP_READ_FAILS,  // the file layer cannot read it
+    STOP_FOLDER,      // a folder of that name
+    STOP_OTHER_RATE,  // a WAV of another sample rate
+    STOP_TOO_SMALL,   // fewer than 45 bytes
+    STOP_NOT_WAV,     // long enough, but no usable header
 };
 
 struct StopCase {
@@ -266,8 +266,7 @@ TEST(RecordingChain, ReportsTheFileThatStoppedTheChain) {
         }
         char reason[100];
         GetErrorText(c.error, reason);
-        EXPECT_EQ(std::string("the chain QMR03_07.WAV stops before QMR03_09.WAV: ") + reason,
-                  text);
+        EXPECT_EQ(std::string("the chain QMR03_07.WAV stops before QMR03_09.WAV: ") + reason, text);
     }
 }
 

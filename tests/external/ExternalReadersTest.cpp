@@ -144,25 +144,30 @@ void ExpectSplitEqualsSox(const TempDir& dir, const std::string& input, int chan
 // Texts inside other chunks ("data take 1" as a title) are not taken for the chunks themselves.
 // The converter writes its 24-bit PCM in the extensible form, which we do not take at all.
 TEST(ExternalReaders, InputsOfOtherToolsSplitAsSoxReadsThem) {
-    const std::string tone = "-f lavfi -i 'aevalsrc=sin(440*2*PI*t)|0.5*sin(1000*2*PI*t)|"
-                             "0.25*sin(300*2*PI*t):d=0.3:s=48000' ";
+    const std::string tone =
+        "-f lavfi -i 'aevalsrc=sin(440*2*PI*t)|0.5*sin(1000*2*PI*t)|"
+        "0.25*sin(300*2*PI*t):d=0.3:s=48000' ";
     const std::vector<uint8_t> title = InfoList("INAM", TextBytes("data take 1"));
     const std::vector<uint8_t> fmtText = InfoList("ICMT", TextBytes("fmt and data of take 1"));
     struct Case {
         const char* name;
-        std::string command;        // writes x.wav; empty: `bytes` are the file
+        std::string command;  // writes x.wav; empty: `bytes` are the file
         std::vector<uint8_t> bytes;
-        int channels;               // 0: refused
+        int channels;  // 0: refused
     };
     const Case cases[] = {
         {"ffmpeg 16-bit with a title",
          "ffmpeg -v error " + tone + "-ac 2 -metadata title='data take 1' -c:a pcm_s16le x.wav",
-         {}, 2},
+         {},
+         2},
         {"ffmpeg 24-bit with a title (extensible: refused)",
          "ffmpeg -v error " + tone + "-ac 2 -metadata title='data take 1' -c:a pcm_s24le x.wav",
-         {}, 0},
+         {},
+         0},
         {"sox wavpcm 24-bit",
-         "sox -n -b 24 -c 3 -r 48000 -t wavpcm x.wav synth 0.3 sine 440 sine 600 sine 800", {}, 3},
+         "sox -n -b 24 -c 3 -r 48000 -t wavpcm x.wav synth 0.3 sine 440 sine 600 sine 800",
+         {},
+         3},
         {"24-bit with a title before the data chunk", "",
          WavBytes().Channels(3).Bits(24).ChunkBeforeData("LIST", title).Frames(4001).Build(), 3},
         {"LIST with fmt and data texts before the fmt chunk", "",

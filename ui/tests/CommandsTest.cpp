@@ -116,8 +116,7 @@ TEST(Commands, ChainStoppedByARefusedFileIsAddedWithAWarning) {
     const Case cases[] = {
         {"locked", LOCKED, "Can not open selected input file."},
         {"a folder", FOLDER, "Can not open selected input file."},
-        {"other sample rate", OTHER_RATE,
-         "Following input file does not match start file format."},
+        {"other sample rate", OTHER_RATE, "Following input file does not match start file format."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
