@@ -24,11 +24,10 @@ bool HasChainedForm(const char* tail) {
            (tail[10] | 0x20) == 'a' && (tail[11] | 0x20) == 'v';
 }
 
-// Not a member: no file of that name. ERR_NONE: accepted. Any other TaskError: the file exists
-// and was refused for that reason. A member is accepted when at least 45 bytes arrive and the
-// scanner finds member 0's format.
-constexpr int32_t MEMBER_MISSING = -1;
+constexpr int32_t MEMBER_MISSING = -1;  // no file of that name: the chain ends silently
 
+// ERR_NONE when the member is accepted: at least 45 bytes arrive and the scanner finds member 0's
+// format. MEMBER_MISSING, or the TaskError of why a file that is there was refused.
 int32_t ProbeMember(TaskTable& table, int index, int member) {
     FileHandle file = OpenMember(table, index, member);
     if (file == NO_FILE) {
