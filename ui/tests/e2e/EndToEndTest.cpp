@@ -449,17 +449,16 @@ void AnswerYes() {
 
 TEST(Screenshots, DISABLED_TheReadmePictures) {
     const std::string gig = "D:\\Recordings\\2024-05-01 Gig";
-    // "2024-05-02 Probe Größe 東京"
-    const std::string tokyo =
-        "D:\\Recordings\\2024-05-02 Probe Gr\xC3\xB6\xC3\x9F"
-        "e "
-        "\xE6\x9D\xB1\xE4\xBA\xAC";
+    // "2024-05-02 Zkouška Größe": characters the dialog font of Wine can show.
+    const std::string rehearsal =
+        "D:\\Recordings\\2024-05-02 Zkou\xC5\xA1ka Gr\xC3\xB6\xC3\x9F"
+        "e";
     for (const std::string& folder :
-         {std::string("D:\\Recordings"), gig, tokyo, std::string("E:\\Split")}) {
+         {std::string("D:\\Recordings"), gig, rehearsal, std::string("E:\\Split")}) {
         ::CreateDirectoryA(folder.c_str(), nullptr);
     }
     // An hour in four files of 15 minutes, as the recorder splits below 4 GiB.
-    std::string tokyoFirst = WriteSparseChain(tokyo, 5, 1, 4, 900);
+    std::string rehearsalFirst = WriteSparseChain(rehearsal, 5, 1, 4, 900);
     std::string gigFirst = WriteSparseChain(gig, 3, 7, 4, 900);
     std::string encore = WriteSparseChain(gig, 4, 1, 1, 600);
 
@@ -471,7 +470,7 @@ TEST(Screenshots, DISABLED_TheReadmePictures) {
                                  &startup, &guard.info));
     HWND main = WaitForWindow("Tolvane - V. 1.31");
     ASSERT_NE(nullptr, main);
-    ASSERT_NO_FATAL_FAILURE(AddThroughTheWindow(main, tokyoFirst, "E:\\Split\\Probe"));
+    ASSERT_NO_FATAL_FAILURE(AddThroughTheWindow(main, rehearsalFirst, "E:\\Split\\Probe"));
     ASSERT_NO_FATAL_FAILURE(AddThroughTheWindow(main, gigFirst, "E:\\Split\\Gig"));
     ASSERT_NO_FATAL_FAILURE(AddThroughTheWindow(main, encore, "E:\\Split\\Encore"));
 
@@ -489,7 +488,7 @@ TEST(Screenshots, DISABLED_TheReadmePictures) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Screenshot("screenshot.bmp");
 
-    // Mid-run on the first task, the one in the folder with the Japanese name; then stopped.
+    // Mid-run on the first task, the one in the folder with the non-ASCII name; then stopped.
     HWND start = ::GetDlgItem(main, IDC_START);
     Click(start);
     ASSERT_TRUE(WaitFor([&] { return WindowText(start) == "Stop"; }, 10000));
