@@ -155,15 +155,21 @@ TEST(Commands, ThirtyTasksRefuseAnotherByEveryWayOfAdding) {
     }
 }
 
-TEST(Commands, RemoveKeepsTheIndexOrTakesTheNewLastRow) {
-    TempDir dir;
+// Three small files a.wav, b.wav, c.wav dropped in turn: three rows, the last one selected.
+std::vector<std::string> DropThreeFiles(DialogHarness& h, const TempDir& dir) {
     std::vector<std::string> paths = {WriteWav(dir.Path(), "a.wav", 2, 10),
                                       WriteWav(dir.Path(), "b.wav", 2, 10),
                                       WriteWav(dir.Path(), "c.wav", 2, 10)};
-    DialogHarness h;
     for (const std::string& p : paths) {
         h.Drop({p});
     }
+    return paths;
+}
+
+TEST(Commands, RemoveKeepsTheIndexOrTakesTheNewLastRow) {
+    TempDir dir;
+    DialogHarness h;
+    std::vector<std::string> paths = DropThreeFiles(h, dir);
     h.SelectRow(1);
     h.Click(IDC_REMOVE);  // a middle row: the next task moves into the selection
     EXPECT_EQ(2, h.RowCount());
@@ -208,13 +214,8 @@ void ClickList(DialogHarness& h, POINT at) {
 
 TEST(Commands, AClickOnEmptyListSpaceKeepsTheHighlightOnTheTaskThatRemoveRemoves) {
     TempDir dir;
-    std::vector<std::string> paths = {WriteWav(dir.Path(), "a.wav", 2, 10),
-                                      WriteWav(dir.Path(), "b.wav", 2, 10),
-                                      WriteWav(dir.Path(), "c.wav", 2, 10)};
     DialogHarness h;
-    for (const std::string& p : paths) {
-        h.Drop({p});
-    }
+    std::vector<std::string> paths = DropThreeFiles(h, dir);
     EXPECT_EQ(2, NextRow(h, LVNI_FOCUSED));  // the focus mark is on the highlighted row
 
     RECT first{LVIR_BOUNDS, 0, 0, 0}, last{LVIR_BOUNDS, 0, 0, 0};
