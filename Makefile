@@ -70,9 +70,9 @@ test: test-native test-sanitize test-fuzz test-win
 run: win
 	@scripts/run-window $(WIN)
 
-# The picture of the main window used in the README.
+# The pictures of the main window used in the README.
 screenshot: win
-	@scripts/screenshot $(WIN) docs/screenshot.png
+	@scripts/screenshot $(WIN) docs
 
 bench: native
 	@scripts/bench $(NATIVE)

@@ -5,6 +5,7 @@
 #include "ConversionJob.h"
 #include "RecordingChain.h"
 #include "TaskTable.h"
+#include "Utf8Text.h"
 
 namespace {
 
@@ -40,13 +41,13 @@ std::string Counter(int index, int count) {
     return "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] ";
 }
 
-// A name too long for the line keeps its end, where the numbers are.
+// A name too long for the line keeps its end, where the numbers are. Widths count characters:
+// a name is UTF-8, and a cut never splits a character.
 std::string Shorten(const std::string& name, size_t width) {
-    if (name.size() <= width) {
+    if (Utf8Length(name) <= width) {
         return name;
     }
-    return width <= 3 ? name.substr(name.size() - width)
-                      : "..." + name.substr(name.size() - (width - 3));
+    return width <= 3 ? Utf8Tail(name, width) : "..." + Utf8Tail(name, width - 3);
 }
 
 }  // namespace
@@ -121,10 +122,10 @@ void ProgressDisplay::Draw(const TaskTable& table) {
     size_t used = head.size() + bar.size() + tail.size();
     size_t room = width > used ? width - used : 0;
     std::string line = head + Shorten(name, room) + bar + tail;
-    if (line.size() > width) {
-        line.resize(width);
+    if (Utf8Length(line) > width) {
+        line = Utf8Head(line, width);
     }
-    size_t length = line.size();
+    size_t length = Utf8Length(line);
     if (length < m_drawnLength) {
         line.append(m_drawnLength - length, ' ');  // cover what the previous line left
     }

@@ -13,6 +13,7 @@
 #include "TaskSetup.h"
 #include "TaskTable.h"
 #include "TaskTexts.h"
+#include "WideArguments.h"
 
 #ifndef TOLVANE_VERSION
 #define TOLVANE_VERSION "unknown"
@@ -51,9 +52,19 @@ DisplayMode ChooseDisplay(bool quiet) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    UseProgramCodePageOnConsole();
+    ProgramArguments arguments;
+    std::string refused;
+    if (!arguments.Take(argc, argv, refused)) {
+        std::fprintf(stderr,
+                     "tolvane-cli: %s has characters that this system cannot pass on unchanged; "
+                     "nothing was done\n",
+                     refused.c_str());
+        return EXIT_USAGE;
+    }
     CliOptions options;
     std::string error;
-    if (!ParseCliArguments(argc, argv, options, error)) {
+    if (!ParseCliArguments(arguments.Count(), arguments.Values(), options, error)) {
         std::fprintf(stderr, "tolvane-cli: %s\nTry 'tolvane-cli --help'.\n", error.c_str());
         return EXIT_USAGE;
     }

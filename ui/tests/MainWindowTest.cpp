@@ -85,6 +85,7 @@ struct AboutSeen {
     HWND owner = nullptr;
     std::vector<std::string> texts;
     bool mainDisabled = false;
+    RECT rect{};
 };
 AboutSeen g_about;
 HWND g_main = nullptr;
@@ -92,7 +93,9 @@ HWND g_main = nullptr;
 BOOL CALLBACK CollectText(HWND child, LPARAM) {
     char text[128] = {};
     ::GetWindowTextA(child, text, sizeof(text));
-    if (text[0] != '\0' && text[0] != '\xFF') {  // the icon static holds a resource ordinal
+    // The icon static's text is a resource ordinal, not text (in UTF-8 it reads as U+FFFD).
+    bool icon = (::GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
+    if (text[0] != '\0' && !icon) {
         g_about.texts.push_back(text);
     }
     return TRUE;
@@ -105,6 +108,7 @@ BOOL CALLBACK FindAbout(HWND hwnd, LPARAM) {
         g_about.about = hwnd;
         g_about.owner = ::GetWindow(hwnd, GW_OWNER);
         g_about.mainDisabled = !::IsWindowEnabled(g_main);
+        ::GetWindowRect(hwnd, &g_about.rect);
         ::EnumChildWindows(hwnd, CollectText, 0);
         ::PostMessageA(::GetDlgItem(hwnd, IDOK), BM_CLICK, 0, 0);
     }
@@ -137,6 +141,25 @@ TEST(MainWindow, AboutCommandAndItsLowBitsOpenTheAboutBox) {
         EXPECT_FALSE(::IsWindow(seen.about));
         EXPECT_TRUE(::IsWindowEnabled(h.Hwnd()));
     }
+}
+
+POINT Centre(const RECT& r) {
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// The main window opens centred on the screen's work area, the About box centred over it.
+TEST(MainWindow, OpensCentredAndTheAboutBoxCentredOverIt) {
+    DialogHarness h;
+    RECT work, main;
+    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    ::GetWindowRect(h.Hwnd(), &main);
+    EXPECT_NEAR(Centre(work).x, Centre(main).x, 1);
+    EXPECT_NEAR(Centre(work).y, Centre(main).y, 1);
+
+    AboutSeen seen = SystemCommand(h, IDM_ABOUTBOX);
+    ASSERT_NE(nullptr, seen.about);
+    EXPECT_NEAR(Centre(main).x, Centre(seen.rect).x, 1);
+    EXPECT_NEAR(Centre(main).y, Centre(seen.rect).y, 1);
 }
 
 TEST(MainWindow, OtherSystemCommandsKeepTheirEffect) {
