@@ -24,3 +24,6 @@ void FileClose(FileHandle file) {
 bool FileDelete(const char* path) {
     return PlatformDelete(path);
 }
+int32_t FileLastError() {
+    return PlatformLastError();
+}
