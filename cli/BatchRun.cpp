@@ -53,9 +53,11 @@ int RunBatch(TaskTable& table, int count, ProgressDisplay& display) {
             char text[TASK_TEXT_CAPACITY];
             FormatTaskInfo(INFO_STATE, table, index, text);
             const std::string& mismatch = mismatchText[static_cast<size_t>(index)];
-            const std::string reason = !failed           ? std::string(text)
-                                       : !mismatch.empty() ? mismatch
+            std::string reason = text;
+            if (failed) {
+                reason = !mismatch.empty() ? mismatch
                                            : DescribeFailure(text, job.failedPath, job.failedError);
+            }
             display.TaskEnded(table, index, reason.c_str(), failed, job.bytesDone);
             anyFailed = anyFailed || failed;
         } else {

@@ -35,8 +35,8 @@ int CheckStandardOutput(int status) {
         return status;
     }
     std::string message = "write error";
-    if (error != 0) {
-        message += std::string(": ") + std::strerror(error);  // the C runtime's errno, also on Windows
+    if (error != 0) {  // the C runtime's errno, also on Windows
+        message += std::string(": ") + std::strerror(error);
     }
     PrintError(stderr, message);
     return status == 0 ? 1 : status;

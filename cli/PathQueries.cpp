@@ -99,8 +99,8 @@ size_t MaxNameLength(const std::string&) {
 }
 
 size_t NameLength(const std::string& name) {
-    int units = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr,
-                                    0);
+    int units =
+        MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
     return units > 0 ? static_cast<size_t>(units) : name.size();
 }
 

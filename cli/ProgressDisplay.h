@@ -50,7 +50,7 @@ private:
     Clock::time_point m_lastDraw;
     size_t m_drawnLength = 0;    // characters of the live line now on screen
     Clock::time_point m_batchStart;
-    int m_converted = 0;         // tasks of the batch done so far
-    int m_failed = 0;            // tasks of the batch failed so far
+    int m_converted = 0;            // tasks of the batch done so far
+    int m_failed = 0;               // tasks of the batch failed so far
     uint64_t m_bytesConverted = 0;  // data bytes of the tasks done
 };

@@ -63,8 +63,8 @@ bool ApplyTaskSettings(TaskTable& table, const CliOptions& options, std::FILE* e
     const int count = static_cast<int>(options.inputs.size());
     const bool outputIsDirectory = !options.output.empty() && IsDirectory(options.output);
     if (count > 1 && !options.output.empty() && !outputIsDirectory) {
-        PrintError(err, "with several INPUTs, --output must be an existing directory: " +
-                            options.output);
+        PrintError(
+            err, "with several INPUTs, --output must be an existing directory: " + options.output);
         return false;
     }
     bool ok = true;

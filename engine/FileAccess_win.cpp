@@ -82,10 +82,9 @@ void FormatSystemError(int32_t error, char* text, size_t capacity) {
         return;
     }
     text[0] = '\0';
-    if (error == 0 ||
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                       static_cast<DWORD>(error), 0, text, static_cast<DWORD>(capacity),
-                       nullptr) == 0) {
+    if (error == 0 || FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                     nullptr, static_cast<DWORD>(error), 0, text,
+                                     static_cast<DWORD>(capacity), nullptr) == 0) {
         if (error != 0) {
             snprintf(text, capacity, "system error %ld", static_cast<long>(error));
         }

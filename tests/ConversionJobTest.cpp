@@ -153,9 +153,9 @@ TEST(ConversionJob, OutputBufferSizes) {
         int32_t bufferBytes;
     };
     const Case cases[] = {
-        {2, LAYOUT_MONO, 2097152},    {3, LAYOUT_MONO, 1397760},   {8, LAYOUT_MONO, 524288},
-        {24, LAYOUT_MONO, 174592},    {32, LAYOUT_MONO, 131072},   {80, LAYOUT_MONO, 131072},
-        {6, LAYOUT_STEREO, 1397760},  {24, LAYOUT_STEREO, 349184}, {2, LAYOUT_MULTI, 4194304},
+        {2, LAYOUT_MONO, 2097152},   {3, LAYOUT_MONO, 1397760},   {8, LAYOUT_MONO, 524288},
+        {24, LAYOUT_MONO, 174592},   {32, LAYOUT_MONO, 131072},   {80, LAYOUT_MONO, 131072},
+        {6, LAYOUT_STEREO, 1397760}, {24, LAYOUT_STEREO, 349184}, {2, LAYOUT_MULTI, 4194304},
         {24, LAYOUT_MULTI, 4193792},
     };
     for (const Case& c : cases) {
