@@ -13,6 +13,11 @@ std::string TerminalSafe(const std::string& text);
 // "tolvane-cli: " and `message`, made terminal-safe, as one line on `err`.
 void PrintError(std::FILE* err, const std::string& message);
 
+// `text`, made terminal-safe, and a line break on `out`. Every line the command line prints with
+// names or texts in it goes through here (or PrintError), so that a lost write to standard output
+// is noted with its reason.
+void PrintLine(std::FILE* out, const std::string& text);
+
 // Flushes standard output and returns `status`, or 1 (with "tolvane-cli: write error: <reason>"
 // on stderr) when anything written to it was lost: a full disk, a closed descriptor.
 int CheckStandardOutput(int status);

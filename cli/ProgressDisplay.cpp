@@ -197,7 +197,7 @@ void ProgressDisplay::TaskEnded(const TaskTable& table, int index, const char* s
         line += " (" + SizeText(bytesConverted) + " " +
                 TimeAndRate(bytesConverted, SecondsSinceStart()) + ")";
     }
-    std::fprintf(m_out, "%s\n", TerminalSafe(line).c_str());
+    PrintLine(m_out, line);
     std::fflush(m_out);
 }
 
@@ -214,18 +214,17 @@ void ProgressDisplay::BatchEnded() {
     if (m_failed > 0) {
         line += ", " + std::to_string(m_failed) + " failed";
     }
-    std::fprintf(m_out, "%s.\n", line.c_str());
+    PrintLine(m_out, line + ".");
     std::fflush(m_out);
 }
 
 void ProgressDisplay::Stopped(const TaskTable& table, int index, bool outputsDeleted) {
     ClearLine();
     if (IsTaskIndex(index) && outputsDeleted) {
-        std::fprintf(m_out, "%s%s: Stopped; its partial output files were deleted.\n",
-                     Counter(index, m_count).c_str(),
-                     TerminalSafe(table.tasks[index].inputPath).c_str());
+        PrintLine(m_out, Counter(index, m_count) + table.tasks[index].inputPath +
+                             ": Stopped; its partial output files were deleted.");
     } else {
-        std::fprintf(m_out, "Stopped.\n");
+        PrintLine(m_out, "Stopped.");
     }
     std::fflush(m_out);
 }

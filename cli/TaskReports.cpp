@@ -20,7 +20,7 @@ constexpr size_t REASON_CAPACITY = 256;
 void PrintLabelled(std::FILE* out, const char* label, const std::string& text) {
     std::string line = label[0] != '\0' ? std::string(label) + ":" : "";
     line.resize(LABEL_WIDTH, ' ');
-    std::fprintf(out, "  %s%s\n", line.c_str(), TerminalSafe(text).c_str());
+    PrintLine(out, "  " + line + text);
 }
 
 // The iXML text puts the originator texts on a line of their own; any line break inside them
@@ -85,9 +85,9 @@ void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out) {
     for (int i = 0; i < count; ++i) {
         const TaskRecord& task = table.tasks[i];
         if (i > 0) {
-            std::fputc('\n', out);
+            PrintLine(out, "");
         }
-        std::fprintf(out, "%s\n", TerminalSafe(task.inputPath).c_str());
+        PrintLine(out, task.inputPath);
         char name[PATH_CAPACITY];
         for (int m = 0; GetMemberName(table, i, m, name); ++m) {
             std::string entry = name;
@@ -137,7 +137,7 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
         }
         CheckPlannedOutputs(outputs);
         for (const PlannedOutput& output : outputs) {
-            std::fprintf(out, "%s\n", TerminalSafe(output.path).c_str());
+            PrintLine(out, output.path);
             for (const std::string& problem : output.problems) {
                 PrintError(err, output.path + ": " + problem + "; the conversion of " +
                                     task.inputPath + " would fail");

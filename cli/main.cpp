@@ -76,7 +76,7 @@ int Run(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::printf("tolvane-cli %s\n", TOLVANE_VERSION);
+        PrintLine(stdout, std::string("tolvane-cli ") + TOLVANE_VERSION);
         return 0;
     }
 

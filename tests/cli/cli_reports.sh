@@ -88,7 +88,11 @@ for option in -n -i; do
     rc=$?
     strip_cr err.txt
     expect_rc 1
-    expect_in err.txt "tolvane-cli: write error: No space left on device"
+    if [ -z "$WINE" ]; then
+        expect_in err.txt "tolvane-cli: write error: No space left on device"
+    else  # the system's own words for a full disk
+        grep -qE '^tolvane-cli: write error: .*(disk|space)' err.txt || fail "no reason in: $(cat err.txt)"
+    fi
 done
 
 #--- Texts from files
