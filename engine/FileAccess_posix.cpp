@@ -63,9 +63,7 @@ FileHandle PlatformCreateNew(const char* path) {
     int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     FileHandle file = LockOrClose(fd);
     if (fd >= 0 && file == NO_FILE) {
-        int error = t_lastError;
-        unlink(path);
-        NoteError(error);  // we created it and cannot hold it: leave nothing behind
+        unlink(path);  // we created it and cannot hold it: leave nothing behind
     }
     return file;
 }
