@@ -27,3 +27,7 @@ bool FileDelete(const char* path) {
 bool FileNameExists(const char* path) {
     return PlatformExists(path);
 }
+
+int32_t FileLastError() {
+    return PlatformLastError();
+}

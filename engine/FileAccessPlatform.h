@@ -12,3 +12,4 @@ bool PlatformSeek(FileHandle file, uint64_t position);
 void PlatformClose(FileHandle file);
 bool PlatformDelete(const char* path);
 bool PlatformExists(const char* path);
+int32_t PlatformLastError();
