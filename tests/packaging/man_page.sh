@@ -19,7 +19,8 @@ page_options=$(awk '/^\.SH /{in_options = ($2 == "OPTIONS")} in_options && prev 
                     {prev = $0}' "$page" |
                sed 's/\\-/-/g' | grep -oE '(^|[ "])--?[a-z][a-z-]*' | tr -d ' "' | sort -u)
 if [ "$help_options" != "$page_options" ]; then
-    diff <(echo "$help_options") <(echo "$page_options") | sed 's/^</ --help only:/; s/^>/ page only:/' >&2
+    diff <(echo "$help_options") <(echo "$page_options") |
+        sed 's/^</ --help only:/; s/^>/ page only:/' >&2
     fail "the man page's OPTIONS and --help differ"
 fi
 
