@@ -68,7 +68,7 @@ test-win: win wine-prefix
 	@scripts/with-display ctest --test-dir $(WIN) --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 # The release packages as a user gets them: the zip under Wine, the .deb unpacked and checked
-# by lintian, and a second build in another tree that must give the same zip.
+# by lintian, and a second build from scratch that must give the same packages.
 test-dist: dist native win wine-prefix
 	@scripts/with-display tests/packaging/check-dist $(DIST) $(BUILD)
 

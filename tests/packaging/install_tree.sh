@@ -12,5 +12,5 @@ expected="./bin/tolvane-cli ./share/doc/tolvane-cli/LICENSE ./share/man/man1/tol
 [ "$installed" = "$expected" ] ||
     { echo "install_tree: installed: $installed; expected: $expected" >&2; exit 1; }
 "$prefix/usr local/bin/tolvane-cli" --version | grep -qx "tolvane-cli $version" ||
-    { echo "install_tree: the installed program does not run or is not version $version" >&2; exit 1; }
+    { echo "install_tree: the installed program does not say version $version" >&2; exit 1; }
 echo "install_tree: $installed"
