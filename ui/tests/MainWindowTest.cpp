@@ -11,12 +11,13 @@
 #include "DialogHarness.h"
 #include "TempDir.h"
 #include "TolvaneApp.h"
+#include "TolvaneVersion.h"
 
 namespace {
 
 TEST(MainWindow, OpensWithAnEmptyListAndEveryPropertyControlDisabled) {
     DialogHarness h;
-    EXPECT_EQ("Tolvane - V. 1.31", h.Caption());
+    EXPECT_EQ(TOLVANE_CAPTION, h.Caption());
     struct EnableCase {
         int id;
         bool enabled;
@@ -137,7 +138,8 @@ TEST(MainWindow, AboutCommandAndItsLowBitsOpenTheAboutBox) {
         ASSERT_NE(nullptr, seen.about);
         EXPECT_EQ(h.Hwnd(), seen.owner);
         EXPECT_TRUE(seen.mainDisabled);  // modal: the main window waits
-        EXPECT_EQ((std::vector<std::string>{"Tolvane", "OK", "Version 1.31"}), seen.texts);
+        EXPECT_EQ((std::vector<std::string>{"Tolvane", "OK", "Version " TOLVANE_VERSION}),
+                  seen.texts);
         EXPECT_FALSE(::IsWindow(seen.about));
         EXPECT_TRUE(::IsWindowEnabled(h.Hwnd()));
     }
@@ -188,7 +190,7 @@ StartSeen g_start;
 BOOL CALLBACK FindMain(HWND hwnd, LPARAM) {
     char caption[64] = {};
     ::GetWindowTextA(hwnd, caption, sizeof(caption));
-    if (std::string(caption) == "Tolvane - V. 1.31" && !g_start.closed) {
+    if (std::string(caption) == TOLVANE_CAPTION && !g_start.closed) {
         g_start.caption = caption;
         g_start.startEnabled = ::IsWindowEnabled(::GetDlgItem(hwnd, IDC_START)) != FALSE;
         g_start.closed = true;
@@ -217,7 +219,7 @@ TEST(Application, InitInstanceRunsTheMainDialogUntilItIsClosed) {
     EXPECT_FALSE(app.InitInstance());  // no message loop of the application follows
     ::KillTimer(nullptr, timer);
     EXPECT_TRUE(g_start.closed);
-    EXPECT_EQ("Tolvane - V. 1.31", g_start.caption);
+    EXPECT_EQ(TOLVANE_CAPTION, g_start.caption);
     EXPECT_FALSE(g_start.startEnabled);
     EXPECT_EQ(nullptr, app.m_pMainWnd);
     EXPECT_EQ("Vom lokalen Anwendungs-Assistenten generierte Anwendungen", app.GetRegistryKey());
@@ -250,7 +252,7 @@ BOOL CALLBACK FindProcessMain(HWND hwnd, LPARAM param) {
     ::GetWindowThreadProcessId(hwnd, &owner);
     char caption[64] = {};
     ::GetWindowTextA(hwnd, caption, sizeof(caption));
-    if (owner == search->processId && std::string(caption) == "Tolvane - V. 1.31") {
+    if (owner == search->processId && std::string(caption) == TOLVANE_CAPTION) {
         search->found = hwnd;
         return FALSE;
     }

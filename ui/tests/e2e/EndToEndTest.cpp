@@ -21,6 +21,7 @@
 #include "TaskLoading.h"
 #include "TaskTable.h"
 #include "TempDir.h"
+#include "TolvaneVersion.h"
 #include "WavBytes.h"
 #include "resource.h"
 
@@ -236,7 +237,7 @@ TEST(EndToEnd, ConvertsAChainIntoTwoChannelFilesThroughTheRealWindow) {
     std::string command = "\"" + g_exe + "\"";
     ASSERT_TRUE(::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
                                  g_work.c_str(), &startup, &process));
-    HWND main = WaitForWindow("Tolvane - V. 1.31");
+    HWND main = WaitForWindow(TOLVANE_CAPTION);
     ASSERT_NE(nullptr, main);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
