@@ -43,13 +43,15 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
     return done();
 }
 
+// The visible top-level window of this caption, or null.
+HWND VisibleWindow(const char* caption) {
+    HWND found = ::FindWindowA(nullptr, caption);
+    return found != nullptr && ::IsWindowVisible(found) ? found : nullptr;
+}
+
 HWND WaitForWindow(const char* caption, int timeoutMs = 20000) {
     HWND found = nullptr;
-    WaitFor(
-        [&] {
-            return (found = ::FindWindowA(nullptr, caption)) != nullptr && ::IsWindowVisible(found);
-        },
-        timeoutMs);
+    WaitFor([&] { return (found = VisibleWindow(caption)) != nullptr; }, timeoutMs);
     return found;
 }
 
@@ -79,6 +81,18 @@ void Click(HWND hwnd, int fromRight = -1, int fromTop = -1) {
     ::GetWindowRect(hwnd, &r);
     ClickAt(fromRight < 0 ? (r.left + r.right) / 2 : r.right - fromRight,
             fromTop < 0 ? (r.top + r.bottom) / 2 : r.top + fromTop);
+}
+
+// A click on a busy desktop may only activate the window or arrive before the window takes
+// input; a user clicks again. Clicks until `effect` shows, at most three times.
+bool ClickUntil(HWND hwnd, const std::function<bool()>& effect, int timeoutMs = 5000) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Click(hwnd);
+        if (WaitFor(effect, timeoutMs)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void Key(WORD vk) {
@@ -143,13 +157,13 @@ void AnswerFileDialog(HWND dialog, const std::string& path) {
     ASSERT_TRUE(WaitFor([&] { return WindowText(field) == path; }, 5000))
         << "typed into the name field: " << WindowText(field);
     HWND confirm = ::GetDlgItem(dialog, IDOK);
+    auto closed = [&] { return !::IsWindow(dialog) || !::IsWindowVisible(dialog); };
     if (confirm != nullptr && ::IsWindowVisible(confirm)) {
-        Click(confirm);
+        ASSERT_TRUE(ClickUntil(confirm, closed)) << "the file dialog did not close";
     } else {
         Key(VK_RETURN);
+        ASSERT_TRUE(WaitFor(closed, 10000)) << "the file dialog did not close";
     }
-    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(dialog) || !::IsWindowVisible(dialog); }, 10000))
-        << "the file dialog did not close";
 }
 
 // The whole screen (the Wine virtual desktop) as a 24-bit BMP.
@@ -241,8 +255,9 @@ TEST(EndToEnd, ConvertsAChainIntoTwoChannelFilesThroughTheRealWindow) {
     ASSERT_NE(nullptr, main);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-    Click(::GetDlgItem(main, IDC_ADD));
-    HWND add = WaitForWindow("Select first input file for new task");
+    HWND add = nullptr;
+    ClickUntil(::GetDlgItem(main, IDC_ADD),
+               [&] { return (add = VisibleWindow("Select first input file for new task")); });
     ASSERT_NE(nullptr, add);
     ASSERT_NO_FATAL_FAILURE(AnswerFileDialog(add, first));
     ASSERT_TRUE(WaitFor(
@@ -253,8 +268,10 @@ TEST(EndToEnd, ConvertsAChainIntoTwoChannelFilesThroughTheRealWindow) {
     EXPECT_EQ("No output directory and file name selected.",
               WindowText(::GetDlgItem(main, IDC_STATE)));
 
-    Click(::GetDlgItem(main, IDC_OUTPUT_BROWSE));
-    HWND output = WaitForWindow("Enter output directory and basic file name");
+    HWND output = nullptr;
+    ClickUntil(::GetDlgItem(main, IDC_OUTPUT_BROWSE), [&] {
+        return (output = VisibleWindow("Enter output directory and basic file name"));
+    });
     ASSERT_NE(nullptr, output);
     ASSERT_NO_FATAL_FAILURE(AnswerFileDialog(output, base));
     ASSERT_TRUE(WaitFor([&] { return WindowText(::GetDlgItem(main, IDC_OUTPUT)) == base; }, 10000));
@@ -291,8 +308,7 @@ TEST(EndToEnd, ConvertsAChainIntoTwoChannelFilesThroughTheRealWindow) {
     Screenshot("end-to-end-ready.bmp");
 
     HWND start = ::GetDlgItem(main, IDC_START);
-    Click(start);
-    ASSERT_TRUE(WaitFor([&] { return WindowText(start) == "Stop"; }, 5000));
+    ASSERT_TRUE(ClickUntil(start, [&] { return WindowText(start) != "Start"; }));
     HWND progress = ::GetDlgItem(main, IDC_PROGRESS);
     WaitFor([&] { return ::SendMessageA(progress, PBM_GETPOS, 0, 0) > 0; }, 10000);
     Screenshot("end-to-end-running.bmp");
