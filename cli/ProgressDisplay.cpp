@@ -54,8 +54,13 @@ std::string Shorten(const std::string& name, size_t width) {
 ProgressDisplay::ProgressDisplay(DisplayMode mode, std::FILE* out, int columns)
     : m_mode(mode), m_out(out), m_columns(columns) {}
 
+void ProgressDisplay::SetRound(int first, int total) {
+    m_first = first;
+    m_total = total;
+}
+
 void ProgressDisplay::TaskStarted(int count) {
-    m_count = count;
+    m_count = m_total > 0 ? m_total : count;
     m_start = Clock::now();
     m_lastDraw = m_start - REDRAW_INTERVAL;  // draw on the first update
 }
@@ -102,7 +107,7 @@ void ProgressDisplay::Draw(const TaskTable& table) {
     if (!GetMemberName(table, job.current, member, name)) {
         name[0] = '\0';
     }
-    std::string head = Counter(job.current, m_count);
+    std::string head = Counter(m_first + job.current, m_count);
 
     // The bar takes what the numbers and a short name leave, up to its full width; on a narrow
     // terminal it goes first. Room for the rate is kept from the start, so the bar keeps its width.
@@ -152,7 +157,7 @@ void ProgressDisplay::TaskEnded(const TaskTable& table, int index, const char* s
     }
     ClearLine();
     const TaskRecord& task = table.tasks[index];
-    std::string line = Counter(index, m_count) + task.inputPath + ": " + stateText;
+    std::string line = Counter(m_first + index, m_count) + task.inputPath + ": " + stateText;
     if (!failed) {
         double seconds = SecondsSinceStart();
         double bytes = static_cast<double>(task.totalDataBytes);
@@ -170,7 +175,7 @@ void ProgressDisplay::Stopped(const TaskTable& table, int index, bool outputsDel
     ClearLine();
     if (IsTaskIndex(index) && outputsDeleted) {
         std::fprintf(m_out, "%s%s: Stopped; its partial output files were deleted.\n",
-                     Counter(index, m_count).c_str(), table.tasks[index].inputPath);
+                     Counter(m_first + index, m_count).c_str(), table.tasks[index].inputPath);
     } else {
         std::fprintf(m_out, "Stopped.\n");
     }

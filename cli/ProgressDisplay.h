@@ -18,6 +18,10 @@ class ProgressDisplay {
 public:
     ProgressDisplay(DisplayMode mode, std::FILE* out, int columns);
 
+    // The batches that follow are a round of a longer run: their task 0 is number `first` + 1
+    // of `total`.
+    void SetRound(int first, int total);
+
     // The job has just taken the next task of a batch of `count` tasks.
     void TaskStarted(int count);
 
@@ -40,7 +44,9 @@ private:
     DisplayMode m_mode;
     std::FILE* m_out;
     int m_columns;
-    int m_count = 0;             // tasks in the batch
+    int m_count = 0;             // tasks in the batch, or in the whole run of rounds
+    int m_first = 0;             // tasks of the run before this round
+    int m_total = 0;             // tasks of the run; 0: one batch only
     Clock::time_point m_start;   // of the current task
     Clock::time_point m_lastDraw;
     size_t m_drawnLength = 0;    // characters of the live line now on screen

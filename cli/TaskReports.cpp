@@ -63,7 +63,8 @@ void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out) {
     }
 }
 
-int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE* err) {
+int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE* err,
+                    const std::vector<std::string>* foldersMade) {
     int status = 0;
     for (int i = 0; i < count; ++i) {
         const TaskRecord& task = table.tasks[i];
@@ -84,7 +85,9 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
                 break;
             }
             std::fprintf(out, "%s\n", path);
-            if (channel == 0 && !DirectoryExistsFor(path)) {
+            const bool folderMade =
+                foldersMade != nullptr && !(*foldersMade)[static_cast<size_t>(i)].empty();
+            if (channel == 0 && !folderMade && !DirectoryExistsFor(path)) {
                 std::fprintf(err, "tolvane-cli: %s: no such directory; the conversion of %s would "
                                   "fail\n", path, task.inputPath);
                 status = 1;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 struct TaskTable;
 
@@ -12,4 +14,6 @@ void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out);
 // Prints on `out` every output path the conversion would create, one per line, built by the same
 // function the conversion uses. Tasks that would fail (mismatch, an output that exists, a path
 // that is too long) are reported on `err`. Returns the exit status the run would have: 0 or 1.
-int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE* err);
+// `foldersMade` (by task index): a folder the run creates for that task, so it need not exist.
+int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE* err,
+                    const std::vector<std::string>* foldersMade = nullptr);

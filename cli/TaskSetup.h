@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "CliOptions.h"
 
@@ -12,7 +14,13 @@ struct TaskTable;
 // path and the engine's text. True only when all were loaded.
 bool LoadInputs(TaskTable& table, const CliOptions& options, std::FILE* err);
 
+// Reports on `err` an input that LoadTask refused with `error`, with the engine's text.
+void ReportRefusedInput(const std::string& input, int32_t error, std::FILE* err);
+
 // Gives each loaded task its layout, last member and output base (through SetTaskOutput).
+// `outputFolders` (when given, one entry per input): the folder the outputs of that input go
+// into, named after it, in place of what --output says; an empty entry leaves it to --output.
 // Reports what cannot be applied on `err` and returns false then.
-bool ApplyTaskSettings(TaskTable& table, const CliOptions& options, std::FILE* err);
+bool ApplyTaskSettings(TaskTable& table, const CliOptions& options, std::FILE* err,
+                       const std::vector<std::string>* outputFolders = nullptr);
 

@@ -1,13 +1,18 @@
 // tolvane-cli: splits recordings from a shell through the same engine calls as the dialog, so it
 // writes exactly the files the dialog writes.
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BatchRun.h"
 #include "CliOptions.h"
 #include "Console.h"
+#include "FolderInputs.h"
+#include "OffloadGuard.h"
 #include "ProgressDisplay.h"
+#include "SpaceCheck.h"
 #include "StopRequest.h"
 #include "TaskReports.h"
 #include "TaskSetup.h"
@@ -41,6 +46,42 @@ bool CheckOutputs(const TaskTable& table, int count, std::FILE* err) {
     return ok;
 }
 
+// Up to 30 tasks of the run, in a table of their own.
+struct Round {
+    int first = 0;  // tasks of the run before this round
+    int count = 0;
+    CliOptions options;                    // the run's options with this round's inputs
+    std::vector<std::string> outputFolders;  // per task: where a folder's recording goes
+    std::vector<std::string> foldersMade;    // per task: the mirrored sub-folder to create
+    std::unique_ptr<TaskTable> table;
+};
+
+std::vector<Round> SplitIntoRounds(const std::vector<PlannedTask>& plan) {
+    std::vector<Round> rounds;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        if (i % MAX_TASKS == 0) {
+            rounds.emplace_back();
+            rounds.back().first = static_cast<int>(i);
+        }
+        Round& round = rounds.back();
+        round.count += 1;
+        round.options.inputs.push_back(plan[i].input);
+        round.outputFolders.push_back(plan[i].outputFolder);
+        round.foldersMade.push_back(plan[i].makeFolder ? plan[i].outputFolder : "");
+    }
+    return rounds;
+}
+
+bool SetUpRound(Round& round, const CliOptions& options) {
+    std::vector<std::string> inputs = std::move(round.options.inputs);
+    round.options = options;
+    round.options.inputs = std::move(inputs);
+    round.table = std::make_unique<TaskTable>();  // about 200 KiB: not on the stack
+    return LoadInputs(*round.table, round.options, stderr) &&
+           ApplyTaskSettings(*round.table, round.options, stderr, &round.outputFolders) &&
+           (options.info || CheckOutputs(*round.table, round.count, stderr));
+}
+
 DisplayMode ChooseDisplay(bool quiet) {
     if (quiet) {
         return DisplayMode::QUIET;
@@ -66,23 +107,54 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    auto table = std::make_unique<TaskTable>();  // about 200 KiB: not on the stack
-    const int count = static_cast<int>(options.inputs.size());
-    if (!LoadInputs(*table, options, stderr) || !ApplyTaskSettings(*table, options, stderr)) {
+    std::vector<PlannedTask> plan;
+    if (!PlanTasks(options, plan, stderr)) {
         return EXIT_USAGE;
+    }
+    // The table holds 30 tasks: a longer run goes in rounds. Every round is set up and checked
+    // before the first one runs, so a refused input or a shared output still converts nothing.
+    std::vector<Round> rounds = SplitIntoRounds(plan);
+    for (Round& round : rounds) {
+        if (!SetUpRound(round, options)) {
+            return EXIT_USAGE;
+        }
     }
     if (options.info) {
-        PrintTaskInfo(*table, count, stdout);
+        for (size_t r = 0; r < rounds.size(); ++r) {
+            if (r > 0) {
+                std::fputc('\n', stdout);
+            }
+            PrintTaskInfo(*rounds[r].table, rounds[r].count, stdout);
+        }
         return 0;
     }
-    if (!CheckOutputs(*table, count, stderr)) {
-        return EXIT_USAGE;
-    }
     if (options.dryRun) {
-        return ListOutputFiles(*table, count, stdout, stderr) == 0 ? 0 : EXIT_FAILED_TASK;
+        int status = 0;
+        std::map<std::string, uint64_t> claimed;  // space the earlier tasks will have taken
+        for (const Round& round : rounds) {
+            if (ListOutputFiles(*round.table, round.count, stdout, stderr, &round.foldersMade) !=
+                    0 ||
+                (options.spaceCheck &&
+                 ReportTaskSpace(*round.table, round.count, claimed, stderr) != 0)) {
+                status = EXIT_FAILED_TASK;
+            }
+        }
+        return status;
     }
 
     InstallStopHandlers();
     ProgressDisplay display(ChooseDisplay(options.quiet), stderr, TerminalColumns());
-    return RunBatch(*table, count, display);
+    OffloadGuard guard(options.spaceCheck, options.verify);
+    int status = 0;
+    for (Round& round : rounds) {
+        display.SetRound(round.first, static_cast<int>(plan.size()));
+        guard.SetFoldersToMake(round.foldersMade);
+        int result = RunBatch(*round.table, round.count, display, &guard);
+        round.table.reset();  // its 30 tasks are over: free the table before the next round
+        if (result > EXIT_FAILED_TASK) {
+            return result;  // stopped
+        }
+        status = result > status ? result : status;
+    }
+    return status;
 }

@@ -347,7 +347,12 @@ bool FlushOutputs(ConversionJob& job) {
         if (FileWrite(job.outputFile[channel], job.outputBuffer[channel].get(), bytes) < bytes) {
             return false;
         }
+        if (job.writeObserver != nullptr) {
+            job.writeObserver->OutputWritten(channel, job.outputOffset,
+                                             job.outputBuffer[channel].get(), bytes);
+        }
     }
+    job.outputOffset += bytes;
     job.outputFill = 0;
     return true;
 }

@@ -1,0 +1,157 @@
+#include "SpaceCheck.h"
+
+#include <cstdio>
+#include <memory>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#endif
+
+#include "ConversionJob.h"
+#include "IxmlChunk.h"
+#include "PathQueries.h"
+#include "TaskTable.h"
+
+namespace {
+
+constexpr double BYTES_PER_GB = 1073741824.0;  // sizes are shown in units of 2^30 bytes
+
+struct FreeSpace {
+    uint64_t freeBytes = 0;  // what this user may still write
+    uint64_t unitBytes = 1;  // allocation unit: a file takes whole units
+    std::string device;      // tells one file system from another
+};
+
+// The folder part of `path` without its last separator; "." for a bare name.
+std::string FolderPart(const std::string& path) {
+    size_t end = path.size();
+    while (end > 0 && !IsPathSeparator(path[end - 1])) {
+        --end;
+    }
+    if (end == 0) {
+        return ".";
+    }
+    return end == 1 ? path.substr(0, 1) : path.substr(0, end - 1);
+}
+
+// A folder that is still to be created (a mirrored sub-folder) lies on the file system of the
+// nearest folder above it that exists.
+std::string ExistingFolder(std::string folder) {
+    while (!IsDirectory(folder)) {
+        std::string parent = FolderPart(folder);
+        if (parent == folder) {
+            return folder;
+        }
+        folder = parent;
+    }
+    return folder;
+}
+
+bool QueryFreeSpace(const std::string& folder, FreeSpace& space) {
+#ifdef _WIN32
+    ULARGE_INTEGER available;
+    char root[PATH_CAPACITY];
+    if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr) ||
+        !GetVolumePathNameA(folder.c_str(), root, sizeof root)) {
+        return false;
+    }
+    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+    if (GetDiskFreeSpaceA(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters)) {
+        space.unitBytes = uint64_t{sectorsPerCluster} * bytesPerSector;
+    }
+    space.freeBytes = available.QuadPart;
+    space.device = root;
+#else
+    struct statvfs info;
+    struct stat status;
+    if (statvfs(folder.c_str(), &info) != 0 || stat(folder.c_str(), &status) != 0) {
+        return false;
+    }
+    space.freeBytes = static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+    space.unitBytes = info.f_frsize;
+    space.device = std::to_string(status.st_dev);
+#endif
+    if (space.unitBytes == 0) {
+        space.unitBytes = 1;
+    }
+    return true;
+}
+
+uint64_t RoundUp(uint64_t bytes, uint64_t unit) {
+    return (bytes + unit - 1) / unit * unit;
+}
+
+std::string Gigabytes(uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f GB", static_cast<double>(bytes) / BYTES_PER_GB);
+    return text;
+}
+
+}  // namespace
+
+// The iXML chunk is built for the task alone in a table of its own: the builder reads the job's
+// current task and group width, which belong to the run.
+uint64_t TaskOutputBytes(const TaskTable& table, int index, uint64_t unitBytes) {
+    if (!IsTaskIndex(index) || table.tasks[index].channels == 0 || unitBytes == 0) {
+        return 0;
+    }
+    const TaskRecord& task = table.tasks[index];
+    const int32_t width = GroupWidthFor(task.layout, task.channels);
+    const uint64_t bytesPerSample = (task.bitsPerSample + 7u) / 8u;
+    const uint64_t frames = task.totalDataBytes / (bytesPerSample * task.channels);
+    const uint64_t audioBytes = frames * bytesPerSample * static_cast<uint64_t>(width);
+    std::unique_ptr<TaskTable> scratch;
+    std::unique_ptr<uint8_t[]> chunk;
+    if (task.trackDataValid) {
+        scratch = std::make_unique<TaskTable>();
+        scratch->tasks[0] = task;
+        scratch->job.current = 0;
+        scratch->job.groupWidth = width;
+        chunk = std::make_unique<uint8_t[]>(IXML_CHUNK_MAX_BYTES);
+    }
+    uint64_t total = 0;
+    for (int channel = 0; channel < task.channels; channel += width) {
+        uint64_t chunkBytes = chunk ? 8 + BuildIxmlChunk(*scratch, chunk.get(), channel) : 0;
+        total += RoundUp(OUTPUT_HEADER_BYTES + audioBytes + audioBytes % 2 + chunkBytes, unitBytes);
+    }
+    return total;
+}
+
+std::string CheckTaskSpace(const TaskTable& table, int index,
+                           std::map<std::string, uint64_t>* claimed) {
+    if (!IsTaskIndex(index)) {
+        return "";
+    }
+    const std::string folder = FolderPart(table.tasks[index].outputBase);
+    FreeSpace space;
+    if (!QueryFreeSpace(ExistingFolder(folder), space)) {
+        return "";
+    }
+    const uint64_t needed = TaskOutputBytes(table, index, space.unitBytes);
+    uint64_t before = claimed != nullptr ? (*claimed)[space.device] : 0;
+    uint64_t left = space.freeBytes > before ? space.freeBytes - before : 0;
+    if (needed <= left) {
+        if (claimed != nullptr) {
+            (*claimed)[space.device] += needed;
+        }
+        return "";
+    }
+    return "not enough space on " + folder + ": needs " + Gigabytes(needed) + ", " +
+           Gigabytes(left) + " free";
+}
+
+int ReportTaskSpace(const TaskTable& table, int count, std::map<std::string, uint64_t>& claimed,
+                    std::FILE* err) {
+    int status = 0;
+    for (int i = 0; i < count; ++i) {
+        std::string refusal = CheckTaskSpace(table, i, &claimed);
+        if (!refusal.empty()) {
+            std::fprintf(err, "tolvane-cli: %s: %s\n", table.tasks[i].inputPath, refusal.c_str());
+            status = 1;
+        }
+    }
+    return status;
+}
