@@ -2,11 +2,15 @@
 # End-to-end tests of tolvane-cli on generated inputs. Outputs are read back with sox, soxi and
 # ffprobe, tools that share no code with ours.
 #
-#   cli_end_to_end.sh TOLVANE_CLI MAKE_TEST_WAV
+#   cli_end_to_end.sh TOLVANE_CLI MAKE_TEST_WAV TOLVANE_CLI_TAMPER
+#
+# TOLVANE_CLI_TAMPER is the command line on the tests' file layer: TOLVANE_TAMPER=NAME:OFFSET makes
+# it change one byte of an output on the disk between its writing and its reading back.
 set -u
 
 CLI=$(realpath "$1")
 GEN=$(realpath "$2")
+TAMPER=$(realpath "$3")
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-cli-test.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
@@ -258,6 +262,79 @@ expect_in err.txt "big.wav: Stopped; its partial output files were deleted."
 expect_files 'big_*'
 expect_files 'last_*'
 expect_split first_02.wav 1 16 1000 2 first.wav
+
+#--- Offload: --verify, a folder as INPUT
+
+begin "--verify reads every output back; a changed output fails its task and is kept"
+make_chain
+"$GEN" odd.wav --channels 3 --bits 24 --frames 1001 --seed 6
+mkdir out
+run --verify -o out QMR07_01.WAV odd.wav
+expect_rc 0
+expect_in err.txt "[1/2] QMR07_01.WAV: Conversion done. Verified."
+expect_in err.txt "[2/2] odd.wav: Conversion done. Verified."
+expect_split out/odd_02.wav 1 24 1001 2 odd.wav
+for tamper in "odd_02.wav:500 the audio read back differs from the audio written" \
+    "odd_01.wav:4 its header sizes do not agree with its length" \
+    "odd_03.wav:76 its header sizes do not agree with its length"; do
+    rm -f out/*
+    read -r spot reason <<<"$tamper"
+    TOLVANE_TAMPER=$spot "$TAMPER" --verify -o out QMR07_01.WAV odd.wav >out.txt 2>err.txt
+    rc=$?
+    expect_rc 1
+    expect_in err.txt "[1/2] QMR07_01.WAV: Conversion done. Verified."
+    expect_in err.txt "[2/2] odd.wav: verification failed: out/${spot%%:*} ($reason)"
+    expect_files 'out/odd_*' out/odd_01.wav out/odd_02.wav out/odd_03.wav
+done
+
+begin "a folder is a card: every recording in name order, chains once, -r takes sub-folders"
+mkdir card card/sub out
+"$GEN" card/QMR01_01.WAV --channels 2 --frames 300 --seed 1
+"$GEN" card/QMR01_02.WAV --channels 2 --frames 200 --seed 2
+"$GEN" card/QMR01_03.WAV --channels 2 --frames 100 --seed 3
+"$GEN" card/QMR02_05.WAV --channels 2 --frames 400 --seed 4  # a chain that starts at _05
+"$GEN" card/QMR02_06.WAV --channels 2 --frames 50 --seed 5
+for name in c.wav a.wav b.WAV sub/d.wav; do
+    "$GEN" "card/$name" --channels 1 --frames 100 --seed 6
+done
+printf 'not a recording' >card/notes.txt
+tasks() { grep -v '^ ' out.txt | sed '/^$/d' | tr '\n' ' '; }
+run -i card
+expect_rc 0
+[ "$(tasks)" = "card/QMR01_01.WAV card/QMR02_05.WAV card/a.wav card/b.WAV card/c.wav " ] ||
+    fail "tasks of the card: $(tasks)"
+run -i -r card
+expect_rc 0
+[ "$(tasks)" = "card/QMR01_01.WAV card/QMR02_05.WAV card/a.wav card/b.WAV card/c.wav \
+card/sub/d.wav " ] || fail "tasks of the card with -r: $(tasks)"
+run -n -r -o out card  # the mirrored sub-folder does not exist yet: the run creates it
+expect_rc 0
+listed=$(sort out.txt | tr '\n' ' ')
+run -q -r --verify -o out card
+expect_rc 0
+expect_files 'out/*' out/QMR01_01_01.wav out/QMR01_01_02.wav out/QMR02_05_01.wav \
+    out/QMR02_05_02.wav out/a_01.wav out/b_01.wav out/c_01.wav out/sub
+expect_files 'out/sub/*' out/sub/d_01.wav
+[ "$listed" = "$({ compgen -G 'out/*.wav'; compgen -G 'out/sub/*'; } | sort | tr '\n' ' ')" ] ||
+    fail "the dry run listed [$listed]"
+expect_split out/QMR02_05_02.wav 1 16 450 2 card/QMR02_05.WAV card/QMR02_06.WAV
+expect_split out/QMR01_01_01.wav 1 16 600 1 card/QMR01_01.WAV card/QMR01_02.WAV card/QMR01_03.WAV
+run -o out/Gig card
+expect_rc 2
+expect_in err.txt "with a folder INPUT, --output must be an existing folder: out/Gig"
+
+begin "35 recordings in a folder run in two rounds and all convert"
+mkdir many out
+for i in $(seq -w 1 35); do
+    "$GEN" "many/take$i.wav" --channels 1 --frames 10 --seed "$i"
+done
+run -o out many
+expect_rc 0
+[ "$(compgen -G 'out/*' | wc -l)" -eq 35 ] || fail "$(compgen -G 'out/*' | wc -l) outputs, not 35"
+expect_in err.txt "[30/35] many/take30.wav: Conversion done."
+expect_in err.txt "[31/35] many/take31.wav: Conversion done."
+expect_in err.txt "[35/35] many/take35.wav: Conversion done."
+expect_split out/take33_01.wav 1 16 10 1 many/take33.wav
 
 if [ $failures -ne 0 ]; then
     echo "$failures check(s) failed" >&2
