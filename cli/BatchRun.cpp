@@ -46,7 +46,10 @@ int RunBatch(TaskTable& table, int count, ProgressDisplay& display, TaskGuard* g
         }
         if (before == JOB_NEXT && after == JOB_OPEN) {
             display.TaskStarted(job.taskCount);
-            std::string refusal = guard != nullptr ? guard->BeforeTask(table, job.current) : "";
+            // A mismatched task fails on its own without writing: it needs no check first.
+            const bool mismatched = !mismatchText[static_cast<size_t>(job.current)].empty();
+            std::string refusal =
+                guard != nullptr && !mismatched ? guard->BeforeTask(table, job.current) : "";
             if (!refusal.empty()) {
                 job.state = JOB_NEXT;  // nothing is open yet: the next step takes the next task
                 display.TaskEnded(table, job.current, refusal.c_str(), true);

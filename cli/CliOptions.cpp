@@ -35,9 +35,9 @@ const char kUsage[] =
     "existing folder (sub-folders are mirrored under it with -r). More than 30 tasks run in\n"
     "rounds of at most 30.\n"
     "\n"
-    "At most 30 file INPUTs per run. Exit status: 0 all converted, 1 a task failed or was\n"
-    "refused for lack of space, 2 bad usage or a refused input (nothing converted), 130 stopped\n"
-    "by Ctrl+C.\n";
+    "At most 30 INPUTs per run. Exit status: 0 all converted, 1 a task failed (or failed its\n"
+    "verification, or was refused for lack of space), 2 bad usage or a refused input (nothing\n"
+    "converted), 130 stopped by Ctrl+C.\n";
 
 struct LongOption {
     const char* name;
