@@ -182,6 +182,14 @@ bool PlanTasks(const CliOptions& options, std::vector<PlannedTask>& tasks, std::
         }
         ok = planner.AddFolder(input, "") && ok;
     }
+    if (ok && tasks.empty()) {
+        std::string folders;
+        for (const std::string& input : options.inputs) {
+            folders += (folders.empty() ? "" : ", ") + input;
+        }
+        std::fprintf(err, "tolvane-cli: no WAV recordings found in %s\n", folders.c_str());
+        return false;  // a wrong folder must not pass for a card copied in full
+    }
     return ok;
 }
 

@@ -19,7 +19,8 @@ struct PlannedTask {
 // WAV file (".wav" in any case) that is not a later member of a chain found by the engine from an
 // earlier file, then (with --recursive) the same for each sub-folder in name order. False, with
 // the reasons on `err`, when a folder INPUT comes with an --output that is not an existing folder,
-// a folder cannot be read, or a recording in a folder is refused (nothing runs then).
+// a folder cannot be read, a recording in a folder is refused, or no recording is found at all
+// (nothing runs then).
 bool PlanTasks(const CliOptions& options, std::vector<PlannedTask>& tasks, std::FILE* err);
 
 // Creates `folder` and the folders above it that do not exist yet. False when it cannot.

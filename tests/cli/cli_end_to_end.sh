@@ -322,6 +322,20 @@ expect_split out/QMR01_01_01.wav 1 16 600 1 card/QMR01_01.WAV card/QMR01_02.WAV 
 run -o out/Gig card
 expect_rc 2
 expect_in err.txt "with a folder INPUT, --output must be an existing folder: out/Gig"
+# A chain broken by a member of another format: the file the chain detection does not take starts a
+# task of its own, with the member after it, instead of being left out as a later member.
+mkdir broken
+"$GEN" broken/QMR03_01.WAV --channels 2 --frames 100
+"$GEN" broken/QMR03_02.WAV --channels 4 --frames 100
+"$GEN" broken/QMR03_03.WAV --channels 4 --frames 100
+run -i broken
+expect_rc 0
+[ "$(tasks)" = "broken/QMR03_01.WAV broken/QMR03_02.WAV " ] || fail "tasks of a broken chain: $(tasks)"
+expect_in out.txt "QMR03_03.WAV"
+mkdir empty
+run -r empty
+expect_rc 2
+expect_in err.txt "no WAV recordings found in empty"
 
 begin "35 recordings in a folder run in two rounds and all convert"
 mkdir many out
