@@ -120,8 +120,9 @@ public:
         }
         if (m_options.recursive) {
             for (const std::string& name : entries.folders) {
-                ok = AddFolder(Join(folder, name), relative.empty() ? name : Join(relative, name)) &&
-                     ok;
+                ok =
+                    AddFolder(Join(folder, name), relative.empty() ? name : Join(relative, name)) &&
+                    ok;
             }
         }
         return ok;
@@ -150,7 +151,8 @@ private:
         PlannedTask task;
         task.input = path;
         if (!m_options.output.empty()) {
-            task.outputFolder = relative.empty() ? m_options.output : Join(m_options.output, relative);
+            task.outputFolder =
+                relative.empty() ? m_options.output : Join(m_options.output, relative);
             task.makeFolder = !relative.empty();
         }
         m_tasks.push_back(task);
@@ -176,8 +178,10 @@ bool PlanTasks(const CliOptions& options, std::vector<PlannedTask>& tasks, std::
             continue;
         }
         if (!options.output.empty() && !IsDirectory(options.output)) {
-            std::fprintf(err, "tolvane-cli: with a folder INPUT, --output must be an existing "
-                              "folder: %s\n", options.output.c_str());
+            std::fprintf(err,
+                         "tolvane-cli: with a folder INPUT, --output must be an existing "
+                         "folder: %s\n",
+                         options.output.c_str());
             return false;
         }
         ok = planner.AddFolder(input, "") && ok;

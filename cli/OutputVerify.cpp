@@ -112,8 +112,8 @@ ReadBack ReadOutput(const char* path, uint8_t* header, uint64_t audioBytes, uint
         result.hash = XXH3_64bits_digest(state);
         // One byte more than the longest tail we write tells a longer file from a complete one.
         result.tail.resize(MAX_TAIL_BYTES + 1);
-        uint32_t got = FileRead(file, result.tail.data(),
-                                static_cast<uint32_t>(result.tail.size()), &failed);
+        uint32_t got =
+            FileRead(file, result.tail.data(), static_cast<uint32_t>(result.tail.size()), &failed);
         result.tail.resize(got);
         if (failed) {
             result.problem = "cannot be read back";

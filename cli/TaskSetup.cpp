@@ -89,10 +89,10 @@ bool ApplyTaskSettings(TaskTable& table, const CliOptions& options, std::FILE* e
         }
         const std::string ownFolder =
             outputFolders != nullptr ? (*outputFolders)[static_cast<size_t>(i)] : "";
-        std::string base = !ownFolder.empty()     ? JoinPath(ownFolder, InputStem(input))
+        std::string base = !ownFolder.empty()       ? JoinPath(ownFolder, InputStem(input))
                            : options.output.empty() ? StripExtension(input)
-                           : outputIsDirectory    ? JoinPath(options.output, InputStem(input))
-                                                  : options.output;
+                           : outputIsDirectory      ? JoinPath(options.output, InputStem(input))
+                                                    : options.output;
         if (!SetTaskOutput(table, i, base.c_str(), count)) {
             std::fprintf(err, "tolvane-cli: %s: output path too long: %s\n", input.c_str(),
                          base.c_str());

@@ -1,8 +1,8 @@
 // Turns the command line into tasks of the table, through the same engine calls as the dialog.
 #pragma once
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,4 +23,3 @@ void ReportRefusedInput(const std::string& input, int32_t error, std::FILE* err)
 // Reports what cannot be applied on `err` and returns false then.
 bool ApplyTaskSettings(TaskTable& table, const CliOptions& options, std::FILE* err,
                        const std::vector<std::string>* outputFolders = nullptr);
-

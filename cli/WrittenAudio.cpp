@@ -11,9 +11,9 @@
 // worker) nothing is copied; with two workers at most the other worker's slice waits.
 struct WrittenAudio::Stream {
     XXH3_state_t* state = XXH3_createState();
-    uint64_t next = 0;                                   // audio offset the hash has reached
-    std::map<uint64_t, std::vector<uint8_t>> waiting;    // slices beyond `next`, by audio offset
-    bool broken = false;                                 // a slice overlapped hashed audio
+    uint64_t next = 0;                                 // audio offset the hash has reached
+    std::map<uint64_t, std::vector<uint8_t>> waiting;  // slices beyond `next`, by audio offset
+    bool broken = false;                               // a slice overlapped hashed audio
 
     Stream() { broken = state == nullptr || XXH3_64bits_reset(state) != XXH_OK; }
     ~Stream() { XXH3_freeState(state); }

@@ -50,7 +50,7 @@ bool CheckOutputs(const TaskTable& table, int count, std::FILE* err) {
 struct Round {
     int first = 0;  // tasks of the run before this round
     int count = 0;
-    CliOptions options;                    // the run's options with this round's inputs
+    CliOptions options;                      // the run's options with this round's inputs
     std::vector<std::string> outputFolders;  // per task: where a folder's recording goes
     std::vector<std::string> foldersMade;    // per task: the mirrored sub-folder to create
     std::unique_ptr<TaskTable> table;

@@ -109,13 +109,14 @@ TEST(OutputVerify, ReadsBackWhatWasWrittenAndNamesAChangedFile) {
     std::vector<uint8_t> bytes = ReadBytes(changed);
     bytes[1000000] ^= 1;
     WriteBytes(changed, bytes);
-    EXPECT_EQ("verification failed: " + changed +
-                  " (the audio read back differs from the audio written)",
-              VerifyTaskOutputs(*table, 0, written));
+    EXPECT_EQ(
+        "verification failed: " + changed + " (the audio read back differs from the audio written)",
+        VerifyTaskOutputs(*table, 0, written));
 
     bytes[1000000] ^= 1;
     bytes.push_back(0);  // one byte behind the last chunk: the header no longer tells the length
     WriteBytes(changed, bytes);
-    EXPECT_EQ("verification failed: " + changed + " (its header sizes do not agree with its length)",
-              VerifyTaskOutputs(*table, 0, written));
+    EXPECT_EQ(
+        "verification failed: " + changed + " (its header sizes do not agree with its length)",
+        VerifyTaskOutputs(*table, 0, written));
 }

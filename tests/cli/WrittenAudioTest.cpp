@@ -59,8 +59,7 @@ TEST(WrittenAudio, HashesTheAudioInFileOrderWhateverOrderTheSlicesCome) {
         {"in order", 1000, [](std::vector<Slice>&) {}},
         {"a header-sized first slice", 80, [](std::vector<Slice>&) {}},
         {"backwards", 333, [](std::vector<Slice>& s) { std::reverse(s.begin(), s.end()); }},
-        {"pairs swapped, as two workers",
-         1024,
+        {"pairs swapped, as two workers", 1024,
          [](std::vector<Slice>& s) {
              for (size_t i = 0; i + 1 < s.size(); i += 2) {
                  std::swap(s[i], s[i + 1]);

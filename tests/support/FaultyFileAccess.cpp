@@ -55,7 +55,8 @@ ScopedFileFaults::~ScopedFileFaults() {
 }
 
 FileHandle FileOpenRead(const char* path) {
-    if (g_plan != nullptr && g_plan->alterOnOpen != nullptr && EndsWith(path, g_plan->alterOnOpen)) {
+    if (g_plan != nullptr && g_plan->alterOnOpen != nullptr &&
+        EndsWith(path, g_plan->alterOnOpen)) {
         AlterOnDisk(path, g_plan->alterOffset);
         g_plan->alterOnOpen = nullptr;  // once
         g_plan->fired = true;
