@@ -64,10 +64,13 @@ void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out) {
 }
 
 int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE* err,
-                    const std::vector<std::string>* foldersMade) {
+                    const std::vector<std::string>* foldersMade, bool showTasks) {
     int status = 0;
     for (int i = 0; i < count; ++i) {
         const TaskRecord& task = table.tasks[i];
+        if (showTasks) {
+            std::fprintf(out, "%s\n", task.inputPath);
+        }
         if (GetTaskStatus(table, i) == STATUS_MISMATCH) {
             char text[TASK_TEXT_CAPACITY];
             FormatTaskInfo(INFO_STATE, table, i, text);
@@ -84,7 +87,7 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
                 status = 1;
                 break;
             }
-            std::fprintf(out, "%s\n", path);
+            std::fprintf(out, showTasks ? "  %s\n" : "%s\n", path);
             const bool folderMade =
                 foldersMade != nullptr && !(*foldersMade)[static_cast<size_t>(i)].empty();
             if (channel == 0 && !folderMade && !DirectoryExistsFor(path)) {

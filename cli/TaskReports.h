@@ -15,5 +15,7 @@ void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out);
 // function the conversion uses. Tasks that would fail (mismatch, an output that exists, a path
 // that is too long) are reported on `err`. Returns the exit status the run would have: 0 or 1.
 // `foldersMade` (by task index): a folder the run creates for that task, so it need not exist.
+// `showTasks` (a folder INPUT, whose tasks the user did not name): each task's input on a line of
+// its own, its outputs below it indented by two spaces.
 int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE* err,
-                    const std::vector<std::string>* foldersMade = nullptr);
+                    const std::vector<std::string>* foldersMade = nullptr, bool showTasks = false);

@@ -1,5 +1,6 @@
 // tolvane-cli: splits recordings from a shell through the same engine calls as the dialog, so it
 // writes exactly the files the dialog writes.
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "Console.h"
 #include "FolderInputs.h"
 #include "OffloadGuard.h"
+#include "PathQueries.h"
 #include "ProgressDisplay.h"
 #include "SpaceCheck.h"
 #include "StopRequest.h"
@@ -129,11 +131,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.dryRun) {
+        const bool showTasks =
+            std::any_of(options.inputs.begin(), options.inputs.end(),
+                        [](const std::string& input) { return IsDirectory(input); });
         int status = 0;
         std::map<std::string, uint64_t> claimed;  // space the earlier tasks will have taken
         for (const Round& round : rounds) {
-            if (ListOutputFiles(*round.table, round.count, stdout, stderr, &round.foldersMade) !=
-                    0 ||
+            if (ListOutputFiles(*round.table, round.count, stdout, stderr, &round.foldersMade,
+                                showTasks) != 0 ||
                 (options.spaceCheck &&
                  ReportTaskSpace(*round.table, round.count, claimed, stderr) != 0)) {
                 status = EXIT_FAILED_TASK;

@@ -309,7 +309,22 @@ expect_rc 0
 card/sub/d.wav " ] || fail "tasks of the card with -r: $(tasks)"
 run -n -r -o out card  # the mirrored sub-folder does not exist yet: the run creates it
 expect_rc 0
-listed=$(sort out.txt | tr '\n' ' ')
+expected="card/QMR01_01.WAV
+  out/QMR01_01_01.wav
+  out/QMR01_01_02.wav
+card/QMR02_05.WAV
+  out/QMR02_05_01.wav
+  out/QMR02_05_02.wav
+card/a.wav
+  out/a_01.wav
+card/b.WAV
+  out/b_01.wav
+card/c.wav
+  out/c_01.wav
+card/sub/d.wav
+  out/sub/d_01.wav"
+[ "$(cat out.txt)" = "$expected" ] || fail "the dry run of the card lists: $(cat out.txt)"
+listed=$(grep '^  ' out.txt | sed 's/^  //' | sort | tr '\n' ' ')
 run -q -r --verify -o out card
 expect_rc 0
 expect_files 'out/*' out/QMR01_01_01.wav out/QMR01_01_02.wav out/QMR02_05_01.wav \
