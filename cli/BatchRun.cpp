@@ -6,6 +6,7 @@
 #include "ConversionJob.h"
 #include "ProgressDisplay.h"
 #include "StopRequest.h"
+#include "TaskReports.h"
 #include "TaskTable.h"
 #include "TaskTexts.h"
 
@@ -52,7 +53,7 @@ int RunBatch(TaskTable& table, int count, ProgressDisplay& display, TaskGuard* g
                 guard != nullptr && !mismatched ? guard->BeforeTask(table, job.current) : "";
             if (!refusal.empty()) {
                 job.state = JOB_NEXT;  // nothing is open yet: the next step takes the next task
-                display.TaskEnded(table, job.current, refusal.c_str(), true);
+                display.TaskEnded(table, job.current, refusal.c_str(), true, 0);
                 anyFailed = true;
             }
         } else if (HoldsTask(before) && after == JOB_NEXT) {
@@ -61,11 +62,14 @@ int RunBatch(TaskTable& table, int count, ProgressDisplay& display, TaskGuard* g
             char text[TASK_TEXT_CAPACITY];
             FormatTaskInfo(INFO_STATE, table, index, text);
             const std::string& mismatch = mismatchText[static_cast<size_t>(index)];
-            std::string shown = failed && !mismatch.empty() ? mismatch : text;
-            if (!failed && guard != nullptr) {
+            std::string shown = text;
+            if (failed) {
+                shown = !mismatch.empty() ? mismatch
+                                          : DescribeFailure(text, job.failedPath, job.failedError);
+            } else if (guard != nullptr) {
                 failed = !guard->AfterTask(table, index, shown);
             }
-            display.TaskEnded(table, index, shown.c_str(), failed);
+            display.TaskEnded(table, index, shown.c_str(), failed, job.bytesDone);
             anyFailed = anyFailed || failed;
         } else {
             display.Update(table);

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "CliOutput.h"
 #include "FileAccess.h"
 #include "PathQueries.h"
 #include "RecordingChain.h"
@@ -109,7 +110,7 @@ public:
     bool AddFolder(const std::string& folder, const std::string& relative) {
         FolderEntries entries;
         if (!ListFolder(folder, entries)) {
-            std::fprintf(m_err, "tolvane-cli: %s: the folder cannot be read\n", folder.c_str());
+            PrintError(m_err, folder + ": the folder cannot be read");
             return false;
         }
         bool ok = true;
@@ -178,10 +179,8 @@ bool PlanTasks(const CliOptions& options, std::vector<PlannedTask>& tasks, std::
             continue;
         }
         if (!options.output.empty() && !IsDirectory(options.output)) {
-            std::fprintf(err,
-                         "tolvane-cli: with a folder INPUT, --output must be an existing "
-                         "folder: %s\n",
-                         options.output.c_str());
+            PrintError(err, "with a folder INPUT, --output must be an existing folder: " +
+                                options.output);
             return false;
         }
         ok = planner.AddFolder(input, "") && ok;
@@ -191,7 +190,7 @@ bool PlanTasks(const CliOptions& options, std::vector<PlannedTask>& tasks, std::
         for (const std::string& input : options.inputs) {
             folders += (folders.empty() ? "" : ", ") + input;
         }
-        std::fprintf(err, "tolvane-cli: no WAV recordings found in %s\n", folders.c_str());
+        PrintError(err, "no WAV recordings found in " + folders);
         return false;  // a wrong folder must not pass for a card copied in full
     }
     return ok;

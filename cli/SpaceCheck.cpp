@@ -25,31 +25,6 @@ struct FreeSpace {
     std::string device;      // tells one file system from another
 };
 
-// The folder part of `path` without its last separator; "." for a bare name.
-std::string FolderPart(const std::string& path) {
-    size_t end = path.size();
-    while (end > 0 && !IsPathSeparator(path[end - 1])) {
-        --end;
-    }
-    if (end == 0) {
-        return ".";
-    }
-    return end == 1 ? path.substr(0, 1) : path.substr(0, end - 1);
-}
-
-// A folder that is still to be created (a mirrored sub-folder) lies on the file system of the
-// nearest folder above it that exists.
-std::string ExistingFolder(std::string folder) {
-    while (!IsDirectory(folder)) {
-        std::string parent = FolderPart(folder);
-        if (parent == folder) {
-            return folder;
-        }
-        folder = parent;
-    }
-    return folder;
-}
-
 bool QueryFreeSpace(const std::string& folder, FreeSpace& space) {
 #ifdef _WIN32
     ULARGE_INTEGER available;
@@ -127,7 +102,7 @@ std::string CheckTaskSpace(const TaskTable& table, int index,
     }
     const std::string folder = FolderPart(table.tasks[index].outputBase);
     FreeSpace space;
-    if (!QueryFreeSpace(ExistingFolder(folder), space)) {
+    if (!QueryFreeSpace(NearestExistingFolder(folder), space)) {
         return "";
     }
     const uint64_t needed = TaskOutputBytes(table, index, space.unitBytes);
@@ -141,17 +116,4 @@ std::string CheckTaskSpace(const TaskTable& table, int index,
     }
     return "not enough space on " + folder + ": needs " + Gigabytes(needed) + ", " +
            Gigabytes(left) + " free";
-}
-
-int ReportTaskSpace(const TaskTable& table, int count, std::map<std::string, uint64_t>& claimed,
-                    std::FILE* err) {
-    int status = 0;
-    for (int i = 0; i < count; ++i) {
-        std::string refusal = CheckTaskSpace(table, i, &claimed);
-        if (!refusal.empty()) {
-            std::fprintf(err, "tolvane-cli: %s: %s\n", table.tasks[i].inputPath, refusal.c_str());
-            status = 1;
-        }
-    }
-    return status;
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <string>
 
@@ -21,9 +20,3 @@ uint64_t TaskOutputBytes(const TaskTable& table, int index, uint64_t unitBytes);
 // otherwise the refusal line: "not enough space on /data/out: needs 8.00 GB, 5.12 GB free".
 std::string CheckTaskSpace(const TaskTable& table, int index,
                            std::map<std::string, uint64_t>* claimed = nullptr);
-
-// The dry run's form of the check: each of the first `count` tasks in turn, with the space the
-// tasks before it (also those of earlier rounds, in `claimed`) will take. Refusals are reported on
-// `err` beside the input; returns the exit status the run would have: 0 or 1.
-int ReportTaskSpace(const TaskTable& table, int count, std::map<std::string, uint64_t>& claimed,
-                    std::FILE* err);

@@ -9,17 +9,18 @@
 
 #include "BatchRun.h"
 #include "CliOptions.h"
+#include "CliOutput.h"
 #include "Console.h"
 #include "FolderInputs.h"
 #include "OffloadGuard.h"
 #include "PathQueries.h"
 #include "ProgressDisplay.h"
-#include "SpaceCheck.h"
 #include "StopRequest.h"
 #include "TaskReports.h"
 #include "TaskSetup.h"
 #include "TaskTable.h"
 #include "TaskTexts.h"
+#include "WideArguments.h"
 
 #ifndef TOLVANE_VERSION
 #define TOLVANE_VERSION "unknown"
@@ -31,18 +32,38 @@ constexpr int EXIT_FAILED_TASK = 1;
 constexpr int EXIT_USAGE = 2;
 
 // Tasks that cannot start are the user's to fix before anything runs: a base shared by two tasks
-// (the second would fail on the first one's files), or no base at all. A mismatch is left to the
+// (the second would fail on the first one's files) or no base at all. A mismatch is left to the
 // run, which reports it as that task's failure and converts the others.
 bool CheckOutputs(const TaskTable& table, int count, std::FILE* err) {
     bool ok = true;
     for (int i = 0; i < count; ++i) {
+        const TaskRecord& task = table.tasks[i];
         TaskStatus status = GetTaskStatus(table, i);
         if (status == STATUS_NO_OUTPUT ||
-            (status == STATUS_ERROR && table.tasks[i].error == ERR_OUTPUT_IN_USE)) {
+            (status == STATUS_ERROR && task.error == ERR_OUTPUT_IN_USE)) {
             char text[TASK_TEXT_CAPACITY];
             FormatTaskInfo(INFO_STATE, table, i, text);
-            std::fprintf(err, "tolvane-cli: %s: %s\n", table.tasks[i].inputPath, text);
+            PrintError(err, std::string(task.inputPath) + ": " + text);
             ok = false;
+        }
+    }
+    return ok;
+}
+
+// One recording given twice under two spellings, also by a folder INPUT and a file in it, in one
+// round or two: its second task could only fail on the first one's files or repeat them.
+bool CheckInputsOnce(const std::vector<PlannedTask>& plan, std::FILE* err) {
+    bool ok = true;
+    std::vector<std::string> identities;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        identities.push_back(FileIdentity(plan[i].input));
+        for (size_t j = 0; j < i; ++j) {
+            if (!identities.back().empty() && identities.back() == identities[j]) {
+                PrintError(err, plan[i].input + ": the same file as " + plan[j].input +
+                                    "; a recording can be given once");
+                ok = false;
+                break;
+            }
         }
     }
     return ok;
@@ -91,13 +112,12 @@ DisplayMode ChooseDisplay(bool quiet) {
     return IsErrorTerminal() ? DisplayMode::LIVE : DisplayMode::LINES;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     CliOptions options;
     std::string error;
     if (!ParseCliArguments(argc, argv, options, error)) {
-        std::fprintf(stderr, "tolvane-cli: %s\nTry 'tolvane-cli --help'.\n", error.c_str());
+        PrintError(stderr, error);
+        std::fputs("Try 'tolvane-cli --help'.\n", stderr);
         return EXIT_USAGE;
     }
     if (options.help) {
@@ -105,12 +125,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::printf("tolvane-cli %s\n", TOLVANE_VERSION);
+        PrintLine(stdout, std::string("tolvane-cli ") + TOLVANE_VERSION);
         return 0;
     }
 
     std::vector<PlannedTask> plan;
     if (!PlanTasks(options, plan, stderr)) {
+        return EXIT_USAGE;
+    }
+    if (!options.info && !CheckInputsOnce(plan, stderr)) {
         return EXIT_USAGE;
     }
     // The table holds 30 tasks: a longer run goes in rounds. Every round is set up and checked
@@ -124,23 +147,23 @@ int main(int argc, char** argv) {
     if (options.info) {
         for (size_t r = 0; r < rounds.size(); ++r) {
             if (r > 0) {
-                std::fputc('\n', stdout);
+                PrintLine(stdout, "");
             }
             PrintTaskInfo(*rounds[r].table, rounds[r].count, stdout);
         }
         return 0;
     }
     if (options.dryRun) {
-        const bool showTasks =
+        DryRunPlan dryRun;
+        dryRun.showTasks =
             std::any_of(options.inputs.begin(), options.inputs.end(),
                         [](const std::string& input) { return IsDirectory(input); });
-        int status = 0;
         std::map<std::string, uint64_t> claimed;  // space the earlier tasks will have taken
+        dryRun.claimedSpace = options.spaceCheck ? &claimed : nullptr;
+        int status = 0;
         for (const Round& round : rounds) {
-            if (ListOutputFiles(*round.table, round.count, stdout, stderr, &round.foldersMade,
-                                showTasks) != 0 ||
-                (options.spaceCheck &&
-                 ReportTaskSpace(*round.table, round.count, claimed, stderr) != 0)) {
+            dryRun.foldersMade = &round.foldersMade;
+            if (ListOutputFiles(*round.table, round.count, stdout, stderr, dryRun) != 0) {
                 status = EXIT_FAILED_TASK;
             }
         }
@@ -161,5 +184,21 @@ int main(int argc, char** argv) {
         }
         status = result > status ? result : status;
     }
+    display.RunEnded();
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    UseProgramCodePageOnConsole();
+    ProgramArguments arguments;
+    std::string refused;
+    if (!arguments.Take(argc, argv, refused)) {
+        PrintError(stderr, refused +
+                               " has characters that this system cannot pass on unchanged; "
+                               "nothing was done");
+        return EXIT_USAGE;
+    }
+    return CheckStandardOutput(Run(arguments.Count(), arguments.Values()));
 }

@@ -15,6 +15,7 @@ ConversionJob::ConversionJob() {
         file = NO_FILE;
     }
     memset(outputPath, 0, sizeof outputPath);
+    failedPath[0] = '\0';
 }
 
 namespace {
@@ -48,6 +49,19 @@ uint32_t ReadBlock(ConversionJob& job, bool* failed = nullptr) {
     return job.inputFill;
 }
 
+// Names the chain member being read as the file the task failed on.
+void NoteFailedMember(TaskTable& table) {
+    ConversionJob& job = table.job;
+    char path[PATH_CAPACITY];
+    int32_t error = FileLastError();
+    if (job.member == 0) {
+        NoteFailedFile(job, table.tasks[job.current].inputPath);
+    } else if (BuildMemberPath(table, job.current, job.member, path)) {
+        NoteFailedFile(job, path);
+    }
+    job.failedError = error;
+}
+
 //--- States
 
 void StepNext(TaskTable& table) {
@@ -63,6 +77,8 @@ void StepOpen(TaskTable& table) {
     ConversionJob& job = table.job;
     TaskRecord& task = table.tasks[job.current];
     task.error = ERR_NONE;
+    job.failedPath[0] = '\0';
+    job.failedError = 0;
     if (task.outputBase[0] == '\0' || (task.channels % 2 != 0 && task.layout == LAYOUT_STEREO)) {
         task.error = ERR_OUTPUT_CREATE;
         job.state = JOB_NEXT;
@@ -70,6 +86,7 @@ void StepOpen(TaskTable& table) {
     }
     job.inputFile = FileOpenRead(task.inputPath);
     if (job.inputFile == NO_FILE) {
+        NoteFailedFile(job, task.inputPath);
         return FailTask(table, ERR_INPUT_READ);
     }
     job.inputBuffer.reset(NewBuffer(INPUT_BLOCK_BYTES));
@@ -78,12 +95,14 @@ void StepOpen(TaskTable& table) {
     }
     job.memberBytesRead = 0;
     if (ReadBlock(job) < MIN_INPUT_BYTES) {
+        NoteFailedFile(job, task.inputPath);
         return FailTask(table, ERR_INPUT_READ);
     }
     // The file may have changed since it was added: scan it again, refreshing the stored format.
     if (!ScanWaveHeader(table, job.current, 0, job.inputBuffer.get(), job.inputFill,
                         &job.inputPos) ||
         task.channels == 0 || (task.channels % 2 != 0 && task.layout == LAYOUT_STEREO)) {
+        NoteFailedFile(job, task.inputPath);
         return FailTask(table, ERR_MEMBER_FORMAT);
     }
     job.groupWidth = GroupWidthFor(task.layout, task.channels);
@@ -100,6 +119,9 @@ void StepOpen(TaskTable& table) {
     for (int i = 0; i < task.channels; i += job.groupWidth) {
         job.outputFile[i] = FileCreateNew(job.outputPath[i]);  // an existing file stays untouched
         job.outputBuffer[i].reset(NewBuffer(static_cast<size_t>(job.bufferBytes)));
+        if (!failed && (job.outputFile[i] == NO_FILE || !job.outputBuffer[i])) {
+            NoteFailedFile(job, job.outputPath[i]);  // the first one: the reason the user needs
+        }
         failed = failed || job.outputFile[i] == NO_FILE || !job.outputBuffer[i];
         if (job.outputBuffer[i]) {
             memset(job.outputBuffer[i].get(), 0, OUTPUT_HEADER_BYTES);  // until the header comes
@@ -133,6 +155,13 @@ void StepCopy(TaskTable& table) {
         return;
     }
     if (readFailed) {
+        NoteFailedMember(table);
+        return FailTask(table, ERR_INPUT_READ);
+    }
+    // A member before the last one taken that ends short of its stated size is damaged (a cut
+    // copy): the next member's bytes would fill the gap and shift every channel from there on.
+    // Only the last member may end early, as a recorder that stopped abruptly leaves it.
+    if (job.member < task.lastMember && job.memberBytesRead < task.memberDataBytes[job.member]) {
         return FailTask(table, ERR_INPUT_READ);
     }
     FileClose(job.inputFile);
@@ -146,6 +175,7 @@ void StepCopy(TaskTable& table) {
     if (job.inputFile == NO_FILE || ReadBlock(job) < MIN_INPUT_BYTES ||
         !ScanWaveHeader(table, job.current, job.member, job.inputBuffer.get(), job.inputFill,
                         &job.inputPos)) {
+        NoteFailedMember(table);
         return FailTask(table, ERR_INPUT_READ);
     }
     job.memberBytesRead = 0;
@@ -235,6 +265,11 @@ void ReleaseJobFiles(TaskTable& table) {
         FileClose(job.inputFile);
         job.inputFile = NO_FILE;
     }
+}
+
+void NoteFailedFile(ConversionJob& job, const char* path) {
+    job.failedError = FileLastError();
+    snprintf(job.failedPath, sizeof job.failedPath, "%s", path);
 }
 
 void MakeFileNameSafe(char* text) {

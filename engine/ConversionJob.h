@@ -53,6 +53,11 @@ struct ConversionJob {
     uint64_t bytesDone = 0;        // input bytes of complete frames of the current task
     uint64_t outputOffset = 0;     // file offset of the next flush, the same in every output
     OutputWriteObserver* writeObserver = nullptr;  // told of every slice written; not owned
+    // The file the current task failed on and the system's error number for it (FileLastError):
+    // what the task's error code cannot tell. Cleared when a task is opened; empty and 0 when the
+    // failure concerns no one file or the system gave no reason.
+    char failedPath[JOB_PATH_CAPACITY];
+    int32_t failedError = 0;
 
     ConversionJob();
 };
@@ -70,6 +75,10 @@ void GetJobProgress(const TaskTable& table, double& fraction, int& taskIndex);
 // Closes and frees everything the job holds; output files still held are deleted. Safe to call
 // again: every entry is reset to empty.
 void ReleaseJobFiles(TaskTable& table);
+
+// Records `path` as the file the current task failed on, with the system's error of the file
+// operation that has just failed (FileLastError). Call before anything else touches a file.
+void NoteFailedFile(ConversionJob& job, const char* path);
 
 // Replaces, in place, every byte that a file name cannot hold by '.'.
 void MakeFileNameSafe(char* text);

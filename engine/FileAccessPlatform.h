@@ -11,3 +11,5 @@ uint32_t PlatformWrite(FileHandle file, const void* buffer, uint32_t count);
 bool PlatformSeek(FileHandle file, uint64_t position);
 void PlatformClose(FileHandle file);
 bool PlatformDelete(const char* path);
+bool PlatformExists(const char* path);
+int32_t PlatformLastError();

@@ -1,4 +1,5 @@
 // The tests' file layer: the system's calls, with the faults of the installed plan.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -9,9 +10,15 @@
 namespace {
 
 FileFaultPlan* g_plan = nullptr;  // tests run one at a time in a process
+bool g_lastCallFailed = false;    // the last call was a planned fault, not the system's
+
+// What the system would say for a failing disk: an input/output error (on Windows, code 5,
+// "Access is denied.": any code the system can put into words serves).
+constexpr int32_t PLANNED_FAULT_ERROR = EIO;
 
 // Counts the call and tells whether it is the one planned to fail.
 bool Fails(FileOp op) {
+    g_lastCallFailed = false;
     if (g_plan == nullptr) {
         return false;
     }
@@ -19,6 +26,7 @@ bool Fails(FileOp op) {
     if ((g_plan->op == op && call == g_plan->failAtCall) ||
         (g_plan->alsoOp == op && call == g_plan->alsoAtCall)) {
         g_plan->fired = true;
+        g_lastCallFailed = true;
         return true;
     }
     return false;
@@ -95,4 +103,12 @@ void FileClose(FileHandle file) {
 
 bool FileDelete(const char* path) {
     return !Fails(FILE_OP_DELETE) && PlatformDelete(path);
+}
+
+bool FileNameExists(const char* path) {
+    return PlatformExists(path);
+}
+
+int32_t FileLastError() {
+    return g_lastCallFailed ? PLANNED_FAULT_ERROR : PlatformLastError();
 }
