@@ -179,8 +179,8 @@ bool PlanTasks(const CliOptions& options, std::vector<PlannedTask>& tasks, std::
             continue;
         }
         if (!options.output.empty() && !IsDirectory(options.output)) {
-            PrintError(err, "with a folder INPUT, --output must be an existing folder: " +
-                                options.output);
+            PrintError(
+                err, "with a folder INPUT, --output must be an existing folder: " + options.output);
             return false;
         }
         ok = planner.AddFolder(input, "") && ok;

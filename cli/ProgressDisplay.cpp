@@ -5,6 +5,7 @@
 #include "CliOutput.h"
 #include "ConversionJob.h"
 #include "RecordingChain.h"
+#include "SizeText.h"
 #include "TaskTable.h"
 #include "Utf8Text.h"
 
@@ -12,7 +13,6 @@ namespace {
 
 constexpr double BYTES_PER_GB = 1073741824.0;  // GB and MB in powers of two, as the dialog does
 constexpr double BYTES_PER_MB = 1048576.0;
-constexpr double BYTES_PER_KB = 1024.0;
 constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(100);
 constexpr size_t BAR_WIDTH = 20;
 constexpr size_t MIN_BAR_WIDTH = 8;
@@ -24,21 +24,6 @@ std::string Printf(const char* format, double a, double b = 0.0) {
     char text[64];
     std::snprintf(text, sizeof text, format, a, b);
     return text;
-}
-
-// "812 bytes", "3.9 KB", "12.5 MB", "2.71 GB": small files too get a figure that says something.
-std::string SizeText(uint64_t bytes) {
-    double value = static_cast<double>(bytes);
-    if (value < BYTES_PER_KB) {
-        return std::to_string(bytes) + " bytes";
-    }
-    if (value < BYTES_PER_MB) {
-        return Printf("%.1f KB", value / BYTES_PER_KB);
-    }
-    if (value < BYTES_PER_GB) {
-        return Printf("%.1f MB", value / BYTES_PER_MB);
-    }
-    return Printf("%.2f GB", value / BYTES_PER_GB);
 }
 
 // "in 3.2 s, 867.0 MB/s"; no rate over a time too short to say anything.

@@ -13,11 +13,10 @@
 #include "ConversionJob.h"
 #include "IxmlChunk.h"
 #include "PathQueries.h"
+#include "SizeText.h"
 #include "TaskTable.h"
 
 namespace {
-
-constexpr double BYTES_PER_GB = 1073741824.0;  // sizes are shown in units of 2^30 bytes
 
 struct FreeSpace {
     uint64_t freeBytes = 0;  // what this user may still write
@@ -57,12 +56,6 @@ bool QueryFreeSpace(const std::string& folder, FreeSpace& space) {
 
 uint64_t RoundUp(uint64_t bytes, uint64_t unit) {
     return (bytes + unit - 1) / unit * unit;
-}
-
-std::string Gigabytes(uint64_t bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f GB", static_cast<double>(bytes) / BYTES_PER_GB);
-    return text;
 }
 
 }  // namespace
@@ -114,6 +107,6 @@ std::string CheckTaskSpace(const TaskTable& table, int index,
         }
         return "";
     }
-    return "not enough space on " + folder + ": needs " + Gigabytes(needed) + ", " +
-           Gigabytes(left) + " free";
+    return "not enough space on " + folder + ": needs " + SizeText(needed) + ", " + SizeText(left) +
+           " free";
 }

@@ -146,8 +146,8 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
         if (outputs.empty()) {
             continue;
         }
-        const bool folderMade = plan.foldersMade != nullptr &&
-                                !(*plan.foldersMade)[static_cast<size_t>(i)].empty();
+        const bool folderMade =
+            plan.foldersMade != nullptr && !(*plan.foldersMade)[static_cast<size_t>(i)].empty();
         CheckPlannedOutputs(outputs, folderMade);
         for (const PlannedOutput& output : outputs) {
             PrintLine(out, (plan.showTasks ? "  " : "") + output.path);

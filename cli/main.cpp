@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,29 @@ bool SetUpRound(Round& round, const CliOptions& options) {
            (options.info || CheckOutputs(*round.table, round.count, stderr));
 }
 
+// The engine finds a base shared by two tasks of one table; tasks of different rounds are in
+// different tables, and the later one could only fail on the earlier one's files. Refused like
+// the engine's case, before anything runs.
+bool CheckBasesAcrossRounds(const std::vector<Round>& rounds, std::FILE* err) {
+    bool ok = true;
+    std::set<std::string> earlier;  // the bases of the rounds before
+    for (const Round& round : rounds) {
+        for (int i = 0; i < round.count; ++i) {
+            const TaskRecord& task = round.table->tasks[i];
+            if (earlier.count(task.outputBase) != 0) {
+                char text[TASK_TEXT_CAPACITY];
+                GetErrorText(ERR_OUTPUT_IN_USE, text);
+                PrintError(err, std::string(task.inputPath) + ": " + text);
+                ok = false;
+            }
+        }
+        for (int i = 0; i < round.count; ++i) {
+            earlier.insert(round.table->tasks[i].outputBase);
+        }
+    }
+    return ok;
+}
+
 DisplayMode ChooseDisplay(bool quiet) {
     if (quiet) {
         return DisplayMode::QUIET;
@@ -144,6 +168,9 @@ int Run(int argc, char** argv) {
             return EXIT_USAGE;
         }
     }
+    if (!options.info && !CheckBasesAcrossRounds(rounds, stderr)) {
+        return EXIT_USAGE;
+    }
     if (options.info) {
         for (size_t r = 0; r < rounds.size(); ++r) {
             if (r > 0) {
@@ -155,9 +182,8 @@ int Run(int argc, char** argv) {
     }
     if (options.dryRun) {
         DryRunPlan dryRun;
-        dryRun.showTasks =
-            std::any_of(options.inputs.begin(), options.inputs.end(),
-                        [](const std::string& input) { return IsDirectory(input); });
+        dryRun.showTasks = std::any_of(options.inputs.begin(), options.inputs.end(),
+                                       [](const std::string& input) { return IsDirectory(input); });
         std::map<std::string, uint64_t> claimed;  // space the earlier tasks will have taken
         dryRun.claimedSpace = options.spaceCheck ? &claimed : nullptr;
         int status = 0;

@@ -62,5 +62,8 @@ TEST(SpaceCheck, RefusesATaskThatDoesNotFitBesideTheTasksBeforeIt) {
     ASSERT_EQ(1u, claimed.size());
     claimed.begin()->second = UINT64_MAX - 100;
     std::string refusal = CheckTaskSpace(*table, 0, &claimed);
-    EXPECT_EQ("not enough space on " + dir.Path() + ": needs 0.00 GB, 0.00 GB free", refusal);
+    // Two outputs of two allocation units or less: a few KB, shown as such, not as "0.00 GB".
+    const std::string head = "not enough space on " + dir.Path() + ": needs ";
+    EXPECT_EQ(head, refusal.substr(0, head.size()));
+    EXPECT_NE(std::string::npos, refusal.find(" KB, 0 bytes free")) << refusal;
 }

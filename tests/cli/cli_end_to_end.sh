@@ -420,6 +420,38 @@ run -r empty
 expect_rc 2
 expect_in err.txt "no WAV recordings found in empty"
 
+begin "a folder INPUT meets the checks of every INPUT: once per recording, one base, escaped names"
+mkdir card out
+"$GEN" card/a.wav --channels 1 --frames 10
+"$GEN" $'card/t\x1b]0;x\x07.wav' --channels 1 --frames 10 --seed 2
+for option in -n ""; do
+    run $option -o out card ./card/a.wav
+    expect_rc 2
+    expect_in err.txt "./card/a.wav: the same file as card/a.wav; a recording can be given once"
+    expect_files 'out/*'
+done
+run -n -o out card
+expect_rc 0
+expect_in out.txt 'card/t\x1b]0;x\x07.wav'
+expect_in out.txt '  out/t\x1b]0;x\x07_01.wav'
+grep -q $'\x1b' out.txt err.txt && fail "a control character reached the terminal raw"
+# More than 30 tasks: the same recording, and the same output base, in the first round and again
+# in the second.
+mkdir more again
+for i in $(seq -w 1 30); do
+    "$GEN" "more/x$i.wav" --channels 1 --frames 10 --seed "$i"
+done
+"$GEN" again/x01.wav --channels 1 --frames 10 --seed 99
+run -n -o out card more more/../card/a.wav
+expect_rc 2
+expect_in err.txt "more/../card/a.wav: the same file as card/a.wav; a recording can be given once"
+run -o out more again
+expect_rc 2
+expect_in err.txt "again/x01.wav: Output file name is already in use."
+expect_files 'out/*'
+run -n -o out more card
+expect_rc 0
+
 begin "35 recordings in a folder run in two rounds and all convert"
 mkdir many out
 for i in $(seq -w 1 35); do

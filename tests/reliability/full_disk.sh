@@ -41,8 +41,8 @@ for dry in "" -n; do
     if [ "$rc" -ne 1 ]; then
         echo "FAIL: space check${dry:+ in the dry run}: exit status $rc, expected 1"; failed=1
     fi
-    if ! grep -qF "in.wav: not enough space on $FULL: needs 0.00 GB, 0.00 GB free" "$WORK/out.txt"
-    then
+    if ! grep -qE "in\.wav: not enough space on $FULL: needs 1\.5 MB, [0-9.]+ (KB|MB) free" \
+        "$WORK/out.txt"; then
         echo "FAIL: space check${dry:+ in the dry run}: no refusal"; failed=1
     fi
     if [ -n "$seen" ]; then
