@@ -48,6 +48,23 @@ bool PathExists(const std::string& path) {
 #endif
 }
 
+bool FileSize(const std::string& path, uint64_t& bytes) {
+#ifdef _WIN32
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+        return false;
+    }
+    bytes = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+#else
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) {
+        return false;
+    }
+    bytes = static_cast<uint64_t>(status.st_size);
+#endif
+    return true;
+}
+
 std::string FolderOf(const std::string& path) {
     size_t end = path.size();
     while (end > 0 && !IsPathSeparator(path[end - 1])) {

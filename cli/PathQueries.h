@@ -14,6 +14,9 @@ bool IsDirectory(const std::string& path);
 // True when something (file or directory) of that name exists.
 bool PathExists(const std::string& path);
 
+// The length of the file `path` in bytes. False when it cannot be asked.
+bool FileSize(const std::string& path, uint64_t& bytes);
+
 // The folder part of `path` up to and with its last separator; empty for a bare name.
 std::string FolderOf(const std::string& path);
 

@@ -13,6 +13,7 @@
 #include "ConversionJob.h"
 #include "IxmlChunk.h"
 #include "PathQueries.h"
+#include "RecordingChain.h"
 #include "SizeText.h"
 #include "TaskTable.h"
 
@@ -54,6 +55,31 @@ bool QueryFreeSpace(const std::string& folder, FreeSpace& space) {
     return true;
 }
 
+// The data bytes the conversion can read: the stated sizes, but from the last member no more than
+// its file holds. A recorder that lost power leaves a header stating far more than it wrote, and
+// the conversion takes that member's bytes up to the end of its file.
+uint64_t ReadableDataBytes(const TaskTable& table, int index) {
+    const TaskRecord& task = table.tasks[index];
+    if (task.lastMember < 0 || task.lastMember >= MAX_MEMBERS) {
+        return task.totalDataBytes;
+    }
+    uint64_t total = 0;
+    for (int m = 0; m < task.lastMember; ++m) {
+        total += task.memberDataBytes[m];
+    }
+    uint64_t last = task.memberDataBytes[task.lastMember];
+    char member[PATH_CAPACITY];
+    const char* path = task.inputPath;
+    if (task.lastMember > 0) {
+        path = BuildMemberPath(table, index, task.lastMember, member) ? member : nullptr;
+    }
+    uint64_t fileBytes = 0;
+    if (path != nullptr && FileSize(path, fileBytes) && fileBytes < last) {
+        last = fileBytes;
+    }
+    return total + last;
+}
+
 uint64_t RoundUp(uint64_t bytes, uint64_t unit) {
     return (bytes + unit - 1) / unit * unit;
 }
@@ -69,7 +95,7 @@ uint64_t TaskOutputBytes(const TaskTable& table, int index, uint64_t unitBytes) 
     const TaskRecord& task = table.tasks[index];
     const int32_t width = GroupWidthFor(task.layout, task.channels);
     const uint64_t bytesPerSample = (task.bitsPerSample + 7u) / 8u;
-    const uint64_t frames = task.totalDataBytes / (bytesPerSample * task.channels);
+    const uint64_t frames = ReadableDataBytes(table, index) / (bytesPerSample * task.channels);
     const uint64_t audioBytes = frames * bytesPerSample * static_cast<uint64_t>(width);
     std::unique_ptr<TaskTable> scratch;
     std::unique_ptr<uint8_t[]> chunk;

@@ -9,7 +9,8 @@
 struct TaskTable;
 
 // Bytes the outputs of task `index` will take on the disk: for each output its 80 header bytes,
-// its audio (the audio bytes of the "Req. Space" line, in whole frames), the pad byte and its iXML
+// its audio (the audio bytes of the "Req. Space" line, in whole frames; from a last member whose
+// header states more than its file holds, no more than the file), the pad byte and its iXML
 // chunk, rounded up to whole allocation units of `unitBytes`.
 uint64_t TaskOutputBytes(const TaskTable& table, int index, uint64_t unitBytes);
 

@@ -48,6 +48,24 @@ TEST(SpaceCheck, TaskOutputBytesAreTheBytesTheConversionWrites) {
     }
 }
 
+// A recorder that lost power leaves a header stating far more than the file holds; the conversion
+// takes the file's bytes, and the check must not refuse the task for the stated size.
+TEST(SpaceCheck, AHeaderStatingMoreThanTheFileHoldsNeedsNoMoreThanTheFile) {
+    TempDir dir;
+    WriteBytes(dir.File("in.wav"),
+               WavBytes().Channels(2).Frames(1000).StatedDataBytes(0xFFFFFFF0u).Build());
+    auto table = NewTable();
+    ASSERT_EQ(0, LoadTask(*table, 0, dir.File("in.wav").c_str()));
+    ASSERT_TRUE(SetTaskOutput(*table, 0, dir.File("Gig").c_str(), 1));
+    const uint64_t predicted = TaskOutputBytes(*table, 0, 1);
+    RunBatch(*table, 1);
+    ASSERT_TRUE(table->tasks[0].done);
+    const uint64_t written =
+        ReadBytes(dir.File("Gig_01.wav")).size() + ReadBytes(dir.File("Gig_02.wav")).size();
+    EXPECT_GE(predicted, written);
+    EXPECT_LT(predicted, written + 200);  // the input's own header bytes, counted as audio
+}
+
 TEST(SpaceCheck, RefusesATaskThatDoesNotFitBesideTheTasksBeforeIt) {
     TempDir dir;
     WriteBytes(dir.File("in.wav"), WavBytes().Channels(2).Frames(1000).Build());
