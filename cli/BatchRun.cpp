@@ -21,7 +21,7 @@ bool HoldsTask(int32_t state) {
 // A task ends when a step that held it (open, copy, finish) leaves the job in JOB_NEXT; the task
 // is then either done or carries its error. A stop is turned into JOB_ABORT between two steps,
 // and one more step releases the job, deleting the current task's partial outputs.
-int RunBatch(TaskTable& table, int count, ProgressDisplay& display) {
+int RunBatch(TaskTable& table, int count, ProgressDisplay& display, TaskGuard* guard) {
     ConversionJob& job = table.job;
     // The engine refuses a two-channel split of an odd channel count without opening anything and
     // records "cannot be created"; the reason the user needs is the mismatch text the dialog shows
@@ -47,18 +47,29 @@ int RunBatch(TaskTable& table, int count, ProgressDisplay& display) {
         }
         if (before == JOB_NEXT && after == JOB_OPEN) {
             display.TaskStarted(job.taskCount);
+            // A mismatched task fails on its own without writing: it needs no check first.
+            const bool mismatched = !mismatchText[static_cast<size_t>(job.current)].empty();
+            std::string refusal =
+                guard != nullptr && !mismatched ? guard->BeforeTask(table, job.current) : "";
+            if (!refusal.empty()) {
+                job.state = JOB_NEXT;  // nothing is open yet: the next step takes the next task
+                display.TaskEnded(table, job.current, refusal.c_str(), true, 0);
+                anyFailed = true;
+            }
         } else if (HoldsTask(before) && after == JOB_NEXT) {
             const TaskRecord& task = table.tasks[index];
             bool failed = !task.done || task.error != ERR_NONE;
             char text[TASK_TEXT_CAPACITY];
             FormatTaskInfo(INFO_STATE, table, index, text);
             const std::string& mismatch = mismatchText[static_cast<size_t>(index)];
-            std::string reason = text;
+            std::string shown = text;
             if (failed) {
-                reason = !mismatch.empty() ? mismatch
-                                           : DescribeFailure(text, job.failedPath, job.failedError);
+                shown = !mismatch.empty() ? mismatch
+                                          : DescribeFailure(text, job.failedPath, job.failedError);
+            } else if (guard != nullptr) {
+                failed = !guard->AfterTask(table, index, shown);
             }
-            display.TaskEnded(table, index, reason.c_str(), failed, job.bytesDone);
+            display.TaskEnded(table, index, shown.c_str(), failed, job.bytesDone);
             anyFailed = anyFailed || failed;
         } else {
             display.Update(table);
@@ -73,6 +84,5 @@ int RunBatch(TaskTable& table, int count, ProgressDisplay& display) {
             return StopExitStatus();
         }
     }
-    display.BatchEnded();
     return anyFailed ? 1 : 0;
 }

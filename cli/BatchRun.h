@@ -2,9 +2,28 @@
 // as the engine goes, with the dialog's stop behaviour on Ctrl+C.
 #pragma once
 
+#include <string>
+
 class ProgressDisplay;
 struct TaskTable;
 
+// What the command line does around each task beyond the engine's conversion.
+class TaskGuard {
+public:
+    // Before task `index` creates its first file: empty to go on, or the reason it is refused
+    // (it is then skipped, having written nothing).
+    virtual std::string BeforeTask(TaskTable& table, int index) = 0;
+
+    // After task `index` has finished its outputs: true when it stands, with `doneText` (the
+    // state text) perhaps added to; false when it fails after all, with the reason in `doneText`
+    // (its outputs are kept).
+    virtual bool AfterTask(const TaskTable& table, int index, std::string& doneText) = 0;
+
+protected:
+    ~TaskGuard() = default;
+};
+
 // Converts the first `count` tasks and returns the exit status: 0 when every task was converted,
-// 1 when any failed, 128 + signal (130 for Ctrl+C) when stopped.
-int RunBatch(TaskTable& table, int count, ProgressDisplay& display);
+// 1 when any failed or was refused, 128 + signal (130 for Ctrl+C) when stopped. `guard` (when
+// given) is asked before and after each task.
+int RunBatch(TaskTable& table, int count, ProgressDisplay& display, TaskGuard* guard = nullptr);

@@ -21,11 +21,23 @@ const char kUsage[] =
     "  -i, --info          print each task's members and info lines, convert nothing\n"
     "  -n, --dry-run       print the output files that would be written, convert nothing\n"
     "  -q, --quiet         no progress display\n"
+    "      --verify        after each task, flush its outputs to the disk, read them back and\n"
+    "                      compare their audio (XXH3-64) with what was written and their header\n"
+    "                      sizes with their length; a difference fails the task\n"
+    "      --no-space-check  do not refuse a task whose outputs need more than the free space\n"
+    "                      of the output folder's disk (checked before its first file)\n"
+    "  -r, --recursive     a folder INPUT includes the recordings of its sub-folders\n"
     "  -h, --help          this text\n"
     "      --version       the program version\n"
     "\n"
-    "At most 30 INPUTs per run. Exit status: 0 all converted, 1 a task failed,\n"
-    "2 bad usage or a refused input (nothing converted), 130 stopped by Ctrl+C.\n";
+    "An INPUT that is a folder stands for every recording in it, in name order: each WAV file\n"
+    "that is not a later member of a chain is a task. With a folder INPUT, --output must be an\n"
+    "existing folder (sub-folders are mirrored under it with -r). More than 30 tasks run in\n"
+    "rounds of at most 30.\n"
+    "\n"
+    "At most 30 INPUTs per run. Exit status: 0 all converted, 1 a task failed (or failed its\n"
+    "verification, or was refused for lack of space), 2 bad usage or a refused input (nothing\n"
+    "converted), 130 stopped by Ctrl+C.\n";
 
 struct LongOption {
     const char* name;
@@ -36,6 +48,7 @@ const LongOption kOptions[] = {
     {"format", 'f', true}, {"output", 'o', true}, {"last", 'l', true}, {"info", 'i', false},
     {"dry-run", 'n', false}, {"quiet", 'q', false}, {"help", 'h', false},
     {"version", '\0', false},  // no short form
+    {"verify", '\0', false}, {"no-space-check", '\0', false}, {"recursive", 'r', false},
 };
 
 bool ParseLayout(const std::string& value, int32_t& layout) {
@@ -104,8 +117,17 @@ bool Apply(const LongOption& option, const std::string& value, CliOptions& optio
     case 'h':
         options.help = true;
         return true;
-    default:  // --version
-        options.version = true;
+    case 'r':
+        options.recursive = true;
+        return true;
+    default:  // the options with no short form
+        if (std::strcmp(option.name, "verify") == 0) {
+            options.verify = true;
+        } else if (std::strcmp(option.name, "no-space-check") == 0) {
+            options.spaceCheck = false;
+        } else {
+            options.version = true;
+        }
         return true;
     }
 }

@@ -12,6 +12,9 @@ struct CliOptions {
     bool info = false;               // --info: describe the tasks, convert nothing
     bool dryRun = false;             // --dry-run: list the output files, convert nothing
     bool quiet = false;              // --quiet: no progress display
+    bool verify = false;             // --verify: read every output back and compare
+    bool spaceCheck = true;          // off with --no-space-check
+    bool recursive = false;          // --recursive: folder INPUTs include their sub-folders
     bool help = false;
     bool version = false;
     std::vector<std::string> inputs;

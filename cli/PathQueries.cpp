@@ -48,12 +48,51 @@ bool PathExists(const std::string& path) {
 #endif
 }
 
+bool FileSize(const std::string& path, uint64_t& bytes) {
+#ifdef _WIN32
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+        return false;
+    }
+    bytes = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+#else
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) {
+        return false;
+    }
+    bytes = static_cast<uint64_t>(status.st_size);
+#endif
+    return true;
+}
+
 std::string FolderOf(const std::string& path) {
     size_t end = path.size();
     while (end > 0 && !IsPathSeparator(path[end - 1])) {
         --end;
     }
     return path.substr(0, end);
+}
+
+std::string FolderPart(const std::string& path) {
+    size_t end = path.size();
+    while (end > 0 && !IsPathSeparator(path[end - 1])) {
+        --end;
+    }
+    if (end == 0) {
+        return ".";
+    }
+    return end == 1 ? path.substr(0, 1) : path.substr(0, end - 1);
+}
+
+std::string NearestExistingFolder(std::string folder) {
+    while (!IsDirectory(folder)) {
+        std::string parent = FolderPart(folder);
+        if (parent == folder) {
+            return folder;
+        }
+        folder = parent;
+    }
+    return folder;
 }
 
 #ifdef _WIN32

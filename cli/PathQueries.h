@@ -14,8 +14,18 @@ bool IsDirectory(const std::string& path);
 // True when something (file or directory) of that name exists.
 bool PathExists(const std::string& path);
 
+// The length of the file `path` in bytes. False when it cannot be asked.
+bool FileSize(const std::string& path, uint64_t& bytes);
+
 // The folder part of `path` up to and with its last separator; empty for a bare name.
 std::string FolderOf(const std::string& path);
+
+// The folder part of `path` without its last separator; "." for a bare name.
+std::string FolderPart(const std::string& path);
+
+// `folder` when it exists, else the nearest folder above it that does: a folder still to be
+// created (a mirrored sub-folder) is made in that one and lies on its file system.
+std::string NearestExistingFolder(std::string folder);
 
 // What the file `path` names, the same for every spelling of it: device and inode (on Windows,
 // volume serial number and file index). Empty when the file cannot be asked.

@@ -5,6 +5,7 @@
 #include "CliOutput.h"
 #include "ConversionJob.h"
 #include "RecordingChain.h"
+#include "SizeText.h"
 #include "TaskTable.h"
 #include "Utf8Text.h"
 
@@ -12,7 +13,6 @@ namespace {
 
 constexpr double BYTES_PER_GB = 1073741824.0;  // GB and MB in powers of two, as the dialog does
 constexpr double BYTES_PER_MB = 1048576.0;
-constexpr double BYTES_PER_KB = 1024.0;
 constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(100);
 constexpr size_t BAR_WIDTH = 20;
 constexpr size_t MIN_BAR_WIDTH = 8;
@@ -24,21 +24,6 @@ std::string Printf(const char* format, double a, double b = 0.0) {
     char text[64];
     std::snprintf(text, sizeof text, format, a, b);
     return text;
-}
-
-// "812 bytes", "3.9 KB", "12.5 MB", "2.71 GB": small files too get a figure that says something.
-std::string SizeText(uint64_t bytes) {
-    double value = static_cast<double>(bytes);
-    if (value < BYTES_PER_KB) {
-        return std::to_string(bytes) + " bytes";
-    }
-    if (value < BYTES_PER_MB) {
-        return Printf("%.1f KB", value / BYTES_PER_KB);
-    }
-    if (value < BYTES_PER_GB) {
-        return Printf("%.1f MB", value / BYTES_PER_MB);
-    }
-    return Printf("%.2f GB", value / BYTES_PER_GB);
 }
 
 // "in 3.2 s, 867.0 MB/s"; no rate over a time too short to say anything.
@@ -79,10 +64,15 @@ std::string Shorten(const std::string& name, size_t width) {
 }  // namespace
 
 ProgressDisplay::ProgressDisplay(DisplayMode mode, std::FILE* out, int columns)
-    : m_mode(mode), m_out(out), m_columns(columns), m_batchStart(Clock::now()) {}
+    : m_mode(mode), m_out(out), m_columns(columns), m_runStart(Clock::now()) {}
+
+void ProgressDisplay::SetRound(int first, int total) {
+    m_first = first;
+    m_total = total;
+}
 
 void ProgressDisplay::TaskStarted(int count) {
-    m_count = count;
+    m_count = m_total > 0 ? m_total : count;
     m_start = Clock::now();
     m_lastDraw = m_start - REDRAW_INTERVAL;  // draw on the first update
 }
@@ -130,7 +120,7 @@ void ProgressDisplay::Draw(const TaskTable& table) {
         name[0] = '\0';
     }
     const std::string safeName = TerminalSafe(name);
-    std::string head = Counter(job.current, m_count);
+    std::string head = Counter(m_first + job.current, m_count);
 
     // The bar takes what the numbers and a short name leave, up to its full width; on a narrow
     // terminal it goes first. Room for the rate is kept from the start, so the bar keeps its width.
@@ -189,7 +179,7 @@ void ProgressDisplay::TaskEnded(const TaskTable& table, int index, const char* s
         return;
     }
     ClearLine();
-    std::string line = Counter(index, m_count) + task.inputPath + ": " + stateText;
+    std::string line = Counter(m_first + index, m_count) + task.inputPath + ": " + stateText;
     if (cutShort) {
         line += " " + SizeText(bytesConverted) + " converted; the header stated " +
                 SizeText(task.totalDataBytes) + " (" +
@@ -203,12 +193,12 @@ void ProgressDisplay::TaskEnded(const TaskTable& table, int index, const char* s
 }
 
 // "3 of 4 tasks converted (8.13 GB in 9.8 s, 850.2 MB/s), 1 failed."
-void ProgressDisplay::BatchEnded() {
+void ProgressDisplay::RunEnded() {
     if (m_mode == DisplayMode::QUIET || m_count < 2) {
         return;
     }
     ClearLine();
-    double seconds = std::chrono::duration<double>(Clock::now() - m_batchStart).count();
+    double seconds = std::chrono::duration<double>(Clock::now() - m_runStart).count();
     std::string line = std::to_string(m_converted) + " of " + std::to_string(m_count) +
                        " tasks converted (" + SizeText(m_bytesConverted) + " " +
                        TimeAndRate(m_bytesConverted, seconds) + ")";
@@ -222,7 +212,7 @@ void ProgressDisplay::BatchEnded() {
 void ProgressDisplay::Stopped(const TaskTable& table, int index, bool outputsDeleted) {
     ClearLine();
     if (IsTaskIndex(index) && outputsDeleted) {
-        PrintLine(m_out, Counter(index, m_count) + table.tasks[index].inputPath +
+        PrintLine(m_out, Counter(m_first + index, m_count) + table.tasks[index].inputPath +
                              ": Stopped; its partial output files were deleted.");
     } else {
         PrintLine(m_out, "Stopped.");

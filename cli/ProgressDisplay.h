@@ -18,6 +18,10 @@ class ProgressDisplay {
 public:
     ProgressDisplay(DisplayMode mode, std::FILE* out, int columns);
 
+    // The batches that follow are a round of a longer run: their task 0 is number `first` + 1
+    // of `total`.
+    void SetRound(int first, int total);
+
     // The job has just taken the next task of a batch of `count` tasks.
     void TaskStarted(int count);
 
@@ -29,8 +33,9 @@ public:
     void TaskEnded(const TaskTable& table, int index, const char* stateText, bool failed,
                    uint64_t bytesConverted);
 
-    // The batch has ended without a stop: one line with the totals, when it had several tasks.
-    void BatchEnded();
+    // The run (all its rounds) has ended without a stop: one line with the totals, when it had
+    // several tasks.
+    void RunEnded();
 
     // The run was stopped while task `index` was under way (`outputsDeleted`: it had outputs).
     void Stopped(const TaskTable& table, int index, bool outputsDeleted);
@@ -45,12 +50,14 @@ private:
     DisplayMode m_mode;
     std::FILE* m_out;
     int m_columns;
-    int m_count = 0;             // tasks in the batch
+    int m_count = 0;             // tasks in the batch, or in the whole run of rounds
+    int m_first = 0;             // tasks of the run before this round
+    int m_total = 0;             // tasks of the run; 0: one batch only
     Clock::time_point m_start;   // of the current task
     Clock::time_point m_lastDraw;
     size_t m_drawnLength = 0;    // characters of the live line now on screen
-    Clock::time_point m_batchStart;
-    int m_converted = 0;            // tasks of the batch done so far
-    int m_failed = 0;               // tasks of the batch failed so far
+    Clock::time_point m_runStart;
+    int m_converted = 0;            // tasks of the run done so far
+    int m_failed = 0;               // tasks of the run failed so far
     uint64_t m_bytesConverted = 0;  // data bytes of the tasks done
 };

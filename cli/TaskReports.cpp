@@ -8,6 +8,7 @@
 #include "FileAccess.h"
 #include "PathQueries.h"
 #include "RecordingChain.h"
+#include "SpaceCheck.h"
 #include "TaskTable.h"
 #include "TaskTexts.h"
 
@@ -47,18 +48,21 @@ struct PlannedOutput {
 };
 
 // Whatever can be known without writing: the folder, the name's length, a name the task uses
-// twice, a file of that name. The creation of the outputs would fail on each of these.
-void CheckPlannedOutputs(std::vector<PlannedOutput>& outputs) {
+// twice, a file of that name. The creation of the outputs would fail on each of these. A folder
+// the run creates (`folderMade`) is created in the nearest folder above it that exists: that one
+// is asked in its place.
+void CheckPlannedOutputs(std::vector<PlannedOutput>& outputs, bool folderMade) {
     const std::string folder = FolderOf(outputs.front().path);
-    if (!folder.empty() && !IsDirectory(folder)) {
+    const std::string asked = folderMade ? NearestExistingFolder(folder) : folder;
+    if (!folderMade && !folder.empty() && !IsDirectory(folder)) {
         outputs.front().problems.push_back("no such directory");
         return;  // nothing more can be asked of a folder that is not there
     }
-    if (int32_t error = FolderWriteError(folder)) {
+    if (int32_t error = FolderWriteError(asked)) {
         outputs.front().problems.push_back("the directory cannot be written (" +
                                            SystemReason(error) + ")");
     }
-    const size_t maxName = MaxNameLength(folder);
+    const size_t maxName = MaxNameLength(asked);
     for (size_t k = 0; k < outputs.size(); ++k) {
         PlannedOutput& output = outputs[k];
         const std::string name = output.path.substr(folder.size());
@@ -112,10 +116,14 @@ void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out) {
     }
 }
 
-int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE* err) {
+int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE* err,
+                    const DryRunPlan& plan) {
     int status = 0;
     for (int i = 0; i < count; ++i) {
         const TaskRecord& task = table.tasks[i];
+        if (plan.showTasks) {
+            PrintLine(out, task.inputPath);
+        }
         if (GetTaskStatus(table, i) == STATUS_MISMATCH) {
             char text[TASK_TEXT_CAPACITY];
             FormatTaskInfo(INFO_STATE, table, i, text);
@@ -138,12 +146,22 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
         if (outputs.empty()) {
             continue;
         }
-        CheckPlannedOutputs(outputs);
+        const bool folderMade =
+            plan.foldersMade != nullptr && !(*plan.foldersMade)[static_cast<size_t>(i)].empty();
+        CheckPlannedOutputs(outputs, folderMade);
         for (const PlannedOutput& output : outputs) {
-            PrintLine(out, output.path);
+            PrintLine(out, (plan.showTasks ? "  " : "") + output.path);
             for (const std::string& problem : output.problems) {
                 PrintError(err, output.path + ": " + problem + "; the conversion of " +
                                     task.inputPath + " would fail");
+                status = 1;
+            }
+        }
+        // The run checks the space before the task's first file, like the problems above.
+        if (plan.claimedSpace != nullptr) {
+            std::string refusal = CheckTaskSpace(table, i, plan.claimedSpace);
+            if (!refusal.empty()) {
+                PrintError(err, std::string(task.inputPath) + ": " + refusal);
                 status = 1;
             }
         }

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
 
 struct TaskTable;
 
@@ -12,12 +14,26 @@ struct TaskTable;
 // lines of each of the first `count` tasks.
 void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out);
 
+// What the dry run knows of the run beyond the table.
+struct DryRunPlan {
+    // By task index: a folder the run creates for that task (a mirrored sub-folder), so it need
+    // not exist yet; a null pointer or an empty entry: none.
+    const std::vector<std::string>* foldersMade = nullptr;
+    // A folder INPUT, whose tasks the user did not name: each task's input on a line of its own,
+    // its outputs below it indented by two spaces.
+    bool showTasks = false;
+    // The free-space check, with the space that earlier tasks (also those of earlier rounds) will
+    // have taken per file system; null: no space check (--no-space-check).
+    std::map<std::string, uint64_t>* claimedSpace = nullptr;
+};
+
 // Prints on `out` every output path the conversion would create, one per line, built by the same
 // function the conversion uses. What would make a task fail is reported on `err` beside the name
 // it concerns: a mismatch, a path that is too long, a missing or unwritable folder, a name longer
-// than the file system takes, two outputs of one task with the same name, an output that exists.
-// Returns the exit status the run would have: 0 or 1.
-int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE* err);
+// than the file system takes, two outputs of one task with the same name, an output that exists,
+// too little free space for the task's outputs. Returns the exit status the run would have: 0 or 1.
+int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE* err,
+                    const DryRunPlan& plan = DryRunPlan());
 
 // The state text of a failed task with the file it failed on and the system's reason, as the job
 // recorded them: "Output file can not be created: /out/Gig_03.wav (File exists)". The state text

@@ -54,17 +54,22 @@ bool LoadInputs(TaskTable& table, const CliOptions& options, std::FILE* err) {
             ++count;
             continue;
         }
-        char text[TASK_TEXT_CAPACITY];
-        GetErrorText(error, text);
-        PrintError(err, input + ": File could not be added to list. " + text);
+        ReportRefusedInput(input, error, err);
         allLoaded = false;
     }
     return allLoaded;
 }
 
+void ReportRefusedInput(const std::string& input, int32_t error, std::FILE* err) {
+    char text[TASK_TEXT_CAPACITY];
+    GetErrorText(error, text);
+    PrintError(err, input + ": File could not be added to list. " + text);
+}
+
 // With one input, --output is a directory and basic name, unless it names an existing directory,
 // which then takes the input's name like it does with several inputs.
-bool ApplyTaskSettings(TaskTable& table, const CliOptions& options, std::FILE* err) {
+bool ApplyTaskSettings(TaskTable& table, const CliOptions& options, std::FILE* err,
+                       const std::vector<std::string>* outputFolders) {
     const int count = static_cast<int>(options.inputs.size());
     const bool outputIsDirectory = !options.output.empty() && IsDirectory(options.output);
     if (count > 1 && !options.output.empty() && !outputIsDirectory) {
@@ -88,9 +93,12 @@ bool ApplyTaskSettings(TaskTable& table, const CliOptions& options, std::FILE* e
             }
             SelectLastMember(table, i, options.lastMember);
         }
-        std::string base = options.output.empty() ? StripExtension(input)
-                           : outputIsDirectory    ? JoinPath(options.output, InputStem(input))
-                                                  : options.output;
+        const std::string ownFolder =
+            outputFolders != nullptr ? (*outputFolders)[static_cast<size_t>(i)] : "";
+        std::string base = !ownFolder.empty()       ? JoinPath(ownFolder, InputStem(input))
+                           : options.output.empty() ? StripExtension(input)
+                           : outputIsDirectory      ? JoinPath(options.output, InputStem(input))
+                                                    : options.output;
         if (!SetTaskOutput(table, i, base.c_str(), count)) {
             PrintError(err, input + ": output path too long: " + base);
             ok = false;

@@ -1,8 +1,10 @@
 // Turns the command line into tasks of the table, through the same engine calls as the dialog.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "CliOptions.h"
 
@@ -13,7 +15,12 @@ struct TaskTable;
 // True only when all were loaded.
 bool LoadInputs(TaskTable& table, const CliOptions& options, std::FILE* err);
 
-// Gives each loaded task its layout, last member and output base (through SetTaskOutput).
-// Reports what cannot be applied on `err` and returns false then.
-bool ApplyTaskSettings(TaskTable& table, const CliOptions& options, std::FILE* err);
+// Reports on `err` an input that LoadTask refused with `error`, with the engine's text.
+void ReportRefusedInput(const std::string& input, int32_t error, std::FILE* err);
 
+// Gives each loaded task its layout, last member and output base (through SetTaskOutput).
+// `outputFolders` (when given, one entry per input): the folder the outputs of that input go
+// into, named after it, in place of what --output says; an empty entry leaves it to --output.
+// Reports what cannot be applied on `err` and returns false then.
+bool ApplyTaskSettings(TaskTable& table, const CliOptions& options, std::FILE* err,
+                       const std::vector<std::string>* outputFolders = nullptr);

@@ -1,7 +1,10 @@
 // tolvane-cli: splits recordings from a shell through the same engine calls as the dialog, so it
 // writes exactly the files the dialog writes.
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,8 @@
 #include "CliOptions.h"
 #include "CliOutput.h"
 #include "Console.h"
+#include "FolderInputs.h"
+#include "OffloadGuard.h"
 #include "PathQueries.h"
 #include "ProgressDisplay.h"
 #include "StopRequest.h"
@@ -28,12 +33,10 @@ constexpr int EXIT_FAILED_TASK = 1;
 constexpr int EXIT_USAGE = 2;
 
 // Tasks that cannot start are the user's to fix before anything runs: a base shared by two tasks
-// (the second would fail on the first one's files), no base at all, or one recording given twice
-// under two spellings (its second task could only fail on the first one's files or repeat them).
-// A mismatch is left to the run, which reports it as that task's failure and converts the others.
+// (the second would fail on the first one's files) or no base at all. A mismatch is left to the
+// run, which reports it as that task's failure and converts the others.
 bool CheckOutputs(const TaskTable& table, int count, std::FILE* err) {
     bool ok = true;
-    std::vector<std::string> identities;
     for (int i = 0; i < count; ++i) {
         const TaskRecord& task = table.tasks[i];
         TaskStatus status = GetTaskStatus(table, i);
@@ -44,14 +47,83 @@ bool CheckOutputs(const TaskTable& table, int count, std::FILE* err) {
             PrintError(err, std::string(task.inputPath) + ": " + text);
             ok = false;
         }
-        identities.push_back(FileIdentity(task.inputPath));
-        for (int j = 0; j < i; ++j) {
+    }
+    return ok;
+}
+
+// One recording given twice under two spellings, also by a folder INPUT and a file in it, in one
+// round or two: its second task could only fail on the first one's files or repeat them.
+bool CheckInputsOnce(const std::vector<PlannedTask>& plan, std::FILE* err) {
+    bool ok = true;
+    std::vector<std::string> identities;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        identities.push_back(FileIdentity(plan[i].input));
+        for (size_t j = 0; j < i; ++j) {
             if (!identities.back().empty() && identities.back() == identities[j]) {
-                PrintError(err, std::string(task.inputPath) + ": the same file as " +
-                                    table.tasks[j].inputPath + "; a recording can be given once");
+                PrintError(err, plan[i].input + ": the same file as " + plan[j].input +
+                                    "; a recording can be given once");
                 ok = false;
                 break;
             }
+        }
+    }
+    return ok;
+}
+
+// Up to 30 tasks of the run, in a table of their own.
+struct Round {
+    int first = 0;  // tasks of the run before this round
+    int count = 0;
+    CliOptions options;                      // the run's options with this round's inputs
+    std::vector<std::string> outputFolders;  // per task: where a folder's recording goes
+    std::vector<std::string> foldersMade;    // per task: the mirrored sub-folder to create
+    std::unique_ptr<TaskTable> table;
+};
+
+std::vector<Round> SplitIntoRounds(const std::vector<PlannedTask>& plan) {
+    std::vector<Round> rounds;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        if (i % MAX_TASKS == 0) {
+            rounds.emplace_back();
+            rounds.back().first = static_cast<int>(i);
+        }
+        Round& round = rounds.back();
+        round.count += 1;
+        round.options.inputs.push_back(plan[i].input);
+        round.outputFolders.push_back(plan[i].outputFolder);
+        round.foldersMade.push_back(plan[i].makeFolder ? plan[i].outputFolder : "");
+    }
+    return rounds;
+}
+
+bool SetUpRound(Round& round, const CliOptions& options) {
+    std::vector<std::string> inputs = std::move(round.options.inputs);
+    round.options = options;
+    round.options.inputs = std::move(inputs);
+    round.table = std::make_unique<TaskTable>();  // about 200 KiB: not on the stack
+    return LoadInputs(*round.table, round.options, stderr) &&
+           ApplyTaskSettings(*round.table, round.options, stderr, &round.outputFolders) &&
+           (options.info || CheckOutputs(*round.table, round.count, stderr));
+}
+
+// The engine finds a base shared by two tasks of one table; tasks of different rounds are in
+// different tables, and the later one could only fail on the earlier one's files. Refused like
+// the engine's case, before anything runs.
+bool CheckBasesAcrossRounds(const std::vector<Round>& rounds, std::FILE* err) {
+    bool ok = true;
+    std::set<std::string> earlier;  // the bases of the rounds before
+    for (const Round& round : rounds) {
+        for (int i = 0; i < round.count; ++i) {
+            const TaskRecord& task = round.table->tasks[i];
+            if (earlier.count(task.outputBase) != 0) {
+                char text[TASK_TEXT_CAPACITY];
+                GetErrorText(ERR_OUTPUT_IN_USE, text);
+                PrintError(err, std::string(task.inputPath) + ": " + text);
+                ok = false;
+            }
+        }
+        for (int i = 0; i < round.count; ++i) {
+            earlier.insert(round.table->tasks[i].outputBase);
         }
     }
     return ok;
@@ -81,25 +153,65 @@ int Run(int argc, char** argv) {
         return 0;
     }
 
-    auto table = std::make_unique<TaskTable>();  // about 200 KiB: not on the stack
-    const int count = static_cast<int>(options.inputs.size());
-    if (!LoadInputs(*table, options, stderr) || !ApplyTaskSettings(*table, options, stderr)) {
+    std::vector<PlannedTask> plan;
+    if (!PlanTasks(options, plan, stderr)) {
+        return EXIT_USAGE;
+    }
+    if (!options.info && !CheckInputsOnce(plan, stderr)) {
+        return EXIT_USAGE;
+    }
+    // The table holds 30 tasks: a longer run goes in rounds. Every round is set up and checked
+    // before the first one runs, so a refused input or a shared output still converts nothing.
+    std::vector<Round> rounds = SplitIntoRounds(plan);
+    for (Round& round : rounds) {
+        if (!SetUpRound(round, options)) {
+            return EXIT_USAGE;
+        }
+    }
+    if (!options.info && !CheckBasesAcrossRounds(rounds, stderr)) {
         return EXIT_USAGE;
     }
     if (options.info) {
-        PrintTaskInfo(*table, count, stdout);
+        for (size_t r = 0; r < rounds.size(); ++r) {
+            if (r > 0) {
+                PrintLine(stdout, "");
+            }
+            PrintTaskInfo(*rounds[r].table, rounds[r].count, stdout);
+        }
         return 0;
     }
-    if (!CheckOutputs(*table, count, stderr)) {
-        return EXIT_USAGE;
-    }
     if (options.dryRun) {
-        return ListOutputFiles(*table, count, stdout, stderr) == 0 ? 0 : EXIT_FAILED_TASK;
+        DryRunPlan dryRun;
+        dryRun.showTasks = std::any_of(options.inputs.begin(), options.inputs.end(),
+                                       [](const std::string& input) { return IsDirectory(input); });
+        std::map<std::string, uint64_t> claimed;  // space the earlier tasks will have taken
+        dryRun.claimedSpace = options.spaceCheck ? &claimed : nullptr;
+        int status = 0;
+        for (const Round& round : rounds) {
+            dryRun.foldersMade = &round.foldersMade;
+            if (ListOutputFiles(*round.table, round.count, stdout, stderr, dryRun) != 0) {
+                status = EXIT_FAILED_TASK;
+            }
+        }
+        return status;
     }
 
     InstallStopHandlers();
     ProgressDisplay display(ChooseDisplay(options.quiet), stderr, TerminalColumns());
-    return RunBatch(*table, count, display);
+    OffloadGuard guard(options.spaceCheck, options.verify);
+    int status = 0;
+    for (Round& round : rounds) {
+        display.SetRound(round.first, static_cast<int>(plan.size()));
+        guard.SetFoldersToMake(round.foldersMade);
+        int result = RunBatch(*round.table, round.count, display, &guard);
+        round.table.reset();  // its 30 tasks are over: free the table before the next round
+        if (result > EXIT_FAILED_TASK) {
+            return result;  // stopped
+        }
+        status = result > status ? result : status;
+    }
+    display.RunEnded();
+    return status;
 }
 
 }  // namespace

@@ -136,6 +136,7 @@ void StepOpen(TaskTable& table) {
     job.channels = task.channels;
     job.bytesPerSample = (task.bitsPerSample + 7) / 8;  // a 12-bit sample sits in 2 bytes
     job.bytesDone = 0;
+    job.outputOffset = 0;
     job.member = 0;
     job.state = JOB_COPY;
 }

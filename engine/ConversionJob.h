@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "FileAccess.h"
+#include "OutputWriteObserver.h"
 
 struct TaskTable;
 
@@ -50,6 +51,8 @@ struct ConversionJob {
     int32_t groupChannel = 0;      // first channel of the group being filled
     int32_t frameByte = 0;         // byte position within the group frame being filled
     uint64_t bytesDone = 0;        // input bytes of complete frames of the current task
+    uint64_t outputOffset = 0;     // file offset of the next flush, the same in every output
+    OutputWriteObserver* writeObserver = nullptr;  // told of every slice written; not owned
     // The file the current task failed on and the system's error number for it (FileLastError):
     // what the task's error code cannot tell. Cleared when a task is opened; empty and 0 when the
     // failure concerns no one file or the system gave no reason.

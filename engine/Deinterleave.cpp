@@ -348,7 +348,12 @@ bool FlushOutputs(ConversionJob& job) {
             NoteFailedFile(job, job.outputPath[channel]);
             return false;
         }
+        if (job.writeObserver != nullptr) {
+            job.writeObserver->OutputWritten(channel, job.outputOffset,
+                                             job.outputBuffer[channel].get(), bytes);
+        }
     }
+    job.outputOffset += bytes;
     job.outputFill = 0;
     return true;
 }

@@ -2,11 +2,15 @@
 # End-to-end tests of tolvane-cli on generated inputs. Outputs are read back with sox, soxi and
 # ffprobe, tools that share no code with ours.
 #
-#   cli_end_to_end.sh TOLVANE_CLI MAKE_TEST_WAV
+#   cli_end_to_end.sh TOLVANE_CLI MAKE_TEST_WAV TOLVANE_CLI_TAMPER
+#
+# TOLVANE_CLI_TAMPER is the command line on the tests' file layer: TOLVANE_TAMPER=NAME:OFFSET makes
+# it change one byte of an output on the disk between its writing and its reading back.
 set -u
 
 CLI=$(realpath "$1")
 GEN=$(realpath "$2")
+TAMPER=$(realpath "$3")
 CLI_RUN=("$CLI")
 GEN_RUN=("$GEN")
 source "$(dirname "$0")/cli_test_lib.sh"
@@ -325,5 +329,141 @@ rc=$?
 expect_rc 1
 expect_in err.txt "one.wav: Output file can not be created: locked/Gig_01.wav (Permission denied)"
 expect_files 'locked/*'
+
+
+#--- Offload: --verify, a folder as INPUT
+
+begin "--verify reads every output back; a changed output fails its task and is kept"
+make_chain
+"$GEN" odd.wav --channels 3 --bits 24 --frames 1001 --seed 6
+mkdir out
+run --verify -o out QMR07_01.WAV odd.wav
+expect_rc 0
+expect_in err.txt "[1/2] QMR07_01.WAV: Conversion done. Verified."
+expect_in err.txt "[2/2] odd.wav: Conversion done. Verified."
+expect_split out/odd_02.wav 1 24 1001 2 odd.wav
+for tamper in "odd_02.wav:500 the audio read back differs from the audio written" \
+    "odd_01.wav:4 its header sizes do not agree with its length" \
+    "odd_03.wav:76 its header sizes do not agree with its length"; do
+    rm -f out/*
+    read -r spot reason <<<"$tamper"
+    TOLVANE_TAMPER=$spot "$TAMPER" --verify -o out QMR07_01.WAV odd.wav >out.txt 2>err.txt
+    rc=$?
+    expect_rc 1
+    expect_in err.txt "[1/2] QMR07_01.WAV: Conversion done. Verified."
+    expect_in err.txt "[2/2] odd.wav: verification failed: out/${spot%%:*} ($reason)"
+    expect_files 'out/odd_*' out/odd_01.wav out/odd_02.wav out/odd_03.wav
+done
+
+begin "a folder is a card: every recording in name order, chains once, -r takes sub-folders"
+mkdir card card/sub out
+"$GEN" card/QMR01_01.WAV --channels 2 --frames 300 --seed 1
+"$GEN" card/QMR01_02.WAV --channels 2 --frames 200 --seed 2
+"$GEN" card/QMR01_03.WAV --channels 2 --frames 100 --seed 3
+"$GEN" card/QMR02_05.WAV --channels 2 --frames 400 --seed 4  # a chain that starts at _05
+"$GEN" card/QMR02_06.WAV --channels 2 --frames 50 --seed 5
+for name in c.wav a.wav b.WAV sub/d.wav; do
+    "$GEN" "card/$name" --channels 1 --frames 100 --seed 6
+done
+printf 'not a recording' >card/notes.txt
+tasks() { grep -v '^ ' out.txt | sed '/^$/d' | tr '\n' ' '; }
+run -i card
+expect_rc 0
+[ "$(tasks)" = "card/QMR01_01.WAV card/QMR02_05.WAV card/a.wav card/b.WAV card/c.wav " ] ||
+    fail "tasks of the card: $(tasks)"
+run -i -r card
+expect_rc 0
+[ "$(tasks)" = "card/QMR01_01.WAV card/QMR02_05.WAV card/a.wav card/b.WAV card/c.wav \
+card/sub/d.wav " ] || fail "tasks of the card with -r: $(tasks)"
+run -n -r -o out card  # the mirrored sub-folder does not exist yet: the run creates it
+expect_rc 0
+expected="card/QMR01_01.WAV
+  out/QMR01_01_01.wav
+  out/QMR01_01_02.wav
+card/QMR02_05.WAV
+  out/QMR02_05_01.wav
+  out/QMR02_05_02.wav
+card/a.wav
+  out/a_01.wav
+card/b.WAV
+  out/b_01.wav
+card/c.wav
+  out/c_01.wav
+card/sub/d.wav
+  out/sub/d_01.wav"
+[ "$(cat out.txt)" = "$expected" ] || fail "the dry run of the card lists: $(cat out.txt)"
+listed=$(grep '^  ' out.txt | sed 's/^  //' | sort | tr '\n' ' ')
+run -q -r --verify -o out card
+expect_rc 0
+expect_files 'out/*' out/QMR01_01_01.wav out/QMR01_01_02.wav out/QMR02_05_01.wav \
+    out/QMR02_05_02.wav out/a_01.wav out/b_01.wav out/c_01.wav out/sub
+expect_files 'out/sub/*' out/sub/d_01.wav
+[ "$listed" = "$({ compgen -G 'out/*.wav'; compgen -G 'out/sub/*'; } | sort | tr '\n' ' ')" ] ||
+    fail "the dry run listed [$listed]"
+expect_split out/QMR02_05_02.wav 1 16 450 2 card/QMR02_05.WAV card/QMR02_06.WAV
+expect_split out/QMR01_01_01.wav 1 16 600 1 card/QMR01_01.WAV card/QMR01_02.WAV card/QMR01_03.WAV
+run -o out/Gig card
+expect_rc 2
+expect_in err.txt "with a folder INPUT, --output must be an existing folder: out/Gig"
+# A chain broken by a member of another format: the file the chain detection does not take starts a
+# task of its own, with the member after it, instead of being left out as a later member.
+mkdir broken
+"$GEN" broken/QMR03_01.WAV --channels 2 --frames 100
+"$GEN" broken/QMR03_02.WAV --channels 4 --frames 100
+"$GEN" broken/QMR03_03.WAV --channels 4 --frames 100
+run -i broken
+expect_rc 0
+[ "$(tasks)" = "broken/QMR03_01.WAV broken/QMR03_02.WAV " ] || fail "tasks of a broken chain: $(tasks)"
+expect_in out.txt "QMR03_03.WAV"
+mkdir empty
+run -r empty
+expect_rc 2
+expect_in err.txt "no WAV recordings found in empty"
+
+begin "a folder INPUT meets the checks of every INPUT: once per recording, one base, escaped names"
+mkdir card out
+"$GEN" card/a.wav --channels 1 --frames 10
+"$GEN" $'card/t\x1b]0;x\x07.wav' --channels 1 --frames 10 --seed 2
+for option in -n ""; do
+    run $option -o out card ./card/a.wav
+    expect_rc 2
+    expect_in err.txt "./card/a.wav: the same file as card/a.wav; a recording can be given once"
+    expect_files 'out/*'
+done
+run -n -o out card
+expect_rc 0
+expect_in out.txt 'card/t\x1b]0;x\x07.wav'
+expect_in out.txt '  out/t\x1b]0;x\x07_01.wav'
+grep -q $'\x1b' out.txt err.txt && fail "a control character reached the terminal raw"
+# More than 30 tasks: the same recording, and the same output base, in the first round and again
+# in the second.
+mkdir more again
+for i in $(seq -w 1 30); do
+    "$GEN" "more/x$i.wav" --channels 1 --frames 10 --seed "$i"
+done
+"$GEN" again/x01.wav --channels 1 --frames 10 --seed 99
+run -n -o out card more more/../card/a.wav
+expect_rc 2
+expect_in err.txt "more/../card/a.wav: the same file as card/a.wav; a recording can be given once"
+run -o out more again
+expect_rc 2
+expect_in err.txt "again/x01.wav: Output file name is already in use."
+expect_files 'out/*'
+run -n -o out more card
+expect_rc 0
+
+begin "35 recordings in a folder run in two rounds and all convert"
+mkdir many out
+for i in $(seq -w 1 35); do
+    "$GEN" "many/take$i.wav" --channels 1 --frames 10 --seed "$i"
+done
+run -o out many
+expect_rc 0
+[ "$(compgen -G 'out/*' | wc -l)" -eq 35 ] || fail "$(compgen -G 'out/*' | wc -l) outputs, not 35"
+expect_in err.txt "[30/35] many/take30.wav: Conversion done."
+expect_in err.txt "[31/35] many/take31.wav: Conversion done."
+expect_in err.txt "[35/35] many/take35.wav: Conversion done."
+expect_in err.txt "35 of 35 tasks converted (700 bytes in"
+expect_split out/take33_01.wav 1 16 10 1 many/take33.wav
 
 finish

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# A real full disk: the command line converts into a 1 MiB tmpfs. The task must fail with the
-# write error naming the file and the reason, exit 1, and leave nothing in the full folder. Mounting needs root (CI has it);
-# without it the test reports itself skipped (exit 77) with the reason, never a false pass.
+# A real full disk: the command line converts into a 1 MiB tmpfs. The free-space check must refuse
+# the task before any file exists (also in the dry run); with --no-space-check the task must fail
+# with the write error naming the file and the reason, exit 1, and leave nothing in the full
+# folder. Mounting needs root (CI has it); without it the test reports itself skipped (exit 77)
+# with the reason, never a false pass.
 #
 #   full_disk.sh TOLVANE_CLI MAKE_TEST_WAV
 set -u
@@ -24,9 +26,33 @@ fi
 # Two outputs of about 1.5 MB each: the second cannot fit.
 "$GEN" "$WORK/in.wav" --channels 2 --bits 16 --frames 400000 || exit 1
 before=$(sha256sum "$WORK/in.wav")
-"$CLI" -q -o "$FULL/take" "$WORK/in.wav" >"$WORK/out.txt" 2>&1
-rc=$?
 failed=0
+for dry in "" -n; do
+    # Nothing may exist in the folder at any time: the refusal comes before the first file.
+    "$CLI" -q $dry -o "$FULL/take" "$WORK/in.wav" >"$WORK/out.txt" 2>&1 &
+    pid=$!
+    seen=""
+    while kill -0 $pid 2>/dev/null; do
+        seen+=$(ls -A "$FULL")
+    done
+    wait $pid
+    rc=$?
+    seen+=$(ls -A "$FULL")
+    if [ "$rc" -ne 1 ]; then
+        echo "FAIL: space check${dry:+ in the dry run}: exit status $rc, expected 1"; failed=1
+    fi
+    if ! grep -qE "in\.wav: not enough space on $FULL: needs 1\.5 MB, [0-9.]+ (KB|MB) free" \
+        "$WORK/out.txt"; then
+        echo "FAIL: space check${dry:+ in the dry run}: no refusal"; failed=1
+    fi
+    if [ -n "$seen" ]; then
+        echo "FAIL: space check${dry:+ in the dry run}: files appeared: $seen"; failed=1
+    fi
+    cat "$WORK/out.txt"
+done
+
+"$CLI" -q --no-space-check -o "$FULL/take" "$WORK/in.wav" >"$WORK/out.txt" 2>&1
+rc=$?
 if [ "$rc" -ne 1 ]; then
     echo "FAIL: exit status $rc, expected 1"; failed=1
 fi
@@ -42,5 +68,5 @@ if [ "$before" != "$(sha256sum "$WORK/in.wav")" ]; then
     echo "FAIL: the input changed"; failed=1
 fi
 cat "$WORK/out.txt"
-[ $failed -eq 0 ] && echo "full disk: exit 1, write error named, nothing left behind"
+[ $failed -eq 0 ] && echo "full disk: refused before the first file; with --no-space-check exit 1, write error named, nothing left behind"
 exit $failed

@@ -1,5 +1,7 @@
 // The tests' file layer: the system's calls, with the faults of the installed plan.
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "FileAccess.h"
 #include "FileAccessPlatform.h"
@@ -30,6 +32,27 @@ bool Fails(FileOp op) {
     return false;
 }
 
+// A file changed behind the writer's back: one byte inverted, in place.
+void AlterOnDisk(const char* path, uint64_t offset) {
+    std::FILE* file = std::fopen(path, "r+b");
+    if (file == nullptr) {
+        return;
+    }
+    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0) {
+        int byte = std::fgetc(file);
+        if (byte != EOF && std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0) {
+            std::fputc(byte ^ 0xFF, file);
+        }
+    }
+    std::fclose(file);
+}
+
+bool EndsWith(const char* text, const char* tail) {
+    size_t length = std::strlen(text);
+    size_t tailLength = std::strlen(tail);
+    return length >= tailLength && std::strcmp(text + length - tailLength, tail) == 0;
+}
+
 }  // namespace
 
 ScopedFileFaults::ScopedFileFaults(FileFaultPlan& plan) {
@@ -40,6 +63,12 @@ ScopedFileFaults::~ScopedFileFaults() {
 }
 
 FileHandle FileOpenRead(const char* path) {
+    if (g_plan != nullptr && g_plan->alterOnOpen != nullptr &&
+        EndsWith(path, g_plan->alterOnOpen)) {
+        AlterOnDisk(path, g_plan->alterOffset);
+        g_plan->alterOnOpen = nullptr;  // once
+        g_plan->fired = true;
+    }
     return Fails(FILE_OP_OPEN) ? NO_FILE : PlatformOpenRead(path);
 }
 

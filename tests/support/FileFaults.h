@@ -2,6 +2,8 @@
 // or makes that write short. Linked into the tests' engine in place of the straight layer.
 #pragma once
 
+#include <cstdint>
+
 enum FileOp {
     FILE_OP_OPEN,
     FILE_OP_CREATE,
@@ -18,6 +20,8 @@ struct FileFaultPlan {
     bool shortWrite = false;        // the failing write stores half of its bytes instead of none
     FileOp alsoOp = FILE_OP_COUNT;  // a second fault, for failures while handling the first
     int alsoAtCall = 0;
+    const char* alterOnOpen = nullptr;  // a file whose path ends so gets one byte changed on the
+    uint64_t alterOffset = 0;           //   disk at this offset before it is opened for reading
     int calls[FILE_OP_COUNT] = {};  // calls seen so far, per operation
     bool fired = false;             // the planned fault happened
 };

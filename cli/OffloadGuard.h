@@ -1,0 +1,26 @@
+// The checks of an offload around each task: free space before its first file (and the mirrored
+// sub-folder it writes into), and with --verify the read-back of its outputs after it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "BatchRun.h"
+#include "WrittenAudio.h"
+
+class OffloadGuard final : public TaskGuard {
+public:
+    OffloadGuard(bool spaceCheck, bool verify) : m_spaceCheck(spaceCheck), m_verify(verify) {}
+
+    // The folders to create for the tasks of the next batch (by task index; empty: none).
+    void SetFoldersToMake(std::vector<std::string> folders) { m_folders = std::move(folders); }
+
+    std::string BeforeTask(TaskTable& table, int index) override;
+    bool AfterTask(const TaskTable& table, int index, std::string& doneText) override;
+
+private:
+    bool m_spaceCheck;
+    bool m_verify;
+    std::vector<std::string> m_folders;
+    WrittenAudio m_written;
+};

@@ -1,0 +1,23 @@
+// The free-space check a task passes before it creates its first file: the space its outputs will
+// take against the free space of the output folder's file system.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+struct TaskTable;
+
+// Bytes the outputs of task `index` will take on the disk: for each output its 80 header bytes,
+// its audio (the audio bytes of the "Req. Space" line, in whole frames; from a last member whose
+// header states more than its file holds, no more than the file), the pad byte and its iXML
+// chunk, rounded up to whole allocation units of `unitBytes`.
+uint64_t TaskOutputBytes(const TaskTable& table, int index, uint64_t unitBytes);
+
+// Checks task `index` against the free space of its output folder. `claimed` holds, per file
+// system, the bytes that tasks before it will have written by then (the dry run, which writes
+// nothing, fills it; a run measures the free space afresh before each task and passes nothing).
+// Empty when the task fits or the free space cannot be told (the run then fails as it would);
+// otherwise the refusal line: "not enough space on /data/out: needs 8.00 GB, 5.12 GB free".
+std::string CheckTaskSpace(const TaskTable& table, int index,
+                           std::map<std::string, uint64_t>* claimed = nullptr);

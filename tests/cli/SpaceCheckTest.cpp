@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "SpaceCheck.h"
+#include "TaskFixtures.h"
+#include "TaskLoading.h"
+#include "TempDir.h"
+#include "WavBytes.h"
+
+// The figure the check uses is what the conversion then writes, headers, pad bytes and iXML
+// chunks included; the allocation unit rounds each file up.
+TEST(SpaceCheck, TaskOutputBytesAreTheBytesTheConversionWrites) {
+    struct Case {
+        const char* name;
+        uint16_t channels, bits;
+        int layout;
+        bool ixml;
+    };
+    const Case cases[] = {
+        {"3 ch 24-bit mono, odd audio, iXML", 3, 24, LAYOUT_MONO, true},
+        {"4 ch 16-bit stereo", 4, 16, LAYOUT_STEREO, false},
+        {"2 ch 16-bit multi, iXML", 2, 16, LAYOUT_MULTI, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WavBytes wav = WavBytes().Channels(c.channels).Bits(c.bits).Frames(1001);
+        if (c.ixml) {
+            wav.Ixml(IxmlDocument({{1, 1, "Kick"}, {2, 2, "Snare"}, {203, 3, "Mon"}}, "REC"));
+        }
+        WriteBytes(dir.File("in.wav"), wav.Build());
+        auto table = NewTable();
+        ASSERT_EQ(0, LoadTask(*table, 0, dir.File("in.wav").c_str()));
+        table->tasks[0].layout = c.layout;
+        ASSERT_TRUE(SetTaskOutput(*table, 0, dir.File("Gig").c_str(), 1));
+        const uint64_t predicted = TaskOutputBytes(*table, 0, 1);
+        const uint64_t rounded = TaskOutputBytes(*table, 0, 4096);
+        RunBatch(*table, 1);
+        ASSERT_TRUE(table->tasks[0].done);
+        uint64_t written = 0, files = 0;
+        for (const std::string& name : dir.List()) {
+            if (name != "in.wav") {
+                written += ReadBytes(dir.File(name)).size();
+                files += 1;
+            }
+        }
+        EXPECT_EQ(written, predicted);
+        EXPECT_EQ(files * 4096, rounded);  // every output here is smaller than one unit
+    }
+}
+
+// A recorder that lost power leaves a header stating far more than the file holds; the conversion
+// takes the file's bytes, and the check must not refuse the task for the stated size.
+TEST(SpaceCheck, AHeaderStatingMoreThanTheFileHoldsNeedsNoMoreThanTheFile) {
+    TempDir dir;
+    WriteBytes(dir.File("in.wav"),
+               WavBytes().Channels(2).Frames(1000).StatedDataBytes(0xFFFFFFF0u).Build());
+    auto table = NewTable();
+    ASSERT_EQ(0, LoadTask(*table, 0, dir.File("in.wav").c_str()));
+    ASSERT_TRUE(SetTaskOutput(*table, 0, dir.File("Gig").c_str(), 1));
+    const uint64_t predicted = TaskOutputBytes(*table, 0, 1);
+    RunBatch(*table, 1);
+    ASSERT_TRUE(table->tasks[0].done);
+    const uint64_t written =
+        ReadBytes(dir.File("Gig_01.wav")).size() + ReadBytes(dir.File("Gig_02.wav")).size();
+    EXPECT_GE(predicted, written);
+    EXPECT_LT(predicted, written + 200);  // the input's own header bytes, counted as audio
+}
+
+TEST(SpaceCheck, RefusesATaskThatDoesNotFitBesideTheTasksBeforeIt) {
+    TempDir dir;
+    WriteBytes(dir.File("in.wav"), WavBytes().Channels(2).Frames(1000).Build());
+    auto table = NewTable();
+    ASSERT_EQ(0, LoadTask(*table, 0, dir.File("in.wav").c_str()));
+    ASSERT_TRUE(SetTaskOutput(*table, 0, dir.File("Gig").c_str(), 1));
+    EXPECT_EQ("", CheckTaskSpace(*table, 0));
+
+    // As if earlier tasks of a dry run had claimed all but a few bytes of every file system.
+    std::map<std::string, uint64_t> claimed;
+    EXPECT_EQ("", CheckTaskSpace(*table, 0, &claimed));
+    ASSERT_EQ(1u, claimed.size());
+    claimed.begin()->second = UINT64_MAX - 100;
+    std::string refusal = CheckTaskSpace(*table, 0, &claimed);
+    // Two outputs of two allocation units or less: a few KB, shown as such, not as "0.00 GB".
+    const std::string head = "not enough space on " + dir.Path() + ": needs ";
+    EXPECT_EQ(head, refusal.substr(0, head.size()));
+    EXPECT_NE(std::string::npos, refusal.find(" KB, 0 bytes free")) << refusal;
+}

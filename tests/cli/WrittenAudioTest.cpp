@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+#include "WrittenAudio.h"
+
+namespace {
+
+struct Slice {
+    uint64_t offset;  // in the file: the audio starts at byte 80
+    std::vector<uint8_t> bytes;
+};
+
+// A file's bytes as the conversion writes them: the header's place (80 zeros) and the audio, cut
+// into slices of `sliceBytes` from offset 0.
+std::vector<Slice> CutFile(const std::vector<uint8_t>& audio, size_t sliceBytes) {
+    std::vector<uint8_t> file(OUTPUT_HEADER_BYTES, 0);
+    file.insert(file.end(), audio.begin(), audio.end());
+    std::vector<Slice> slices;
+    for (size_t at = 0; at < file.size(); at += sliceBytes) {
+        size_t end = std::min(file.size(), at + sliceBytes);
+        slices.push_back({at, std::vector<uint8_t>(file.begin() + at, file.begin() + end)});
+    }
+    return slices;
+}
+
+std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<uint8_t> bytes(count);
+    for (uint8_t& b : bytes) {
+        b = static_cast<uint8_t>(random());
+    }
+    return bytes;
+}
+
+void Feed(WrittenAudio& written, int output, const std::vector<Slice>& slices) {
+    for (const Slice& s : slices) {
+        written.OutputWritten(output, s.offset, s.bytes.data(), uint32_t(s.bytes.size()));
+    }
+}
+
+}  // namespace
+
+// Two workers writing blocks at their final offsets hand them in any order: the hash must be the
+// XXH3-64 of the audio in file order all the same, and leave the header's place out.
+TEST(WrittenAudio, HashesTheAudioInFileOrderWhateverOrderTheSlicesCome) {
+    const std::vector<uint8_t> audio = RandomBytes(10007, 1);
+    const uint64_t expected = XXH3_64bits(audio.data(), audio.size());
+    struct Case {
+        const char* name;
+        size_t sliceBytes;
+        void (*reorder)(std::vector<Slice>&);
+    };
+    const Case cases[] = {
+        {"in order", 1000, [](std::vector<Slice>&) {}},
+        {"a header-sized first slice", 80, [](std::vector<Slice>&) {}},
+        {"backwards", 333, [](std::vector<Slice>& s) { std::reverse(s.begin(), s.end()); }},
+        {"pairs swapped, as two workers", 1024,
+         [](std::vector<Slice>& s) {
+             for (size_t i = 0; i + 1 < s.size(); i += 2) {
+                 std::swap(s[i], s[i + 1]);
+             }
+         }},
+        {"shuffled", 97,
+         [](std::vector<Slice>& s) { std::shuffle(s.begin(), s.end(), std::mt19937(7)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Slice> slices = CutFile(audio, c.sliceBytes);
+        c.reorder(slices);
+        WrittenAudio written;
+        Feed(written, 3, slices);
+        uint64_t hash = 0, bytes = 0;
+        ASSERT_TRUE(written.Digest(3, hash, bytes));
+        EXPECT_EQ(audio.size(), bytes);
+        EXPECT_EQ(expected, hash);
+    }
+}
+
+TEST(WrittenAudio, AHoleOrAnOverlapCannotBeVouchedFor) {
+    const std::vector<uint8_t> audio = RandomBytes(4000, 2);
+    std::vector<Slice> slices = CutFile(audio, 1000);
+    uint64_t hash = 0, bytes = 0;
+
+    WrittenAudio holed;
+    std::vector<Slice> missing = slices;
+    missing.erase(missing.begin() + 2);
+    Feed(holed, 0, missing);
+    EXPECT_FALSE(holed.Digest(0, hash, bytes));
+
+    WrittenAudio twice;
+    std::vector<Slice> repeated = slices;
+    repeated.push_back(slices[1]);
+    Feed(twice, 0, repeated);
+    EXPECT_FALSE(twice.Digest(0, hash, bytes));
+
+    // A new task starts from nothing; an output that received no audio has the empty hash.
+    twice.StartTask();
+    ASSERT_TRUE(twice.Digest(0, hash, bytes));
+    EXPECT_EQ(0u, bytes);
+    EXPECT_EQ(XXH3_64bits(nullptr, 0), hash);
+}
