@@ -10,13 +10,6 @@
 #include "TaskTable.h"
 #include "WaveHeader.h"
 
-ConversionJob::ConversionJob() {
-    for (FileHandle& file : outputFile) {
-        file = NO_FILE;
-    }
-    memset(outputPath, 0, sizeof outputPath);
-}
-
 namespace {
 
 //--- Helpers
@@ -150,6 +143,15 @@ void StepCopy(TaskTable& table) {
     job.memberBytesRead = 0;
 }
 
+// The files are complete only when every write of the finishing step went through.
+void StepFinish(TaskTable& table) {
+    if (!FinishOutputs(table)) {
+        return FailTask(table, ERR_OUTPUT_WRITE);
+    }
+    table.tasks[table.job.current].done = 1;
+    table.job.state = JOB_NEXT;
+}
+
 void StepAbort(TaskTable& table) {
     ReleaseJobFiles(table);
     table.job.state = JOB_COMPLETE;
@@ -195,7 +197,7 @@ JobState RunConversionStep(TaskTable& table) {
         StepCopy(table);
         break;
     case JOB_FINISH:
-        FinishOutputs(table);
+        StepFinish(table);
         break;
     case JOB_ABORT:
         StepAbort(table);
@@ -218,22 +220,8 @@ void GetJobProgress(const TaskTable& table, double& fraction, int& taskIndex) {
     }
 }
 
-// Every output still held belongs to a task that is not finished: it is closed, then deleted.
 void ReleaseJobFiles(TaskTable& table) {
-    ConversionJob& job = table.job;
-    for (int i = 0; i < JOB_MAX_OUTPUTS; ++i) {
-        job.outputBuffer[i].reset();
-        if (job.outputFile[i] != NO_FILE) {
-            FileClose(job.outputFile[i]);
-            job.outputFile[i] = NO_FILE;
-            FileDelete(job.outputPath[i]);
-        }
-    }
-    job.inputBuffer.reset();
-    if (job.inputFile != NO_FILE) {
-        FileClose(job.inputFile);
-        job.inputFile = NO_FILE;
-    }
+    ReleaseJobSlots(table.job);
 }
 
 void MakeFileNameSafe(char* text) {

@@ -7,7 +7,7 @@
 #include <tmmintrin.h>
 #endif
 
-#include "ConversionJob.h"
+#include "JobRecord.h"
 
 namespace {
 

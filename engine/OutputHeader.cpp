@@ -4,9 +4,9 @@
 #include <new>
 
 #include "ByteOrder.h"
-#include "ConversionJob.h"
 #include "Deinterleave.h"
 #include "IxmlChunk.h"
+#include "JobRecord.h"
 #include "TaskTable.h"
 
 namespace {
@@ -56,16 +56,11 @@ void ComposeHeader(const OutputHeader& h, uint8_t* out) {
 
 // Final flush, pad byte, the file's own iXML chunk, then the header over the 80 reserved bytes.
 // Every write is checked: a task is never marked done with a damaged file.
-void FinishOutputs(TaskTable& table) {
+bool FinishOutputs(TaskTable& table) {
     ConversionJob& job = table.job;
-    TaskRecord& task = table.tasks[job.current];
-    auto fail = [&]() {
-        ReleaseJobFiles(table);
-        task.error = ERR_OUTPUT_WRITE;
-        job.state = JOB_NEXT;
-    };
+    const TaskRecord& task = table.tasks[job.current];
     if (job.outputFill != 0 && !FlushOutputs(job)) {
-        return fail();
+        return false;
     }
     const uint64_t dataBytes =
         job.bytesDone / static_cast<uint64_t>(job.channels) * static_cast<uint64_t>(job.groupWidth);
@@ -74,7 +69,7 @@ void FinishOutputs(TaskTable& table) {
     if (task.trackDataValid) {
         chunk.reset(new (std::nothrow) uint8_t[IXML_CHUNK_MAX_BYTES]);
         if (!chunk) {
-            return fail();
+            return false;
         }
     }
     const uint8_t zero = 0;
@@ -82,12 +77,12 @@ void FinishOutputs(TaskTable& table) {
         FileHandle file = job.outputFile[channel];
         uint64_t riffBytes = 72 + dataBytes + pad;
         if (pad && !WriteAll(file, &zero, 1)) {
-            return fail();
+            return false;
         }
         if (chunk) {
             uint32_t chunkBytes = 8 + BuildIxmlChunk(table, chunk.get(), channel);
             if (!WriteAll(file, chunk.get(), chunkBytes)) {
-                return fail();
+                return false;
             }
             riffBytes += chunkBytes;
         }
@@ -96,7 +91,7 @@ void FinishOutputs(TaskTable& table) {
         uint8_t header[OUTPUT_HEADER_BYTES];
         ComposeHeader(h, header);
         if (!FileSeek(file, 0) || !WriteAll(file, header, OUTPUT_HEADER_BYTES)) {
-            return fail();
+            return false;
         }
     }
     // Only when every file is complete are they closed: until then a failure deletes them all.
@@ -106,6 +101,5 @@ void FinishOutputs(TaskTable& table) {
         job.outputBuffer[channel].reset();
     }
     job.inputBuffer.reset();
-    task.done = 1;
-    job.state = JOB_NEXT;
+    return true;
 }

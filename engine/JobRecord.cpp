@@ -1,0 +1,27 @@
+#include "JobRecord.h"
+
+#include <cstring>
+
+ConversionJob::ConversionJob() {
+    for (FileHandle& file : outputFile) {
+        file = NO_FILE;
+    }
+    memset(outputPath, 0, sizeof outputPath);
+}
+
+// Every output still held belongs to a task that is not finished: it is closed, then deleted.
+void ReleaseJobSlots(ConversionJob& job) {
+    for (int i = 0; i < JOB_MAX_OUTPUTS; ++i) {
+        job.outputBuffer[i].reset();
+        if (job.outputFile[i] != NO_FILE) {
+            FileClose(job.outputFile[i]);
+            job.outputFile[i] = NO_FILE;
+            FileDelete(job.outputPath[i]);
+        }
+    }
+    job.inputBuffer.reset();
+    if (job.inputFile != NO_FILE) {
+        FileClose(job.inputFile);
+        job.inputFile = NO_FILE;
+    }
+}
