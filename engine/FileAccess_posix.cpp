@@ -93,6 +93,60 @@ uint32_t PlatformWrite(FileHandle file, const void* buffer, uint32_t count) {
     return total;
 }
 
+// pread and pwrite keep no shared position, so two threads may use one descriptor at once.
+uint32_t PlatformReadAt(FileHandle file, void* buffer, uint32_t count, uint64_t offset,
+                        bool* failed) {
+    uint8_t* bytes = static_cast<uint8_t*>(buffer);
+    uint32_t total = 0;
+    if (failed != nullptr) {
+        *failed = false;
+    }
+    while (total < count) {
+        ssize_t n = pread(static_cast<int>(file), bytes + total, count - total,
+                          static_cast<off_t>(offset + total));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            if (failed != nullptr) {
+                *failed = true;
+            }
+            return 0;
+        }
+        if (n == 0) {
+            break;
+        }
+        total += static_cast<uint32_t>(n);
+    }
+    return total;
+}
+
+uint32_t PlatformWriteAt(FileHandle file, const void* buffer, uint32_t count, uint64_t offset) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    uint32_t total = 0;
+    while (total < count) {
+        ssize_t n = pwrite(static_cast<int>(file), bytes + total, count - total,
+                           static_cast<off_t>(offset + total));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        total += static_cast<uint32_t>(n);
+    }
+    return total;
+}
+
+bool PlatformLength(FileHandle file, uint64_t* bytes) {
+    struct stat info;
+    if (fstat(static_cast<int>(file), &info) != 0 || info.st_size < 0) {
+        return false;
+    }
+    *bytes = static_cast<uint64_t>(info.st_size);
+    return true;
+}
+
 bool PlatformSeek(FileHandle file, uint64_t position) {
     if (position > static_cast<uint64_t>(INT64_MAX)) {
         return false;

@@ -1,4 +1,6 @@
 // The tests' file layer: the system's calls, with the faults of the installed plan.
+#include <mutex>
+
 #include "FileAccess.h"
 #include "FileAccessPlatform.h"
 #include "FileFaults.h"
@@ -6,9 +8,11 @@
 namespace {
 
 FileFaultPlan* g_plan = nullptr;  // tests run one at a time in a process
+std::mutex g_planLock;            // the command line's runner calls from two threads
 
 // Counts the call and tells whether it is the one planned to fail.
 bool Fails(FileOp op) {
+    std::lock_guard<std::mutex> hold(g_planLock);
     if (g_plan == nullptr) {
         return false;
     }
@@ -21,12 +25,19 @@ bool Fails(FileOp op) {
     return false;
 }
 
+bool ShortWrites() {
+    std::lock_guard<std::mutex> hold(g_planLock);
+    return g_plan != nullptr && g_plan->shortWrite;
+}
+
 }  // namespace
 
 ScopedFileFaults::ScopedFileFaults(FileFaultPlan& plan) {
+    std::lock_guard<std::mutex> hold(g_planLock);
     g_plan = &plan;
 }
 ScopedFileFaults::~ScopedFileFaults() {
+    std::lock_guard<std::mutex> hold(g_planLock);
     g_plan = nullptr;
 }
 
@@ -50,9 +61,30 @@ uint32_t FileRead(FileHandle file, void* buffer, uint32_t count, bool* failed) {
 
 uint32_t FileWrite(FileHandle file, const void* buffer, uint32_t count) {
     if (Fails(FILE_OP_WRITE)) {
-        return g_plan->shortWrite ? PlatformWrite(file, buffer, count / 2) : 0;
+        return ShortWrites() ? PlatformWrite(file, buffer, count / 2) : 0;
     }
     return PlatformWrite(file, buffer, count);
+}
+
+uint32_t FileReadAt(FileHandle file, void* buffer, uint32_t count, uint64_t offset, bool* failed) {
+    if (Fails(FILE_OP_READ)) {
+        if (failed != nullptr) {
+            *failed = true;
+        }
+        return 0;
+    }
+    return PlatformReadAt(file, buffer, count, offset, failed);
+}
+
+uint32_t FileWriteAt(FileHandle file, const void* buffer, uint32_t count, uint64_t offset) {
+    if (Fails(FILE_OP_WRITE)) {
+        return ShortWrites() ? PlatformWriteAt(file, buffer, count / 2, offset) : 0;
+    }
+    return PlatformWriteAt(file, buffer, count, offset);
+}
+
+bool FileLength(FileHandle file, uint64_t* bytes) {
+    return PlatformLength(file, bytes);
 }
 
 bool FileSeek(FileHandle file, uint64_t position) {
