@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "Deinterleave.h"
 #include "OutputHeader.h"
@@ -13,17 +12,6 @@
 namespace {
 
 //--- Helpers
-
-uint8_t* NewBuffer(size_t bytes) {
-    return new (std::nothrow) uint8_t[bytes];
-}
-
-// Releases the job and records the task's failure; the batch goes on with the next task.
-void FailTask(TaskTable& table, int32_t error) {
-    ReleaseJobFiles(table);
-    table.tasks[table.job.current].error = error;
-    table.job.state = JOB_NEXT;
-}
 
 // Output buffers together hold about one input block; never less than 128 KiB, whole sectors.
 int32_t OutputBufferBytes(int32_t channels, int32_t groupWidth) {
@@ -65,7 +53,9 @@ void StepOpen(TaskTable& table) {
     if (job.inputFile == NO_FILE) {
         return FailTask(table, ERR_INPUT_READ);
     }
-    job.inputBuffer.reset(NewBuffer(INPUT_BLOCK_BYTES));
+    job.inputBuffer = job.buffers.Reserve(JOB_REGION_BYTES)
+                          ? TakeJobBuffer(job, INPUT_BLOCK_BYTES)
+                          : ByteBuffer();
     if (!job.inputBuffer) {
         return FailTask(table, ERR_NO_MEMORY);
     }
@@ -92,7 +82,7 @@ void StepOpen(TaskTable& table) {
     bool failed = false;
     for (int i = 0; i < task.channels; i += job.groupWidth) {
         job.outputFile[i] = FileCreateNew(job.outputPath[i]);  // an existing file stays untouched
-        job.outputBuffer[i].reset(NewBuffer(static_cast<size_t>(job.bufferBytes)));
+        job.outputBuffer[i] = TakeJobBuffer(job, static_cast<size_t>(job.bufferBytes));
         failed = failed || job.outputFile[i] == NO_FILE || !job.outputBuffer[i];
         if (job.outputBuffer[i]) {
             memset(job.outputBuffer[i].get(), 0, OUTPUT_HEADER_BYTES);  // until the header comes
@@ -160,6 +150,12 @@ void StepAbort(TaskTable& table) {
 }  // namespace
 
 //--- Public operations
+
+void FailTask(TaskTable& table, int32_t error) {
+    ReleaseJobFiles(table);
+    table.tasks[table.job.current].error = error;
+    table.job.state = JOB_NEXT;
+}
 
 int32_t GroupWidthFor(int32_t layout, int32_t channels) {
     switch (layout) {

@@ -18,6 +18,10 @@ JobState RunConversionStep(TaskTable& table);
 // Fraction of the current task done (0 when its size is 0), and the current task's index.
 void GetJobProgress(const TaskTable& table, double& fraction, int& taskIndex);
 
+// Releases the job (deleting the current task's outputs) and records the task's failure `error`;
+// the batch goes on with the next task (JOB_NEXT).
+void FailTask(TaskTable& table, int32_t error);
+
 // Closes and frees everything the job holds (ReleaseJobSlots); output files still held are
 // deleted.
 void ReleaseJobFiles(TaskTable& table);

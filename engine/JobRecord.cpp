@@ -9,6 +9,10 @@ ConversionJob::ConversionJob() {
     memset(outputPath, 0, sizeof outputPath);
 }
 
+ByteBuffer TakeJobBuffer(ConversionJob& job, size_t bytes) {
+    return ByteBuffer(job.buffers.Take(bytes), BufferRelease{false});
+}
+
 // Every output still held belongs to a task that is not finished: it is closed, then deleted.
 void ReleaseJobSlots(ConversionJob& job) {
     for (int i = 0; i < JOB_MAX_OUTPUTS; ++i) {
@@ -20,6 +24,7 @@ void ReleaseJobSlots(ConversionJob& job) {
         }
     }
     job.inputBuffer.reset();
+    job.buffers.Release();
     if (job.inputFile != NO_FILE) {
         FileClose(job.inputFile);
         job.inputFile = NO_FILE;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "BufferRegion.h"
 #include "FileAccess.h"
 
 constexpr uint32_t INPUT_BLOCK_BYTES = 4194304;      // one input block per call
@@ -23,7 +24,23 @@ enum JobState : int32_t {
     JOB_ABORT = 7,     // release the job, deleting the current task's outputs
 };
 
-using ByteBuffer = std::unique_ptr<uint8_t[]>;
+// A piece of the job's BufferRegion is freed with the region; anything else with delete[].
+struct BufferRelease {
+    bool owned = true;
+    void operator()(uint8_t* bytes) const {
+        if (owned) {
+            delete[] bytes;
+        }
+    }
+};
+using ByteBuffer = std::unique_ptr<uint8_t[], BufferRelease>;
+
+// The task's buffers in one region: the input block and the output buffers at their largest (80
+// outputs of at least 128 KiB, together at most one block more than that), with the gaps between
+// the pieces. The command line's two workers take their four blocks from it too.
+constexpr size_t JOB_REGION_BYTES = 2 * size_t{INPUT_BLOCK_BYTES} +
+                                    JOB_MAX_OUTPUTS * size_t{MIN_OUTPUT_BUFFER_BYTES} +
+                                    (JOB_MAX_OUTPUTS + 1) * 2 * REGION_GAP_BYTES;
 
 // Owns every handle and buffer of a running conversion. Outside JOB_OPEN..JOB_FINISH every handle
 // and buffer entry is empty.
@@ -48,9 +65,13 @@ struct ConversionJob {
     int32_t groupChannel = 0;      // first channel of the group being filled
     int32_t frameByte = 0;         // byte position within the group frame being filled
     uint64_t bytesDone = 0;        // input bytes of complete frames of the current task
+    BufferRegion buffers;          // holds inputBuffer and the outputBuffer entries
 
     ConversionJob();
 };
+
+// A buffer of `bytes` from the job's region; empty when it does not fit.
+ByteBuffer TakeJobBuffer(ConversionJob& job, size_t bytes);
 
 // Closes and frees everything the job holds; output files still held are deleted. Safe to call
 // again: every entry is reset to empty.

@@ -101,5 +101,6 @@ bool FinishOutputs(TaskTable& table) {
         job.outputBuffer[channel].reset();
     }
     job.inputBuffer.reset();
+    job.buffers.Release();
     return true;
 }
