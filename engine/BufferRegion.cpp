@@ -19,6 +19,14 @@
 
 namespace {
 
+// Pieces are 64-byte aligned either way, so no cache line is shared. The gap between them is for
+// AddressSanitizer to poison; without it, pieces that fill whole huge pages keep to them.
+#if defined(TOLVANE_ASAN)
+constexpr size_t GAP_BYTES = REGION_GAP_BYTES;
+#else
+constexpr size_t GAP_BYTES = 0;
+#endif
+
 size_t RoundUp(size_t bytes, size_t unit) {
     return (bytes + unit - 1) / unit * unit;
 }
@@ -78,12 +86,12 @@ bool BufferRegion::Reserve(size_t bytes) {
 
 uint8_t* BufferRegion::Take(size_t bytes) {
     const size_t piece = RoundUp(bytes, REGION_GAP_BYTES);
-    if (m_base == nullptr || piece + REGION_GAP_BYTES > m_size - m_used) {
+    if (m_base == nullptr || piece + GAP_BYTES > m_size - m_used) {
         return nullptr;
     }
     uint8_t* at = m_base + m_used;
-    Poison(at + bytes, piece - bytes + REGION_GAP_BYTES);
-    m_used += piece + REGION_GAP_BYTES;
+    Poison(at + bytes, piece - bytes + GAP_BYTES);
+    m_used += piece + GAP_BYTES;
     return at;
 }
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 constexpr size_t REGION_ALIGN_BYTES = 2097152;  // one huge page
-constexpr size_t REGION_GAP_BYTES = 64;         // between pieces: a cache line, no sharing
+constexpr size_t REGION_GAP_BYTES = 64;         // piece alignment; the gap under AddressSanitizer
 
 class BufferRegion {
 public:
@@ -22,7 +22,7 @@ public:
     bool Reserve(size_t bytes);
 
     // The next `bytes` of the region, 64-byte aligned; nullptr when they do not fit. Under
-    // AddressSanitizer the gap behind each piece is poisoned, so an overrun is still caught.
+    // AddressSanitizer a poisoned gap follows each piece, so an overrun is still caught.
     uint8_t* Take(size_t bytes);
 
     // Makes the whole region free for new pieces; the memory (and its pages) stays.
