@@ -242,13 +242,12 @@ begin "Ctrl+C deletes the current task's partial outputs and keeps finished ones
 "$GEN" last.wav --channels 2 --frames 1000
 "$CLI" first.wav big.wav last.wav >out.txt 2>err.txt &
 pid=$!
-# Freeze the run as soon as the big task has created its outputs, then deliver Ctrl+C.
-for _ in $(seq 2000000); do
-    [ -e big_02.wav ] && break
-    kill -0 $pid 2>/dev/null || break
-done
+# Freeze the run as soon as the big task has created its outputs, then deliver Ctrl+C. The loop
+# starts polling at once: the command line copies the 2 GiB in a second or two.
+while ! [ -e big_02.wav ] && kill -0 $pid 2>/dev/null; do :; done
 kill -STOP $pid
 [ -e big_01.wav ] && [ -e big_02.wav ] || fail "the run was not caught in the big task"
+[ -e last_01.wav ] && fail "the run finished before it could be interrupted"
 kill -INT $pid
 kill -CONT $pid
 wait $pid
