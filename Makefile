@@ -1,6 +1,9 @@
 # Tolvane: `make test` builds everything from a clean clone and runs every test;
-# `make run` opens the Tolvane window under Wine.
+# `make run` opens the Tolvane window under Wine; `make dist` builds the release packages into
+# dist/, `make install PREFIX=...` installs the command line and its man page.
 BUILD ?= build
+DIST ?= dist
+PREFIX ?= /usr/local
 NATIVE := $(BUILD)/native
 WIN := $(BUILD)/win
 SANITIZE := $(BUILD)/sanitize
@@ -18,7 +21,7 @@ export WINEDLLOVERRIDES := mscoree,mshtml=
 
 CMAKE_COMMON := -G Ninja -DTOLVANE_WERROR=$(WERROR)
 
-.PHONY: all deps native win sanitize tsan fuzz-build fuzz test test-native test-win test-sanitize test-tsan test-fuzz wine-prefix run bench soak clean
+.PHONY: all deps native win sanitize tsan fuzz-build fuzz test test-native test-win test-sanitize test-tsan test-fuzz test-dist wine-prefix run bench soak dist install clean
 
 all: native win
 
@@ -76,15 +79,26 @@ test-tsan: tsan
 test-win: win wine-prefix
 	@scripts/with-display ctest --test-dir $(WIN) --output-on-failure -j $(JOBS) --repeat until-pass:2
 
-test: test-native test-sanitize test-tsan test-fuzz test-win
+# The release packages as a user gets them: the zip under Wine, the .deb unpacked and checked
+# by lintian, and a second build from scratch that must give the same packages.
+test-dist: dist native win wine-prefix
+	@scripts/with-display tests/packaging/check-dist $(DIST) $(BUILD)
+
+test: test-native test-sanitize test-tsan test-fuzz test-win test-dist
 	@echo "make test: all test suites passed"
 
 run: win
 	@scripts/run-window $(WIN)
 
-# The picture of the main window used in the README.
+# The pictures of the main window used in the README.
 screenshot: win
-	@scripts/screenshot $(WIN) docs/screenshot.png
+	@scripts/screenshot $(WIN) docs
+
+dist: deps
+	@scripts/dist $(BUILD) $(DIST)
+
+install: native
+	@cmake --install $(NATIVE) --prefix $(PREFIX)
 
 bench: native
 	@scripts/bench $(NATIVE) $(BENCH_MIB) $(BENCH_ROUNDS)

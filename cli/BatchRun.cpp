@@ -7,6 +7,7 @@
 #include "ConversionJob.h"
 #include "ProgressDisplay.h"
 #include "StopRequest.h"
+#include "TaskReports.h"
 #include "TaskTable.h"
 #include "TaskTexts.h"
 
@@ -60,8 +61,12 @@ int RunBatch(TaskTable& table, int count, ProgressDisplay& display) {
             char text[TASK_TEXT_CAPACITY];
             FormatTaskInfo(INFO_STATE, table, index, text);
             const std::string& mismatch = mismatchText[static_cast<size_t>(index)];
-            display.TaskEnded(table, index, failed && !mismatch.empty() ? mismatch.c_str() : text,
-                              failed);
+            std::string reason = text;
+            if (failed) {
+                reason = !mismatch.empty() ? mismatch
+                                           : DescribeFailure(text, job.failedPath, job.failedError);
+            }
+            display.TaskEnded(table, index, reason.c_str(), failed, job.bytesDone);
             anyFailed = anyFailed || failed;
         } else {
             display.Update(table);
@@ -76,5 +81,6 @@ int RunBatch(TaskTable& table, int count, ProgressDisplay& display) {
             return StopExitStatus();
         }
     }
+    display.BatchEnded();
     return anyFailed ? 1 : 0;
 }

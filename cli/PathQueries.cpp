@@ -4,7 +4,20 @@
 #include <windows.h>
 #else
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #endif
+
+namespace {
+
+constexpr size_t DEFAULT_NAME_MAX = 255;  // what common file systems take
+
+std::string FolderOrCurrent(const std::string& folder) {
+    return folder.empty() ? "." : folder;
+}
+
+}  // namespace
 
 bool IsPathSeparator(char c) {
 #ifdef _WIN32
@@ -34,3 +47,102 @@ bool PathExists(const std::string& path) {
     return lstat(path.c_str(), &status) == 0;
 #endif
 }
+
+std::string FolderOf(const std::string& path) {
+    size_t end = path.size();
+    while (end > 0 && !IsPathSeparator(path[end - 1])) {
+        --end;
+    }
+    return path.substr(0, end);
+}
+
+#ifdef _WIN32
+
+namespace {
+
+// A handle that asks about a file or folder without reading it and without keeping others out.
+HANDLE OpenForQuery(const std::string& path, DWORD access) {
+    return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+}  // namespace
+
+std::string FileIdentity(const std::string& path) {
+    HANDLE file = OpenForQuery(path, 0);
+    if (file == INVALID_HANDLE_VALUE) {
+        return "";
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    bool ok = GetFileInformationByHandle(file, &info) != 0;
+    CloseHandle(file);
+    if (!ok) {
+        return "";
+    }
+    return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexHigh) +
+           ":" + std::to_string(info.nFileIndexLow);
+}
+
+// Opening the folder for the right to add a file runs the same access check as a creation would,
+// without creating anything.
+int32_t FolderWriteError(const std::string& folder) {
+    HANDLE handle = OpenForQuery(FolderOrCurrent(folder), FILE_ADD_FILE);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return static_cast<int32_t>(GetLastError());
+    }
+    CloseHandle(handle);
+    return 0;
+}
+
+size_t MaxNameLength(const std::string&) {
+    return DEFAULT_NAME_MAX;
+}
+
+size_t NameLength(const std::string& name) {
+    int units =
+        MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+    return units > 0 ? static_cast<size_t>(units) : name.size();
+}
+
+bool SameFileName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+#else
+
+std::string FileIdentity(const std::string& path) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) {
+        return "";
+    }
+    return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+}
+
+int32_t FolderWriteError(const std::string& folder) {
+    return access(FolderOrCurrent(folder).c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+size_t MaxNameLength(const std::string& folder) {
+    long max = pathconf(FolderOrCurrent(folder).c_str(), _PC_NAME_MAX);
+    return max > 0 ? static_cast<size_t>(max) : DEFAULT_NAME_MAX;
+}
+
+size_t NameLength(const std::string& name) {
+    return name.size();
+}
+
+bool SameFileName(const std::string& a, const std::string& b) {
+    return a == b;
+}
+
+#endif

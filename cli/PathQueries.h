@@ -1,6 +1,8 @@
 // Small questions about paths that the engine's file layer does not answer.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // True for a separator between folders: '/' on POSIX; '\' and '/' on Windows.
@@ -11,3 +13,23 @@ bool IsDirectory(const std::string& path);
 
 // True when something (file or directory) of that name exists.
 bool PathExists(const std::string& path);
+
+// The folder part of `path` up to and with its last separator; empty for a bare name.
+std::string FolderOf(const std::string& path);
+
+// What the file `path` names, the same for every spelling of it: device and inode (on Windows,
+// volume serial number and file index). Empty when the file cannot be asked.
+std::string FileIdentity(const std::string& path);
+
+// 0 when files can be created in `folder` (empty: the current folder); otherwise the system's
+// error number that says why not (errno; GetLastError on Windows), for FormatSystemError.
+int32_t FolderWriteError(const std::string& folder);
+
+// The longest file name that `folder` takes (pathconf natively; 255 UTF-16 units on Windows), and
+// the length of `name` counted in those units.
+size_t MaxNameLength(const std::string& folder);
+size_t NameLength(const std::string& name);
+
+// True when two names of files in one folder name the same file: byte for byte natively, and
+// without regard to the case of ASCII letters on Windows.
+bool SameFileName(const std::string& a, const std::string& b);

@@ -2,14 +2,17 @@
 
 #include <string>
 
+#include "CliOutput.h"
 #include "ConversionJob.h"
 #include "RecordingChain.h"
 #include "TaskTable.h"
+#include "Utf8Text.h"
 
 namespace {
 
 constexpr double BYTES_PER_GB = 1073741824.0;  // GB and MB in powers of two, as the dialog does
 constexpr double BYTES_PER_MB = 1048576.0;
+constexpr double BYTES_PER_KB = 1024.0;
 constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(100);
 constexpr size_t BAR_WIDTH = 20;
 constexpr size_t MIN_BAR_WIDTH = 8;
@@ -20,6 +23,30 @@ constexpr double MIN_RATE_SECONDS = 0.2;  // a rate over a shorter time says not
 std::string Printf(const char* format, double a, double b = 0.0) {
     char text[64];
     std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+// "812 bytes", "3.9 KB", "12.5 MB", "2.71 GB": small files too get a figure that says something.
+std::string SizeText(uint64_t bytes) {
+    double value = static_cast<double>(bytes);
+    if (value < BYTES_PER_KB) {
+        return std::to_string(bytes) + " bytes";
+    }
+    if (value < BYTES_PER_MB) {
+        return Printf("%.1f KB", value / BYTES_PER_KB);
+    }
+    if (value < BYTES_PER_GB) {
+        return Printf("%.1f MB", value / BYTES_PER_MB);
+    }
+    return Printf("%.2f GB", value / BYTES_PER_GB);
+}
+
+// "in 3.2 s, 867.0 MB/s"; no rate over a time too short to say anything.
+std::string TimeAndRate(uint64_t bytes, double seconds) {
+    std::string text = Printf("in %.1f s", seconds);
+    if (seconds >= MIN_RATE_SECONDS) {
+        text += Printf(", %.1f MB/s", static_cast<double>(bytes) / BYTES_PER_MB / seconds);
+    }
     return text;
 }
 
@@ -40,19 +67,19 @@ std::string Counter(int index, int count) {
     return "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] ";
 }
 
-// A name too long for the line keeps its end, where the numbers are.
+// A name too long for the line keeps its end, where the numbers are. Widths count characters:
+// a name is UTF-8, and a cut never splits a character.
 std::string Shorten(const std::string& name, size_t width) {
-    if (name.size() <= width) {
+    if (Utf8Length(name) <= width) {
         return name;
     }
-    return width <= 3 ? name.substr(name.size() - width)
-                      : "..." + name.substr(name.size() - (width - 3));
+    return width <= 3 ? Utf8Tail(name, width) : "..." + Utf8Tail(name, width - 3);
 }
 
 }  // namespace
 
 ProgressDisplay::ProgressDisplay(DisplayMode mode, std::FILE* out, int columns)
-    : m_mode(mode), m_out(out), m_columns(columns) {}
+    : m_mode(mode), m_out(out), m_columns(columns), m_batchStart(Clock::now()) {}
 
 void ProgressDisplay::TaskStarted(int count) {
     m_count = count;
@@ -102,6 +129,7 @@ void ProgressDisplay::Draw(const TaskTable& table) {
     if (!GetMemberName(table, job.current, member, name)) {
         name[0] = '\0';
     }
+    const std::string safeName = TerminalSafe(name);
     std::string head = Counter(job.current, m_count);
 
     // The bar takes what the numbers and a short name leave, up to its full width; on a narrow
@@ -120,11 +148,11 @@ void ProgressDisplay::Draw(const TaskTable& table) {
     }
     size_t used = head.size() + bar.size() + tail.size();
     size_t room = width > used ? width - used : 0;
-    std::string line = head + Shorten(name, room) + bar + tail;
-    if (line.size() > width) {
-        line.resize(width);
+    std::string line = head + Shorten(safeName, room) + bar + tail;
+    if (Utf8Length(line) > width) {
+        line = Utf8Head(line, width);
     }
-    size_t length = line.size();
+    size_t length = Utf8Length(line);
     if (length < m_drawnLength) {
         line.append(m_drawnLength - length, ' ');  // cover what the previous line left
     }
@@ -144,35 +172,60 @@ double ProgressDisplay::SecondsSinceStart() const {
     return std::chrono::duration<double>(Clock::now() - m_start).count();
 }
 
-// "[1/3] /rec/QMR03_07.WAV: Conversion done. (2.71 GB in 3.2 s, 867.0 MB/s)"
+// "[1/3] /rec/QMR03_07.WAV: Conversion done. (2.71 GB in 3.2 s, 867.0 MB/s)", with the bytes
+// the task really converted. A recording that ends before its header says (a cut copy, a recorder
+// that lost power) is done but short: that line is printed even when quiet.
 void ProgressDisplay::TaskEnded(const TaskTable& table, int index, const char* stateText,
-                                bool failed) {
-    if (m_mode == DisplayMode::QUIET && !failed) {
+                                bool failed, uint64_t bytesConverted) {
+    const TaskRecord& task = table.tasks[index];
+    const bool cutShort = !failed && bytesConverted < task.totalDataBytes;
+    if (failed) {
+        m_failed += 1;
+    } else {
+        m_converted += 1;
+        m_bytesConverted += bytesConverted;
+    }
+    if (m_mode == DisplayMode::QUIET && !failed && !cutShort) {
         return;
     }
     ClearLine();
-    const TaskRecord& task = table.tasks[index];
     std::string line = Counter(index, m_count) + task.inputPath + ": " + stateText;
-    if (!failed) {
-        double seconds = SecondsSinceStart();
-        double bytes = static_cast<double>(task.totalDataBytes);
-        line += Printf(" (%.2f GB in %.1f s", bytes / BYTES_PER_GB, seconds);
-        if (seconds >= MIN_RATE_SECONDS) {
-            line += Printf(", %.1f MB/s", bytes / BYTES_PER_MB / seconds);
-        }
-        line += ")";
+    if (cutShort) {
+        line += " " + SizeText(bytesConverted) + " converted; the header stated " +
+                SizeText(task.totalDataBytes) + " (" +
+                TimeAndRate(bytesConverted, SecondsSinceStart()) + ")";
+    } else if (!failed) {
+        line += " (" + SizeText(bytesConverted) + " " +
+                TimeAndRate(bytesConverted, SecondsSinceStart()) + ")";
     }
-    std::fprintf(m_out, "%s\n", line.c_str());
+    PrintLine(m_out, line);
+    std::fflush(m_out);
+}
+
+// "3 of 4 tasks converted (8.13 GB in 9.8 s, 850.2 MB/s), 1 failed."
+void ProgressDisplay::BatchEnded() {
+    if (m_mode == DisplayMode::QUIET || m_count < 2) {
+        return;
+    }
+    ClearLine();
+    double seconds = std::chrono::duration<double>(Clock::now() - m_batchStart).count();
+    std::string line = std::to_string(m_converted) + " of " + std::to_string(m_count) +
+                       " tasks converted (" + SizeText(m_bytesConverted) + " " +
+                       TimeAndRate(m_bytesConverted, seconds) + ")";
+    if (m_failed > 0) {
+        line += ", " + std::to_string(m_failed) + " failed";
+    }
+    PrintLine(m_out, line + ".");
     std::fflush(m_out);
 }
 
 void ProgressDisplay::Stopped(const TaskTable& table, int index, bool outputsDeleted) {
     ClearLine();
     if (IsTaskIndex(index) && outputsDeleted) {
-        std::fprintf(m_out, "%s%s: Stopped; its partial output files were deleted.\n",
-                     Counter(index, m_count).c_str(), table.tasks[index].inputPath);
+        PrintLine(m_out, Counter(index, m_count) + table.tasks[index].inputPath +
+                             ": Stopped; its partial output files were deleted.");
     } else {
-        std::fprintf(m_out, "Stopped.\n");
+        PrintLine(m_out, "Stopped.");
     }
     std::fflush(m_out);
 }

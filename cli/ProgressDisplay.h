@@ -24,8 +24,13 @@ public:
     // Called after every step of the running task; redraws at most ten times a second.
     void Update(const TaskTable& table);
 
-    // The task has ended: done, or failed with `stateText` (the reason) when `failed`.
-    void TaskEnded(const TaskTable& table, int index, const char* stateText, bool failed);
+    // The task has ended: done after converting `bytesConverted` data bytes, or failed with
+    // `stateText` (the reason) when `failed`.
+    void TaskEnded(const TaskTable& table, int index, const char* stateText, bool failed,
+                   uint64_t bytesConverted);
+
+    // The batch has ended without a stop: one line with the totals, when it had several tasks.
+    void BatchEnded();
 
     // The run was stopped while task `index` was under way (`outputsDeleted`: it had outputs).
     void Stopped(const TaskTable& table, int index, bool outputsDeleted);
@@ -44,4 +49,8 @@ private:
     Clock::time_point m_start;   // of the current task
     Clock::time_point m_lastDraw;
     size_t m_drawnLength = 0;    // characters of the live line now on screen
+    Clock::time_point m_batchStart;
+    int m_converted = 0;            // tasks of the batch done so far
+    int m_failed = 0;               // tasks of the batch failed so far
+    uint64_t m_bytesConverted = 0;  // data bytes of the tasks done
 };

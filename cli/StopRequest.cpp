@@ -50,6 +50,9 @@ void InstallStopHandlers() {
     }
     // A closed pipe on stderr ("| head") must not kill the run halfway: the write just fails.
     signal(SIGPIPE, SIG_IGN);
+    // Past the file size limit (ulimit -f) the write fails with EFBIG instead of the signal
+    // killing the process: an ordinary write error, whose clean-up deletes the partial outputs.
+    signal(SIGXFSZ, SIG_IGN);
 #endif
 }
 

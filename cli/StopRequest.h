@@ -2,8 +2,9 @@
 // job between two steps, the way the dialog's Stop does, so partial outputs get deleted.
 #pragma once
 
-// Installs the handlers for SIGINT, SIGTERM and SIGHUP and ignores SIGPIPE (POSIX), or handles
-// the console control events (Windows). Call once, before the run.
+// Installs the handlers for SIGINT, SIGTERM and SIGHUP and ignores SIGPIPE and SIGXFSZ, so that a
+// closed pipe or the file size limit make a write fail (POSIX); or handles the console control
+// events (Windows). Call once, before the run.
 void InstallStopHandlers();
 
 // True once a stop was requested.

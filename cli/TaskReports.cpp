@@ -1,8 +1,11 @@
 #include "TaskReports.h"
 
 #include <string>
+#include <vector>
 
+#include "CliOutput.h"
 #include "ConversionJob.h"
+#include "FileAccess.h"
 #include "PathQueries.h"
 #include "RecordingChain.h"
 #include "TaskTable.h"
@@ -12,29 +15,68 @@ namespace {
 
 const char* const kInfoLabels[] = {"Audio Data", "Audio Time", "Req. Space", "State", "iXML"};
 constexpr int LABEL_WIDTH = 12;  // "Req. Space: " and the like, aligned
+constexpr size_t REASON_CAPACITY = 256;
 
-// Continuation lines of a text (the iXML text holds a line break) are indented under the first.
-void PrintLabelled(std::FILE* out, const char* label, const char* text) {
+void PrintLabelled(std::FILE* out, const char* label, const std::string& text) {
     std::string line = label[0] != '\0' ? std::string(label) + ":" : "";
     line.resize(LABEL_WIDTH, ' ');
-    std::fprintf(out, "  %s", line.c_str());
-    for (const char* p = text; *p != '\0'; ++p) {
-        std::fputc(*p, out);
-        if (*p == '\n') {
-            std::fprintf(out, "  %*s", LABEL_WIDTH, "");
-        }
-    }
-    std::fputc('\n', out);
+    PrintLine(out, "  " + line + text);
 }
 
-// The folder part of an output path; a bare name lies in the current folder.
-bool DirectoryExistsFor(const char* path) {
-    std::string folder = path;
-    size_t end = folder.size();
-    while (end > 0 && !IsPathSeparator(folder[end - 1])) {
-        --end;
+// The iXML text puts the originator texts on a line of their own; any line break inside them
+// came from the file and is printed escaped like every other control character.
+void PrintIxml(std::FILE* out, const char* text) {
+    std::string ixml = text;
+    size_t lineBreak = ixml.find('\n');
+    PrintLabelled(out, kInfoLabels[INFO_IXML], ixml.substr(0, lineBreak));
+    if (lineBreak != std::string::npos) {
+        PrintLabelled(out, "", ixml.substr(lineBreak + 1));
     }
-    return end == 0 || IsDirectory(folder.substr(0, end));
+}
+
+std::string SystemReason(int32_t error) {
+    char reason[REASON_CAPACITY];
+    FormatSystemError(error, reason, sizeof reason);
+    return reason;
+}
+
+// One output the dry run checks, and the problems it found for it.
+struct PlannedOutput {
+    std::string path;
+    std::vector<std::string> problems;
+};
+
+// Whatever can be known without writing: the folder, the name's length, a name the task uses
+// twice, a file of that name. The creation of the outputs would fail on each of these.
+void CheckPlannedOutputs(std::vector<PlannedOutput>& outputs) {
+    const std::string folder = FolderOf(outputs.front().path);
+    if (!folder.empty() && !IsDirectory(folder)) {
+        outputs.front().problems.push_back("no such directory");
+        return;  // nothing more can be asked of a folder that is not there
+    }
+    if (int32_t error = FolderWriteError(folder)) {
+        outputs.front().problems.push_back("the directory cannot be written (" +
+                                           SystemReason(error) + ")");
+    }
+    const size_t maxName = MaxNameLength(folder);
+    for (size_t k = 0; k < outputs.size(); ++k) {
+        PlannedOutput& output = outputs[k];
+        const std::string name = output.path.substr(folder.size());
+        for (size_t j = 0; j < k; ++j) {
+            if (SameFileName(name, outputs[j].path.substr(folder.size()))) {
+                output.problems.push_back("a second output of the task has this name");
+                break;
+            }
+        }
+        if (NameLength(name) > maxName) {
+            output.problems.push_back("the file name is longer than the file system allows (" +
+                                      std::to_string(NameLength(name)) + ", at most " +
+                                      std::to_string(maxName) + ")");
+        }
+        if (PathExists(output.path)) {
+            output.problems.push_back("exists");
+        }
+    }
 }
 
 }  // namespace
@@ -43,22 +85,29 @@ void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out) {
     for (int i = 0; i < count; ++i) {
         const TaskRecord& task = table.tasks[i];
         if (i > 0) {
-            std::fputc('\n', out);
+            PrintLine(out, "");
         }
-        std::fprintf(out, "%s\n", task.inputPath);
+        PrintLine(out, task.inputPath);
         char name[PATH_CAPACITY];
         for (int m = 0; GetMemberName(table, i, m, name); ++m) {
             std::string entry = name;
             if (m > task.lastMember) {
                 entry += " (not included)";
             }
-            PrintLabelled(out, m == 0 ? "Members" : "", entry.c_str());
+            PrintLabelled(out, m == 0 ? "Members" : "", entry);
+        }
+        if (FormatChainStop(table, i, name)) {
+            PrintLabelled(out, "", (std::string("warning: ") + name).c_str());
         }
         PrintLabelled(out, "Output", task.outputBase);
         char text[TASK_TEXT_CAPACITY];
         for (int kind = INFO_AUDIO_DATA; kind <= INFO_IXML; ++kind) {
             FormatTaskInfo(kind, table, i, text);
-            PrintLabelled(out, kInfoLabels[kind], text);
+            if (kind == INFO_IXML) {
+                PrintIxml(out, text);
+            } else {
+                PrintLabelled(out, kInfoLabels[kind], text);
+            }
         }
     }
 }
@@ -70,30 +119,51 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
         if (GetTaskStatus(table, i) == STATUS_MISMATCH) {
             char text[TASK_TEXT_CAPACITY];
             FormatTaskInfo(INFO_STATE, table, i, text);
-            std::fprintf(err, "tolvane-cli: %s: %s\n", task.inputPath, text);
+            PrintError(err, std::string(task.inputPath) + ": " + text);
             status = 1;
             continue;
         }
+        std::vector<PlannedOutput> outputs;
         int32_t width = GroupWidthFor(task.layout, task.channels);
         for (int channel = 0; channel < task.channels; channel += width) {
             char path[PATH_CAPACITY];
             if (!BuildOutputPath(table, i, channel, path)) {
-                std::fprintf(err, "tolvane-cli: %s: an output path would be too long\n",
-                             task.inputPath);
+                PrintError(err, std::string(task.inputPath) + ": an output path would be too long");
                 status = 1;
+                outputs.clear();
                 break;
             }
-            std::fprintf(out, "%s\n", path);
-            if (channel == 0 && !DirectoryExistsFor(path)) {
-                std::fprintf(err, "tolvane-cli: %s: no such directory; the conversion of %s would "
-                                  "fail\n", path, task.inputPath);
-                status = 1;
-            } else if (PathExists(path)) {
-                std::fprintf(err, "tolvane-cli: %s: exists; the conversion of %s would fail\n",
-                             path, task.inputPath);
+            outputs.push_back({path, {}});
+        }
+        if (outputs.empty()) {
+            continue;
+        }
+        CheckPlannedOutputs(outputs);
+        for (const PlannedOutput& output : outputs) {
+            PrintLine(out, output.path);
+            for (const std::string& problem : output.problems) {
+                PrintError(err, output.path + ": " + problem + "; the conversion of " +
+                                    task.inputPath + " would fail");
                 status = 1;
             }
         }
     }
     return status;
+}
+
+// "Output file can not be created." becomes "Output file can not be created: <path> (<reason>)".
+std::string DescribeFailure(const char* stateText, const char* failedPath, int32_t failedError) {
+    std::string text = stateText;
+    if (failedPath == nullptr || failedPath[0] == '\0') {
+        return text;
+    }
+    if (!text.empty() && text.back() == '.') {
+        text.pop_back();
+    }
+    text += std::string(": ") + failedPath;
+    std::string reason = SystemReason(failedError);
+    if (!reason.empty()) {
+        text += " (" + reason + ")";
+    }
+    return text;
 }

@@ -1,7 +1,9 @@
 #include "TaskSetup.h"
 
+#include "CliOutput.h"
 #include "FileAccess.h"
 #include "PathQueries.h"
+#include "RecordingChain.h"
 #include "TaskLoading.h"
 #include "TaskTable.h"
 #include "TaskTexts.h"
@@ -45,13 +47,16 @@ bool LoadInputs(TaskTable& table, const CliOptions& options, std::FILE* err) {
     for (const std::string& input : options.inputs) {
         int32_t error = LoadTask(table, count, input.c_str());
         if (error == 0) {
+            char note[PATH_CAPACITY];
+            if (FormatChainStop(table, count, note)) {
+                PrintLine(err, std::string("warning: ") + note);  // loaded all the same, shorter
+            }
             ++count;
             continue;
         }
         char text[TASK_TEXT_CAPACITY];
         GetErrorText(error, text);
-        std::fprintf(err, "tolvane-cli: %s: File could not be added to list. %s\n", input.c_str(),
-                     text);
+        PrintError(err, input + ": File could not be added to list. " + text);
         allLoaded = false;
     }
     return allLoaded;
@@ -63,8 +68,8 @@ bool ApplyTaskSettings(TaskTable& table, const CliOptions& options, std::FILE* e
     const int count = static_cast<int>(options.inputs.size());
     const bool outputIsDirectory = !options.output.empty() && IsDirectory(options.output);
     if (count > 1 && !options.output.empty() && !outputIsDirectory) {
-        std::fprintf(err, "tolvane-cli: with several INPUTs, --output must be an existing "
-                          "directory: %s\n", options.output.c_str());
+        PrintError(
+            err, "with several INPUTs, --output must be an existing directory: " + options.output);
         return false;
     }
     bool ok = true;
@@ -74,9 +79,10 @@ bool ApplyTaskSettings(TaskTable& table, const CliOptions& options, std::FILE* e
         task.layout = options.layout;
         if (options.lastMember >= 0) {
             if (options.lastMember >= task.chainLength) {
-                std::fprintf(err, "tolvane-cli: %s: --last %d, but the recording has %d chain "
-                                  "member(s), 0 to %d\n", input.c_str(), options.lastMember,
-                             task.chainLength, task.chainLength - 1);
+                PrintError(err, input + ": --last " + std::to_string(options.lastMember) +
+                                    ", but the recording has " + std::to_string(task.chainLength) +
+                                    " chain member(s), 0 to " +
+                                    std::to_string(task.chainLength - 1));
                 ok = false;
                 continue;
             }
@@ -86,8 +92,7 @@ bool ApplyTaskSettings(TaskTable& table, const CliOptions& options, std::FILE* e
                            : outputIsDirectory    ? JoinPath(options.output, InputStem(input))
                                                   : options.output;
         if (!SetTaskOutput(table, i, base.c_str(), count)) {
-            std::fprintf(err, "tolvane-cli: %s: output path too long: %s\n", input.c_str(),
-                         base.c_str());
+            PrintError(err, input + ": output path too long: " + base);
             ok = false;
         }
     }

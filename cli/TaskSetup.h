@@ -9,7 +9,8 @@
 struct TaskTable;
 
 // Loads every input into slots 0.. with LoadTask. Each refused input is reported on `err` with its
-// path and the engine's text. True only when all were loaded.
+// path and the engine's text, and a chain that stopped at a refused member with a warning line.
+// True only when all were loaded.
 bool LoadInputs(TaskTable& table, const CliOptions& options, std::FILE* err);
 
 // Gives each loaded task its layout, last member and output base (through SetTaskOutput).

@@ -3,16 +3,20 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BatchRun.h"
 #include "CliOptions.h"
+#include "CliOutput.h"
 #include "Console.h"
+#include "PathQueries.h"
 #include "ProgressDisplay.h"
 #include "StopRequest.h"
 #include "TaskReports.h"
 #include "TaskSetup.h"
 #include "TaskTable.h"
 #include "TaskTexts.h"
+#include "WideArguments.h"
 
 #ifndef TOLVANE_VERSION
 #define TOLVANE_VERSION "unknown"
@@ -24,18 +28,30 @@ constexpr int EXIT_FAILED_TASK = 1;
 constexpr int EXIT_USAGE = 2;
 
 // Tasks that cannot start are the user's to fix before anything runs: a base shared by two tasks
-// (the second would fail on the first one's files), or no base at all. A mismatch is left to the
-// run, which reports it as that task's failure and converts the others.
+// (the second would fail on the first one's files), no base at all, or one recording given twice
+// under two spellings (its second task could only fail on the first one's files or repeat them).
+// A mismatch is left to the run, which reports it as that task's failure and converts the others.
 bool CheckOutputs(const TaskTable& table, int count, std::FILE* err) {
     bool ok = true;
+    std::vector<std::string> identities;
     for (int i = 0; i < count; ++i) {
+        const TaskRecord& task = table.tasks[i];
         TaskStatus status = GetTaskStatus(table, i);
         if (status == STATUS_NO_OUTPUT ||
-            (status == STATUS_ERROR && table.tasks[i].error == ERR_OUTPUT_IN_USE)) {
+            (status == STATUS_ERROR && task.error == ERR_OUTPUT_IN_USE)) {
             char text[TASK_TEXT_CAPACITY];
             FormatTaskInfo(INFO_STATE, table, i, text);
-            std::fprintf(err, "tolvane-cli: %s: %s\n", table.tasks[i].inputPath, text);
+            PrintError(err, std::string(task.inputPath) + ": " + text);
             ok = false;
+        }
+        identities.push_back(FileIdentity(task.inputPath));
+        for (int j = 0; j < i; ++j) {
+            if (!identities.back().empty() && identities.back() == identities[j]) {
+                PrintError(err, std::string(task.inputPath) + ": the same file as " +
+                                    table.tasks[j].inputPath + "; a recording can be given once");
+                ok = false;
+                break;
+            }
         }
     }
     return ok;
@@ -48,13 +64,12 @@ DisplayMode ChooseDisplay(bool quiet) {
     return IsErrorTerminal() ? DisplayMode::LIVE : DisplayMode::LINES;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     CliOptions options;
     std::string error;
     if (!ParseCliArguments(argc, argv, options, error)) {
-        std::fprintf(stderr, "tolvane-cli: %s\nTry 'tolvane-cli --help'.\n", error.c_str());
+        PrintError(stderr, error);
+        std::fputs("Try 'tolvane-cli --help'.\n", stderr);
         return EXIT_USAGE;
     }
     if (options.help) {
@@ -62,7 +77,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::printf("tolvane-cli %s\n", TOLVANE_VERSION);
+        PrintLine(stdout, std::string("tolvane-cli ") + TOLVANE_VERSION);
         return 0;
     }
 
@@ -85,4 +100,19 @@ int main(int argc, char** argv) {
     InstallStopHandlers();
     ProgressDisplay display(ChooseDisplay(options.quiet), stderr, TerminalColumns());
     return RunBatch(*table, count, display);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    UseProgramCodePageOnConsole();
+    ProgramArguments arguments;
+    std::string refused;
+    if (!arguments.Take(argc, argv, refused)) {
+        PrintError(stderr, refused +
+                               " has characters that this system cannot pass on unchanged; "
+                               "nothing was done");
+        return EXIT_USAGE;
+    }
+    return CheckStandardOutput(Run(arguments.Count(), arguments.Values()));
 }

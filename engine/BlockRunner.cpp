@@ -1,6 +1,7 @@
 #include "BlockRunner.h"
 
 #include <atomic>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@ struct MemberRange {
     uint64_t fileOffset = 0;   // of the first data byte
     uint64_t bytes = 0;        // data bytes taken
     uint64_t streamStart = 0;  // position of the first of them in the stream
+    std::string path;          // named when a read of it fails
 };
 
 // The members the runner opened itself (1 and on) are closed when it ends; member 0 is the job's.
@@ -43,14 +45,25 @@ struct BlockPlan {
     const MemberRange* members = nullptr;
     size_t memberCount = 0;
     FileHandle outputFile[JOB_MAX_OUTPUTS];  // one per output, in order
+    const char* outputPath[JOB_MAX_OUTPUTS];
     std::atomic<uint64_t> nextBlock{0};
     std::atomic<uint64_t> bytesDone{0};
     std::atomic<int32_t> error{ERR_NONE};
     std::atomic<bool> stop{false};
+    // The file and the system's error of the first failure; written only by the worker whose
+    // failure is reported, read after both have ended.
+    const char* failedPath = nullptr;
+    int32_t failedError = 0;
 
-    void Fail(int32_t code) {
+    // Called at once after the failed call on `path`, on the worker that made it: the system's
+    // last error is kept per thread, so it is that call's reason.
+    void Fail(int32_t code, const char* path) {
+        const int32_t systemError = FileLastError();
         int32_t none = ERR_NONE;
-        error.compare_exchange_strong(none, code);  // the first failure is the one reported
+        if (error.compare_exchange_strong(none, code)) {  // the first failure is the one reported
+            failedPath = path;
+            failedError = systemError;
+        }
         stop.store(true);
     }
 };
@@ -61,8 +74,9 @@ struct WorkerBuffers {
 };
 
 // Reads `bytes` of the data stream from `position` into `into`, member after member: a block
-// crosses a member's end where the recorder cut the stream, even in the middle of a frame.
-bool ReadStream(const BlockPlan& plan, uint64_t position, uint64_t bytes, uint8_t* into) {
+// crosses a member's end where the recorder cut the stream, even in the middle of a frame. A
+// failure is recorded in the plan with the member concerned.
+bool ReadStream(BlockPlan& plan, uint64_t position, uint64_t bytes, uint8_t* into) {
     for (size_t m = 0; m < plan.memberCount && bytes > 0; ++m) {
         const MemberRange& member = plan.members[m];
         const uint64_t end = member.streamStart + member.bytes;
@@ -74,13 +88,18 @@ bool ReadStream(const BlockPlan& plan, uint64_t position, uint64_t bytes, uint8_
         bool failed = false;
         // The lengths were measured before the run: fewer bytes now means the file changed.
         if (FileReadAt(member.file, into, piece, member.fileOffset + inMember, &failed) != piece) {
+            plan.Fail(ERR_INPUT_READ, member.path.c_str());
             return false;
         }
         into += piece;
         position += piece;
         bytes -= piece;
     }
-    return bytes == 0;
+    if (bytes != 0) {
+        plan.Fail(ERR_INPUT_READ, nullptr);
+        return false;
+    }
+    return true;
 }
 
 // Splits and writes one block; false after a failure (recorded in the plan).
@@ -90,7 +109,6 @@ bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, uint64_t block) {
     const uint32_t frames = static_cast<uint32_t>(left < plan.blockFrames ? left : plan.blockFrames);
     const uint32_t inputBytes = frames * plan.frameBytes;
     if (!ReadStream(plan, firstFrame * plan.frameBytes, inputBytes, buffers.input)) {
-        plan.Fail(ERR_INPUT_READ);
         return false;
     }
     const uint32_t sliceBytes = frames * plan.groupBytes;
@@ -107,9 +125,10 @@ bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, uint64_t block) {
     const uint64_t at = OUTPUT_HEADER_BYTES + firstFrame * plan.groupBytes;
     for (int32_t k = 0; k < plan.outputs; ++k) {
         if (FileWriteAt(plan.outputFile[k], slices[k], sliceBytes, at) != sliceBytes) {
-            plan.Fail(ERR_OUTPUT_WRITE);
+            plan.Fail(ERR_OUTPUT_WRITE, plan.outputPath[k]);
             return false;
         }
+        // Here output k holds this block's slice, complete, at `at`.
     }
     plan.bytesDone.fetch_add(inputBytes);
     return true;
@@ -134,7 +153,7 @@ void Work(BlockPlan& plan, WorkerBuffers buffers, const std::function<void()>& p
 
 // Opens members 1..last through the engine's own calls (OpenMember, ScanWaveHeader: the same
 // checks as the engine's change of member) and measures every member's range. False with the
-// task's error code in `error`.
+// task's error code in `error` and, as the engine names it, the member concerned noted in the job.
 bool MeasureMembers(TaskTable& table, MemberRanges& ranges, int32_t* error) {
     ConversionJob& job = table.job;
     const TaskRecord& task = table.tasks[job.current];
@@ -143,12 +162,19 @@ bool MeasureMembers(TaskTable& table, MemberRanges& ranges, int32_t* error) {
     for (int32_t m = 0; m <= task.lastMember; ++m) {
         ranges.members.push_back(MemberRange{});
         MemberRange& range = ranges.members.back();
+        char path[PATH_CAPACITY];
+        if (m == 0) {
+            range.path = task.inputPath;
+        } else if (BuildMemberPath(table, job.current, m, path)) {
+            range.path = path;
+        }
         uint32_t dataOffset = job.inputPos;  // member 0: as the open step found it
         if (m == 0) {
             range.file = job.inputFile;
         } else {
             range.file = OpenMember(table, job.current, m);
             if (range.file == NO_FILE) {
+                NoteFailedFile(job, range.path.c_str());
                 return false;
             }
             uint8_t probe[HEADER_PROBE_BYTES];
@@ -156,11 +182,13 @@ bool MeasureMembers(TaskTable& table, MemberRanges& ranges, int32_t* error) {
             uint32_t got = FileReadAt(range.file, probe, HEADER_PROBE_BYTES, 0, &failed);
             if (failed || got < MIN_INPUT_BYTES ||
                 !ScanWaveHeader(table, job.current, m, probe, got, &dataOffset)) {
+                NoteFailedFile(job, range.path.c_str());
                 return false;
             }
         }
         uint64_t length = 0;
         if (!FileLength(range.file, &length)) {
+            NoteFailedFile(job, range.path.c_str());
             return false;
         }
         const uint64_t stated = task.memberDataBytes[m];
@@ -226,6 +254,7 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
     plan.memberCount = ranges.members.size();
     for (int32_t k = 0; k < plan.outputs; ++k) {
         plan.outputFile[k] = job.outputFile[k * job.groupWidth];
+        plan.outputPath[k] = job.outputPath[k * job.groupWidth];
     }
 
     // The workers' blocks come from the task's region, whose pages the open step has touched
@@ -249,6 +278,7 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
     const uint8_t zeros[OUTPUT_HEADER_BYTES] = {};
     for (int32_t k = 0; k < plan.outputs; ++k) {
         if (FileWriteAt(plan.outputFile[k], zeros, OUTPUT_HEADER_BYTES, 0) != OUTPUT_HEADER_BYTES) {
+            NoteFailedFile(job, plan.outputPath[k]);
             FailTask(table, ERR_OUTPUT_WRITE);
             return JOB_NEXT;
         }
@@ -279,6 +309,10 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
         return JOB_COPY;
     }
     if (plan.error.load() != ERR_NONE) {
+        if (plan.failedPath != nullptr) {
+            NoteFailedFile(job, plan.failedPath);
+            job.failedError = plan.failedError;  // the failed worker's, not this thread's
+        }
         FailTask(table, plan.error.load());
         return JOB_NEXT;
     }
@@ -287,6 +321,7 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
     const uint64_t dataEnd = OUTPUT_HEADER_BYTES + plan.totalFrames * plan.groupBytes;
     for (int32_t k = 0; k < plan.outputs; ++k) {
         if (!FileSeek(plan.outputFile[k], dataEnd)) {
+            NoteFailedFile(job, plan.outputPath[k]);
             FailTask(table, ERR_OUTPUT_WRITE);
             return JOB_NEXT;
         }

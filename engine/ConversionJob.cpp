@@ -29,6 +29,19 @@ uint32_t ReadBlock(ConversionJob& job, bool* failed = nullptr) {
     return job.inputFill;
 }
 
+// Names the chain member being read as the file the task failed on.
+void NoteFailedMember(TaskTable& table) {
+    ConversionJob& job = table.job;
+    char path[PATH_CAPACITY];
+    int32_t error = FileLastError();
+    if (job.member == 0) {
+        NoteFailedFile(job, table.tasks[job.current].inputPath);
+    } else if (BuildMemberPath(table, job.current, job.member, path)) {
+        NoteFailedFile(job, path);
+    }
+    job.failedError = error;
+}
+
 //--- States
 
 void StepNext(TaskTable& table) {
@@ -44,6 +57,8 @@ void StepOpen(TaskTable& table) {
     ConversionJob& job = table.job;
     TaskRecord& task = table.tasks[job.current];
     task.error = ERR_NONE;
+    job.failedPath[0] = '\0';
+    job.failedError = 0;
     if (task.outputBase[0] == '\0' || (task.channels % 2 != 0 && task.layout == LAYOUT_STEREO)) {
         task.error = ERR_OUTPUT_CREATE;
         job.state = JOB_NEXT;
@@ -51,6 +66,7 @@ void StepOpen(TaskTable& table) {
     }
     job.inputFile = FileOpenRead(task.inputPath);
     if (job.inputFile == NO_FILE) {
+        NoteFailedFile(job, task.inputPath);
         return FailTask(table, ERR_INPUT_READ);
     }
     job.inputBuffer = job.buffers.Reserve(JOB_REGION_BYTES)
@@ -61,12 +77,14 @@ void StepOpen(TaskTable& table) {
     }
     job.memberBytesRead = 0;
     if (ReadBlock(job) < MIN_INPUT_BYTES) {
+        NoteFailedFile(job, task.inputPath);
         return FailTask(table, ERR_INPUT_READ);
     }
     // The file may have changed since it was added: scan it again, refreshing the stored format.
     if (!ScanWaveHeader(table, job.current, 0, job.inputBuffer.get(), job.inputFill,
                         &job.inputPos) ||
         task.channels == 0 || (task.channels % 2 != 0 && task.layout == LAYOUT_STEREO)) {
+        NoteFailedFile(job, task.inputPath);
         return FailTask(table, ERR_MEMBER_FORMAT);
     }
     job.groupWidth = GroupWidthFor(task.layout, task.channels);
@@ -83,6 +101,9 @@ void StepOpen(TaskTable& table) {
     for (int i = 0; i < task.channels; i += job.groupWidth) {
         job.outputFile[i] = FileCreateNew(job.outputPath[i]);  // an existing file stays untouched
         job.outputBuffer[i] = TakeJobBuffer(job, static_cast<size_t>(job.bufferBytes));
+        if (!failed && (job.outputFile[i] == NO_FILE || !job.outputBuffer[i])) {
+            NoteFailedFile(job, job.outputPath[i]);  // the first one: the reason the user needs
+        }
         failed = failed || job.outputFile[i] == NO_FILE || !job.outputBuffer[i];
         if (job.outputBuffer[i]) {
             memset(job.outputBuffer[i].get(), 0, OUTPUT_HEADER_BYTES);  // until the header comes
@@ -115,6 +136,13 @@ void StepCopy(TaskTable& table) {
         return;
     }
     if (readFailed) {
+        NoteFailedMember(table);
+        return FailTask(table, ERR_INPUT_READ);
+    }
+    // A member before the last one taken that ends short of its stated size is damaged (a cut
+    // copy): the next member's bytes would fill the gap and shift every channel from there on.
+    // Only the last member may end early, as a recorder that stopped abruptly leaves it.
+    if (job.member < task.lastMember && job.memberBytesRead < task.memberDataBytes[job.member]) {
         return FailTask(table, ERR_INPUT_READ);
     }
     FileClose(job.inputFile);
@@ -128,6 +156,7 @@ void StepCopy(TaskTable& table) {
     if (job.inputFile == NO_FILE || ReadBlock(job) < MIN_INPUT_BYTES ||
         !ScanWaveHeader(table, job.current, job.member, job.inputBuffer.get(), job.inputFill,
                         &job.inputPos)) {
+        NoteFailedMember(table);
         return FailTask(table, ERR_INPUT_READ);
     }
     job.memberBytesRead = 0;

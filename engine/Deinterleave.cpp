@@ -352,6 +352,7 @@ bool FlushOutputs(ConversionJob& job) {
     const uint32_t bytes = static_cast<uint32_t>(job.outputFill);
     for (int32_t channel = 0; channel < job.channels; channel += job.groupWidth) {
         if (FileWrite(job.outputFile[channel], job.outputBuffer[channel].get(), bytes) < bytes) {
+            NoteFailedFile(job, job.outputPath[channel]);
             return false;
         }
     }

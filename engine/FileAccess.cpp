@@ -33,3 +33,10 @@ void FileClose(FileHandle file) {
 bool FileDelete(const char* path) {
     return PlatformDelete(path);
 }
+bool FileNameExists(const char* path) {
+    return PlatformExists(path);
+}
+
+int32_t FileLastError() {
+    return PlatformLastError();
+}

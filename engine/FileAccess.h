@@ -2,14 +2,19 @@
 // FileAccess_win.cpp and FileAccess_posix.cpp implement it with the same behaviour.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 using FileHandle = intptr_t;        // a Win32 HANDLE or a POSIX descriptor
 constexpr FileHandle NO_FILE = -1;  // INVALID_HANDLE_VALUE on Windows, -1 on POSIX
 
-// Opens an existing file for reading, exclusively: while the handle is held, every other open of
-// the file (this process or another) fails. NO_FILE when it cannot be opened.
+// Opens an existing regular file for reading, exclusively: while the handle is held, every other
+// open of the file (this process or another) fails. NO_FILE when it cannot be opened, and at once,
+// without blocking, for anything that is not a regular file (a folder, a named pipe, a device).
 FileHandle FileOpenRead(const char* path);
+
+// True when something of that name exists (a file, a folder, a pipe), openable or not.
+bool FileNameExists(const char* path);
 
 // Creates a new file for writing, exclusively. Fails (NO_FILE) when a file of that name exists;
 // an existing file is never truncated or overwritten.
@@ -43,6 +48,15 @@ void FileClose(FileHandle file);
 
 // Deletes the named file. False on failure.
 bool FileDelete(const char* path);
+
+// The system's error number (errno on POSIX, GetLastError on Windows) of this thread's last file
+// operation above: 0 when it succeeded or failed without one (a short read at the end of a file).
+// Read it right after the failing call: the next operation replaces it.
+int32_t FileLastError();
+
+// The system's own text for such a number ("File exists"), without a final full stop or line
+// break, in `text` of `capacity` bytes; empty for 0.
+void FormatSystemError(int32_t error, char* text, size_t capacity);
 
 // The character that separates folders in a path on this system.
 #ifdef _WIN32

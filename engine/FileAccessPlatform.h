@@ -15,3 +15,5 @@ bool PlatformLength(FileHandle file, uint64_t* bytes);
 bool PlatformSeek(FileHandle file, uint64_t position);
 void PlatformClose(FileHandle file);
 bool PlatformDelete(const char* path);
+bool PlatformExists(const char* path);
+int32_t PlatformLastError();

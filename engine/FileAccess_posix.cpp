@@ -6,13 +6,23 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "FileAccessPlatform.h"
 
 namespace {
 
+// errno of this thread's last operation; each operation sets it, 0 when it succeeded.
+thread_local int32_t t_lastError = 0;
+
+void NoteError(int error) {
+    t_lastError = error;
+}
+
 FileHandle LockOrClose(int fd) {
     if (fd < 0) {
+        NoteError(errno);
         return NO_FILE;
     }
     int rc;
@@ -20,6 +30,7 @@ FileHandle LockOrClose(int fd) {
         rc = flock(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
+        NoteError(errno);
         close(fd);
         return NO_FILE;
     }
@@ -28,14 +39,29 @@ FileHandle LockOrClose(int fd) {
 
 }  // namespace
 
-// A folder opens on POSIX but not through CreateFileA; refuse it here too, so that a dropped
-// folder is an open error on both systems and not an empty file.
+// Only regular files are read. A plain open of a named pipe waits for a writer, forever if none
+// comes: O_NONBLOCK makes it return at once, the type is checked, and then the descriptor is made
+// blocking again for the reads. A folder or a device is refused the same way, so a dropped folder
+// is an open error as through CreateFileA, not an empty file.
 FileHandle PlatformOpenRead(const char* path) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    struct stat info;
-    if (fd >= 0 && (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
-        close(fd);
-        return NO_FILE;
+    NoteError(0);
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat info;
+        int flags = fcntl(fd, F_GETFL);
+        int error = 0;
+        if (fstat(fd, &info) != 0 || flags < 0) {
+            error = errno;
+        } else if (!S_ISREG(info.st_mode)) {
+            error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        } else if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            error = errno;
+        }
+        if (error != 0) {
+            NoteError(error);
+            close(fd);
+            return NO_FILE;
+        }
     }
     return LockOrClose(fd);
 }
@@ -43,6 +69,7 @@ FileHandle PlatformOpenRead(const char* path) {
 // The name exists as soon as O_EXCL succeeds; the lock follows at once. Nobody else can have it
 // open in that instant except through a plain open, which the product never does.
 FileHandle PlatformCreateNew(const char* path) {
+    NoteError(0);
     int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     FileHandle file = LockOrClose(fd);
     if (fd >= 0 && file == NO_FILE) {
@@ -59,6 +86,7 @@ namespace {
 template <typename Call>
 uint32_t MoveAll(uint32_t count, bool* failed, Call call) {
     uint32_t total = 0;
+    NoteError(0);
     *failed = false;
     while (total < count) {
         ssize_t n = call(total);
@@ -66,6 +94,7 @@ uint32_t MoveAll(uint32_t count, bool* failed, Call call) {
             continue;
         }
         if (n < 0) {
+            NoteError(errno);
             *failed = true;
             break;
         }
@@ -127,7 +156,13 @@ uint32_t PlatformWriteAt(FileHandle file, const void* buffer, uint32_t count, ui
 
 bool PlatformLength(FileHandle file, uint64_t* bytes) {
     struct stat info;
-    if (fstat(static_cast<int>(file), &info) != 0 || info.st_size < 0) {
+    NoteError(0);
+    if (fstat(static_cast<int>(file), &info) != 0) {
+        NoteError(errno);
+        return false;
+    }
+    if (info.st_size < 0) {
+        NoteError(EINVAL);
         return false;
     }
     *bytes = static_cast<uint64_t>(info.st_size);
@@ -135,10 +170,16 @@ bool PlatformLength(FileHandle file, uint64_t* bytes) {
 }
 
 bool PlatformSeek(FileHandle file, uint64_t position) {
+    NoteError(0);
     if (position > static_cast<uint64_t>(INT64_MAX)) {
+        NoteError(EINVAL);
         return false;
     }
-    return lseek(static_cast<int>(file), static_cast<off_t>(position), SEEK_SET) >= 0;
+    if (lseek(static_cast<int>(file), static_cast<off_t>(position), SEEK_SET) < 0) {
+        NoteError(errno);
+        return false;
+    }
+    return true;
 }
 
 void PlatformClose(FileHandle file) {
@@ -148,5 +189,26 @@ void PlatformClose(FileHandle file) {
 }
 
 bool PlatformDelete(const char* path) {
-    return unlink(path) == 0;
+    NoteError(0);
+    if (unlink(path) != 0) {
+        NoteError(errno);
+        return false;
+    }
+    return true;
+}
+
+int32_t PlatformLastError() {
+    return t_lastError;
+}
+
+void FormatSystemError(int32_t error, char* text, size_t capacity) {
+    if (capacity == 0) {
+        return;
+    }
+    snprintf(text, capacity, "%s", error == 0 ? "" : strerror(error));
+}
+
+bool PlatformExists(const char* path) {
+    struct stat info;
+    return stat(path, &info) == 0;
 }

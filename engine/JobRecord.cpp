@@ -1,5 +1,6 @@
 #include "JobRecord.h"
 
+#include <cstdio>
 #include <cstring>
 
 ConversionJob::ConversionJob() {
@@ -7,6 +8,7 @@ ConversionJob::ConversionJob() {
         file = NO_FILE;
     }
     memset(outputPath, 0, sizeof outputPath);
+    failedPath[0] = '\0';
 }
 
 ByteBuffer TakeJobBuffer(ConversionJob& job, size_t bytes) {
@@ -29,4 +31,9 @@ void ReleaseJobSlots(ConversionJob& job) {
         FileClose(job.inputFile);
         job.inputFile = NO_FILE;
     }
+}
+
+void NoteFailedFile(ConversionJob& job, const char* path) {
+    job.failedError = FileLastError();
+    snprintf(job.failedPath, sizeof job.failedPath, "%s", path);
 }

@@ -66,6 +66,11 @@ struct ConversionJob {
     int32_t frameByte = 0;         // byte position within the group frame being filled
     uint64_t bytesDone = 0;        // input bytes of complete frames of the current task
     BufferRegion buffers;          // holds inputBuffer and the outputBuffer entries
+    // The file the current task failed on and the system's error number for it (FileLastError):
+    // what the task's error code cannot tell. Cleared when a task is opened; empty and 0 when the
+    // failure concerns no one file or the system gave no reason.
+    char failedPath[JOB_PATH_CAPACITY];
+    int32_t failedError = 0;
 
     ConversionJob();
 };
@@ -76,3 +81,7 @@ ByteBuffer TakeJobBuffer(ConversionJob& job, size_t bytes);
 // Closes and frees everything the job holds; output files still held are deleted. Safe to call
 // again: every entry is reset to empty.
 void ReleaseJobSlots(ConversionJob& job);
+
+// Records `path` as the file the current task failed on, with the system's error of the file
+// operation that has just failed (FileLastError). Call before anything else touches a file.
+void NoteFailedFile(ConversionJob& job, const char* path);

@@ -25,11 +25,14 @@ bool UseRf64(uint64_t finalFileBytes) {
     return finalFileBytes >= RF64_THRESHOLD;
 }
 
+bool IsRf64Output(uint64_t dataBytes) {
+    return UseRf64(OUTPUT_HEADER_BYTES + dataBytes + dataBytes % 2);
+}
+
 // Both forms are 80 bytes: the JUNK chunk of the plain form holds the place of the ds64 chunk.
 void ComposeHeader(const OutputHeader& h, uint8_t* out) {
     const uint16_t blockAlign = static_cast<uint16_t>(h.channels * h.bytesPerSample);
-    const uint64_t pad = h.dataBytes % 2;
-    const bool rf64 = UseRf64(OUTPUT_HEADER_BYTES + h.dataBytes + pad);
+    const bool rf64 = IsRf64Output(h.dataBytes);
     memset(out, 0, OUTPUT_HEADER_BYTES);
     PutTag(out + 0, rf64 ? "RF64" : "RIFF");
     PutLe32(out + 4, rf64 ? 0xFFFFFFFFu : static_cast<uint32_t>(h.riffBytes));
@@ -59,8 +62,15 @@ void ComposeHeader(const OutputHeader& h, uint8_t* out) {
 bool FinishOutputs(TaskTable& table) {
     ConversionJob& job = table.job;
     const TaskRecord& task = table.tasks[job.current];
-    if (job.outputFill != 0 && !FlushOutputs(job)) {
+    // `path`: the output a write or seek failed on, noted before the release touches any file.
+    auto fail = [&](const char* path) {
+        if (path != nullptr) {
+            NoteFailedFile(job, path);
+        }
         return false;
+    };
+    if (job.outputFill != 0 && !FlushOutputs(job)) {
+        return fail(nullptr);  // the flush named the file
     }
     const uint64_t dataBytes =
         job.bytesDone / static_cast<uint64_t>(job.channels) * static_cast<uint64_t>(job.groupWidth);
@@ -69,7 +79,7 @@ bool FinishOutputs(TaskTable& table) {
     if (task.trackDataValid) {
         chunk.reset(new (std::nothrow) uint8_t[IXML_CHUNK_MAX_BYTES]);
         if (!chunk) {
-            return false;
+            return fail(nullptr);
         }
     }
     const uint8_t zero = 0;
@@ -77,12 +87,12 @@ bool FinishOutputs(TaskTable& table) {
         FileHandle file = job.outputFile[channel];
         uint64_t riffBytes = 72 + dataBytes + pad;
         if (pad && !WriteAll(file, &zero, 1)) {
-            return false;
+            return fail(job.outputPath[channel]);
         }
         if (chunk) {
             uint32_t chunkBytes = 8 + BuildIxmlChunk(table, chunk.get(), channel);
             if (!WriteAll(file, chunk.get(), chunkBytes)) {
-                return false;
+                return fail(job.outputPath[channel]);
             }
             riffBytes += chunkBytes;
         }
@@ -91,7 +101,7 @@ bool FinishOutputs(TaskTable& table) {
         uint8_t header[OUTPUT_HEADER_BYTES];
         ComposeHeader(h, header);
         if (!FileSeek(file, 0) || !WriteAll(file, header, OUTPUT_HEADER_BYTES)) {
-            return false;
+            return fail(job.outputPath[channel]);
         }
     }
     // Only when every file is complete are they closed: until then a failure deletes them all.

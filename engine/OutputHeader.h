@@ -17,7 +17,11 @@ struct OutputHeader {
 // True when a file of `finalFileBytes` (header, data and pad byte) needs the RF64 form.
 bool UseRf64(uint64_t finalFileBytes);
 
-// Writes the 80 header bytes for `h`, in the form UseRf64 picks for 80 + D + pad.
+// True when an output with `dataBytes` bytes of audio is written as RF64: UseRf64 of the whole
+// file, 80 header bytes, the data and its pad byte. The space text asks the same question.
+bool IsRf64Output(uint64_t dataBytes);
+
+// Writes the 80 header bytes for `h`, in the form IsRf64Output picks for its data size.
 void ComposeHeader(const OutputHeader& h, uint8_t* out);
 
 // The file work of JOB_FINISH: final flush, pad byte, iXML chunk, header; then the outputs are

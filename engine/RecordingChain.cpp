@@ -6,6 +6,7 @@
 
 #include "ConversionJob.h"
 #include "TaskTable.h"
+#include "TaskTexts.h"
 #include "WaveHeader.h"
 
 namespace {
@@ -23,21 +24,40 @@ bool HasChainedForm(const char* tail) {
            (tail[10] | 0x20) == 'a' && (tail[11] | 0x20) == 'v';
 }
 
-// A member is accepted when at least 45 bytes arrive and the scanner finds member 0's format.
-bool ProbeMember(TaskTable& table, int index, int member) {
+constexpr int32_t MEMBER_MISSING = -1;  // no file of that name: the chain ends silently
+
+// ERR_NONE when the member is accepted: at least 45 bytes arrive and the scanner finds member 0's
+// format. MEMBER_MISSING, or the TaskError of why a file that is there was refused.
+int32_t ProbeMember(TaskTable& table, int index, int member) {
     FileHandle file = OpenMember(table, index, member);
     if (file == NO_FILE) {
-        return false;
+        char path[PATH_CAPACITY];
+        return BuildMemberPath(table, index, member, path) && FileNameExists(path) ? ERR_INPUT_OPEN
+                                                                                   : MEMBER_MISSING;
     }
-    bool accepted = false;
+    int32_t result = ERR_NO_MEMORY;
     ByteBuffer probe(new (std::nothrow) uint8_t[HEADER_PROBE_BYTES]);
     if (probe) {
-        uint32_t got = FileRead(file, probe.get(), HEADER_PROBE_BYTES);
-        accepted = got >= MIN_INPUT_BYTES &&
-                   ScanWaveHeader(table, index, member, probe.get(), got, nullptr);
+        bool failed = false;
+        uint32_t got = FileRead(file, probe.get(), HEADER_PROBE_BYTES, &failed);
+        if (failed) {
+            result = ERR_INPUT_READ;
+        } else if (got < MIN_INPUT_BYTES) {
+            result = ERR_INPUT_TOO_SMALL;
+        } else if (ScanWaveHeader(table, index, member, probe.get(), got, nullptr)) {
+            result = ERR_NONE;
+        } else {
+            result = IsWaveHeader(probe.get(), got) ? ERR_MEMBER_FORMAT : ERR_INPUT_FORMAT;
+        }
     }
     FileClose(file);
-    return accepted;
+    return result;
+}
+
+// The file name part of a path: what the user sees of a member in a note.
+const char* FileNamePart(const char* path) {
+    const char* separator = strrchr(path, PATH_SEPARATOR);
+    return separator != nullptr ? separator + 1 : path;
 }
 
 }  // namespace
@@ -61,7 +81,12 @@ void DetectChain(TaskTable& table, int index) {
     // The members form an unbroken run: the first one missing, short or different ends the chain.
     int accepted = 0;
     for (int member = 1; member < MAX_MEMBERS; ++member) {
-        if (!ProbeMember(table, index, member)) {
+        int32_t result = ProbeMember(table, index, member);
+        if (result != ERR_NONE) {
+            if (result != MEMBER_MISSING) {
+                task.chainStopMember = member;
+                task.chainStopError = result;
+            }
             break;
         }
         ++accepted;
@@ -126,5 +151,23 @@ bool GetMemberName(const TaskTable& table, int index, int member, char* name) {
     const char* shown = separator != nullptr && separator != task.inputPath ? separator + 1
                                                                              : task.inputPath;
     snprintf(name, PATH_CAPACITY, "%s", shown);
+    return true;
+}
+
+bool FormatChainStop(const TaskTable& table, int index, char* text) {
+    text[0] = '\0';
+    if (!IsTaskIndex(index)) {
+        return false;
+    }
+    const TaskRecord& task = table.tasks[index];
+    char path[PATH_CAPACITY];
+    if (task.chainStopMember <= 0 || !BuildMemberPath(table, index, task.chainStopMember, path)) {
+        return false;
+    }
+    char reason[TASK_TEXT_CAPACITY];
+    GetErrorText(task.chainStopError, reason);
+    // A file name holds at most 255 bytes on the systems we run on: the note always fits.
+    snprintf(text, PATH_CAPACITY, "the chain %.255s stops before %.255s: %s",
+             FileNamePart(task.inputPath), FileNamePart(path), reason);
     return true;
 }

@@ -6,8 +6,14 @@
 struct TaskTable;
 
 // Recognises the chained name form of inputPath, probes members 1.. on disk and selects all found.
-// Called by LoadTask after the first file was accepted; it never fails the load.
+// Called by LoadTask after the first file was accepted; it never fails the load. When the probing
+// ends at a member whose file exists but is refused, chainStopMember and chainStopError say which
+// and why; a member that does not exist ends the chain silently.
 void DetectChain(TaskTable& table, int index);
+
+// Fills `text` (1000 bytes) with the note of a chain that stopped early, "the chain QMR07_01.WAV
+// stops before QMR07_03.WAV: " and the error text. False (text empty) when nothing stopped it.
+bool FormatChainStop(const TaskTable& table, int index, char* text);
 
 // Builds the path of chain member `member` (1..99) into `path` (1000 bytes). False when the task
 // is not chained or the path would not fit.

@@ -46,6 +46,8 @@ struct TaskRecord {
     int32_t chainNumber;                     // nn of QMRnn_mm.WAV, -1 when not chained
     int32_t chainFirst;                      // mm of the first file
     int32_t chainLength;                     // members found, 1..100
+    int32_t chainStopMember;                 // member that exists but was refused; 0: none
+    int32_t chainStopError;                  // TaskError telling why it was refused
     uint64_t totalDataBytes;                 // data bytes of members 0..lastMember
     uint8_t format[16];                      // fmt body of member 0, as in the file
     uint32_t memberDataBytes[MAX_MEMBERS];   // stated data size; 24-bit: lowered to 3k

@@ -4,14 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ConversionJob.h"
+#include "OutputHeader.h"
 #include "TaskTable.h"
 
 namespace {
 
 constexpr double BYTES_PER_GB = 1073741824.0;  // sizes are shown in units of 2^30 bytes
-
-// Largest per-file size, in GB, that still fits a plain WAV: 2^31 - 80 bytes of audio data.
-constexpr double LARGEST_WAV_GB = 134217723.0 / 67108864.0;
 
 const char* const kErrorTexts[] = {
     "",                                                         // 0: no error
@@ -51,7 +50,20 @@ void FormatAudioTime(const TaskRecord& task, char* text) {
              seconds / 60 % 60, seconds % 60);
 }
 
-// A channel count of 0 gives 0.00 per file instead of a division by zero.
+// The audio bytes of each output file as the conversion writes them: whole frames of the input,
+// each giving one group of channels to the file.
+uint64_t OutputDataBytes(const TaskRecord& task) {
+    const uint64_t bytesPerSample = (static_cast<uint64_t>(task.bitsPerSample) + 7) / 8;
+    const uint64_t frameBytes = bytesPerSample * task.channels;
+    if (frameBytes == 0) {
+        return 0;
+    }
+    const uint64_t groupWidth = static_cast<uint64_t>(GroupWidthFor(task.layout, task.channels));
+    return task.totalDataBytes / frameBytes * groupWidth * bytesPerSample;
+}
+
+// A channel count of 0 gives 0.00 per file instead of a division by zero. The "(RF64)" note is
+// decided by the writer's own test on the bytes it will write.
 void FormatRequiredSpace(const TaskRecord& task, char* text) {
     double total = static_cast<double>(task.totalDataBytes) / BYTES_PER_GB;
     double perFile = 0.0;
@@ -61,8 +73,9 @@ void FormatRequiredSpace(const TaskRecord& task, char* text) {
         perFile = task.layout == LAYOUT_STEREO ? total / (task.channels * 0.5)
                                                : total / task.channels;
     }
-    const char* format = perFile > LARGEST_WAV_GB ? "%2.2f GB per file (RF64), %2.2f GB total"
-                                                  : "%2.2f GB per file, %2.2f GB total";
+    const char* format = IsRf64Output(OutputDataBytes(task))
+                             ? "%2.2f GB per file (RF64), %2.2f GB total"
+                             : "%2.2f GB per file, %2.2f GB total";
     snprintf(text, TASK_TEXT_CAPACITY, format, perFile, total);
 }
 

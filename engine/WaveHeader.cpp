@@ -20,55 +20,113 @@ bool IsUsableFormat(const uint8_t* fmt) {
            bits <= 32 && bits != 20;
 }
 
-}  // namespace
+// Where the chosen fmt body and data chunk header stand in the block.
+struct ChunkPlaces {
+    uint32_t fmt;   // first of the 16 format bytes
+    uint32_t data;  // the "data" identifier; the audio starts 8 bytes on
+};
 
-// A pattern search over a fixed window, not a walk along the chunk list: RIFF/WAVE at multiples of
-// 12, then the first "fmt " at an even offset, then the first "data" from the fmt identifier on.
-// Only identifiers whose needed fields lie inside the window count, so nothing past the bytes
-// actually read is ever looked at.
-bool ScanWaveHeader(TaskTable& table, int index, int member, const uint8_t* block,
-                    uint32_t validBytes, uint32_t* dataOffset) {
-    if (block == nullptr) {
-        return false;
-    }
-    const uint32_t window = validBytes < HEADER_PROBE_BYTES ? validBytes : HEADER_PROBE_BYTES;
-    auto fits = [window](uint32_t p, uint32_t bytes) { return bytes <= window && p <= window - bytes; };
-
-    uint32_t p = 0;
-    bool riffFound = false;
-    for (; p < HEADER_PROBE_BYTES; p += 12) {
-        if (fits(p, 12) && IsTag(block + p, "RIFF") && IsTag(block + p + 8, "WAVE")) {
-            riffFound = true;
-            p += 12;
-            break;
+// A chunk identifier is four printable ASCII characters; anything else means the walk has lost
+// its footing (an odd chunk written without its pad byte, a size that lies).
+bool IsChunkIdentifier(const uint8_t* p) {
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] < 0x20 || p[i] > 0x7E) {
+            return false;
         }
     }
-    if (!riffFound) {
-        return false;  // nothing behind it can count as a "fmt " either
-    }
+    return true;
+}
 
-    const uint8_t* fmt = nullptr;
+// Walks the chunk list behind the RIFF header at `p`: identifier, uint32 size, body, one pad byte
+// after an odd size. Succeeds when it reaches a "fmt " chunk with its 16 format bytes and, after
+// it, a "data" chunk header, all inside the window. A "data" chunk before the fmt chunk is
+// stepped over like any other chunk.
+bool WalkChunks(const uint8_t* block, uint32_t window, uint32_t p, ChunkPlaces& places) {
+    bool fmtFound = false;
+    while (p <= window && window - p >= 8 && IsChunkIdentifier(block + p)) {
+        const uint32_t size = GetLe32(block + p + 4);
+        if (fmtFound && IsTag(block + p, "data")) {
+            places.data = p;
+            return true;
+        }
+        if (!fmtFound && IsTag(block + p, "fmt ")) {
+            if (size < FMT_BODY_BYTES || window - p - 8 < FMT_BODY_BYTES) {
+                return false;  // a short fmt chunk: the 16 bytes would reach into the next one
+            }
+            places.fmt = p + 8;
+            fmtFound = true;
+        }
+        const uint64_t next = uint64_t{p} + 8 + size + size % 2;
+        if (next > window) {
+            return false;
+        }
+        p = static_cast<uint32_t>(next);
+    }
+    return false;
+}
+
+// The identifier search: the first "fmt " at an even offset behind the RIFF header, then the
+// first "data" from the fmt identifier on (the fmt body is not skipped), wherever they stand,
+// also inside another chunk's content.
+bool SearchIdentifiers(const uint8_t* block, uint32_t window, uint32_t p, ChunkPlaces& places) {
+    auto fits = [window](uint32_t at, uint32_t bytes) {
+        return bytes <= window && at <= window - bytes;
+    };
     for (; p < HEADER_PROBE_BYTES; p += 2) {
         if (fits(p, 8 + FMT_BODY_BYTES) && IsTag(block + p, "fmt ")) {
-            fmt = block + p + 8;
             break;
         }
     }
-    if (fmt == nullptr || !IsUsableFormat(fmt)) {
+    if (p >= HEADER_PROBE_BYTES) {
         return false;
     }
-
-    // The fmt body is not skipped: the search for "data" starts at the fmt identifier itself.
-    bool dataFound = false;
+    places.fmt = p + 8;
     for (; p < HEADER_PROBE_BYTES; p += 2) {
         if (fits(p, 8) && IsTag(block + p, "data")) {
-            dataFound = true;
-            break;
+            places.data = p;
+            return true;
         }
     }
-    if (!dataFound) {
+    return false;
+}
+
+// RIFF/WAVE at a multiple of 12, then the chunks behind it. The chunk walk decides when it gets
+// to a fmt and a data chunk; only when it does not (sizes that lie, unpadded odd chunks, fields
+// beyond the window) the identifier search takes over, so every file it accepted stays accepted.
+// Nothing outside the window of bytes actually read is ever looked at.
+bool LocateChunks(const uint8_t* block, uint32_t window, ChunkPlaces& places) {
+    for (uint32_t p = 0; p < HEADER_PROBE_BYTES; p += 12) {
+        if (p <= window && window - p >= 12 && IsTag(block + p, "RIFF") &&
+            IsTag(block + p + 8, "WAVE")) {
+            return WalkChunks(block, window, p + 12, places) ||
+                   SearchIdentifiers(block, window, p + 12, places);
+        }
+    }
+    return false;
+}
+
+// The places of an acceptable header in the first min(validBytes, 10240) bytes of the block.
+bool FindUsableHeader(const uint8_t* block, uint32_t validBytes, ChunkPlaces& places) {
+    const uint32_t window = validBytes < HEADER_PROBE_BYTES ? validBytes : HEADER_PROBE_BYTES;
+    return block != nullptr && LocateChunks(block, window, places) &&
+           IsUsableFormat(block + places.fmt);
+}
+
+}  // namespace
+
+bool IsWaveHeader(const uint8_t* block, uint32_t validBytes) {
+    ChunkPlaces places{};
+    return FindUsableHeader(block, validBytes, places);
+}
+
+bool ScanWaveHeader(TaskTable& table, int index, int member, const uint8_t* block,
+                    uint32_t validBytes, uint32_t* dataOffset) {
+    ChunkPlaces places{};
+    if (!FindUsableHeader(block, validBytes, places)) {
         return false;
     }
+    const uint8_t* fmt = block + places.fmt;
+    const uint32_t p = places.data;
     const uint32_t payloadOffset = p + 8;
 
     if (IsTaskIndex(index) && member >= 0 && member < MAX_MEMBERS) {

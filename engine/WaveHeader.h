@@ -5,7 +5,9 @@
 
 struct TaskTable;
 
-// Scans the first min(validBytes, HEADER_PROBE_BYTES) bytes of `block` for RIFF/WAVE, fmt and data.
+// Scans the first min(validBytes, HEADER_PROBE_BYTES) bytes of `block` for RIFF/WAVE, fmt and data:
+// the chunk list is walked, and only when the walk cannot get to fmt and data are the identifiers
+// searched for wherever they stand.
 // An identifier whose fields do not lie wholly inside that window counts as absent, so the verdict
 // is the same for a 10240-byte probe and a 4 MiB block of the same file.
 // Member 0: stores format, channels, bits, rate and memberDataBytes[0]. Member n >= 1: stores
@@ -13,3 +15,7 @@ struct TaskTable;
 // On true, *dataOffset (when given) receives the offset of the first audio byte.
 bool ScanWaveHeader(TaskTable& table, int index, int member, const uint8_t* block,
                     uint32_t validBytes, uint32_t* dataOffset);
+
+// True when the block holds an acceptable header, whatever format it states; stores nothing.
+// Tells a member that is no usable WAV from one whose format differs from member 0's.
+bool IsWaveHeader(const uint8_t* block, uint32_t validBytes);

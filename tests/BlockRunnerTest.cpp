@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <random>
 
@@ -195,27 +196,42 @@ TEST(BlockRunner, FailsWhereTheEngineFails) {
     EXPECT_EQ(ERR_INPUT_READ, engine->tasks[0].error);
     EXPECT_EQ(ERR_INPUT_READ, runner->tasks[0].error);
     EXPECT_FALSE(runner->tasks[0].done);
+    // Both name the member that was refused.
+    EXPECT_STREQ(dir.File("QMR07_02.WAV").c_str(), engine->job.failedPath);
+    EXPECT_STREQ(engine->job.failedPath, runner->job.failedPath);
+    EXPECT_EQ(engine->job.failedError, runner->job.failedError);
     EXPECT_EQ((std::vector<std::string>{"QMR07_01.WAV", "QMR07_02.WAV"}), dir.List());
 }
 
 // A member that is not the last one taken and ends before its stated size was cut (an interrupted
 // copy): its missing bytes must not be taken from the next member, shifting every channel after
-// them. The task fails with the read error and leaves no output.
+// them. The task fails with the read error and leaves no output, in the runner as in the engine's
+// own steps.
 TEST(BlockRunner, ACutMemberBeforeTheLastFailsTheTask) {
     TempDir dir;
     RunnerCase c{"cut middle member", 4, 16, LAYOUT_MONO, {8000, 8000, 8000}, 3000, 2, 1};
     WriteRecording(c, dir, 5);  // the second member lacks 2 bytes
-    auto table = NewTable();
     c.lastMember = -1;
-    LoadRecording(*table, c, dir, "run");
-    RunBatchInBlocks(*table, 1, c.blockBytes);
-    EXPECT_EQ(ERR_INPUT_READ, table->tasks[0].error);
-    EXPECT_FALSE(table->tasks[0].done);
+    auto engine = NewTable();
+    LoadRecording(*engine, c, dir, "eng");
+    RunBatch(*engine, 1);
+    auto runner = NewTable();
+    LoadRecording(*runner, c, dir, "run");
+    RunBatchInBlocks(*runner, 1, c.blockBytes);
+    for (TaskTable* table : {engine.get(), runner.get()}) {
+        SCOPED_TRACE(table == engine.get() ? "engine" : "runner");
+        EXPECT_EQ(ERR_INPUT_READ, table->tasks[0].error);
+        EXPECT_FALSE(table->tasks[0].done);
+    }
+    EXPECT_STREQ(engine->job.failedPath, runner->job.failedPath);
+    EXPECT_EQ(engine->job.failedError, runner->job.failedError);
     EXPECT_EQ(3u, dir.List().size());
 }
 
 // A read or write that fails in either worker stops both: the task records the error and none of
-// its outputs stays; the input keeps its bytes. Every call of a run is made to fail in turn.
+// its outputs stays; the input keeps its bytes. Every call of a run is made to fail in turn, and
+// the task names the file of the failed call (a member for a read, an output otherwise) with the
+// reason of that call, whichever thread made it.
 TEST(BlockRunner, AFailureInEitherWorkerLeavesNoOutputs) {
     TempDir dir;
     RunnerCase c{"faults", 8, 16, LAYOUT_MONO, {40000, 24001}, 4096};
@@ -262,6 +278,9 @@ TEST(BlockRunner, AFailureInEitherWorkerLeavesNoOutputs) {
             ASSERT_TRUE(plan.fired);
             EXPECT_EQ(f.error, table->tasks[0].error);
             EXPECT_FALSE(table->tasks[0].done);
+            const std::string named = dir.File(f.error == ERR_INPUT_READ ? "QMR07_" : "out");
+            EXPECT_EQ(named, std::string(table->job.failedPath).substr(0, named.size()));
+            EXPECT_EQ(EIO, table->job.failedError);
             ASSERT_EQ(inputs, dir.List());
             ASSERT_EQ(first, ReadBytes(dir.File(MemberName(0))));
         }

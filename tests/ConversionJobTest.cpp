@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "ByteOrder.h"
 #include "ConversionJob.h"
 #include "FileFaults.h"
 #include "TaskFixtures.h"
 #include "TaskLoading.h"
+#include "TaskTexts.h"
 #include "TempDir.h"
 #include "WavBytes.h"
 
@@ -117,6 +119,61 @@ TEST(ConversionJob, OutputNamesFromTrackData) {
     EXPECT_STREQ("", path);
 }
 
+// Control characters and bytes outside the 7-bit range become dots, at both edges of each range;
+// DEL (0x7F) and the printable characters stay.
+TEST(ConversionJob, FileNameSafetyAtTheEdgesOfEachRange) {
+    struct Case {
+        unsigned char byte;
+        unsigned char expected;
+    };
+    const Case cases[] = {
+        {0x01, '.'}, {0x1F, '.'}, {0x20, ' '}, {0x7E, '~'}, {0x7F, 0x7F},
+        {0x80, '.'}, {0xFF, '.'}, {0x21, '!'}, {0x2E, '.'}, {0x5C, '.'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.byte));
+        char text[] = {'a', static_cast<char>(c.byte), 'b', '\0'};
+        MakeFileNameSafe(text);
+        EXPECT_EQ(c.expected, static_cast<unsigned char>(text[1]));
+        EXPECT_EQ('a', text[0]);
+        EXPECT_EQ('b', text[2]);
+        EXPECT_EQ('\0', text[3]);
+    }
+    char name[] = "\x01\x1f\x7f\x80\xff";
+    MakeFileNameSafe(name);
+    EXPECT_STREQ("..\x7f..", name);
+}
+
+// Output buffers: about one input block over all outputs, whole 512-byte sectors, never below
+// the minimum.
+TEST(ConversionJob, OutputBufferSizes) {
+    struct Case {
+        uint16_t channels;
+        int layout;
+        int32_t bufferBytes;
+    };
+    const Case cases[] = {
+        {2, LAYOUT_MONO, 2097152},   {3, LAYOUT_MONO, 1397760},   {8, LAYOUT_MONO, 524288},
+        {24, LAYOUT_MONO, 174592},   {32, LAYOUT_MONO, 131072},   {80, LAYOUT_MONO, 131072},
+        {6, LAYOUT_STEREO, 1397760}, {24, LAYOUT_STEREO, 349184}, {2, LAYOUT_MULTI, 4194304},
+        {24, LAYOUT_MULTI, 4193792},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + " channels, layout " + std::to_string(c.layout));
+        TempDir dir;
+        WriteBytes(dir.File("in.wav"), WavBytes().Channels(c.channels).Frames(10).Build());
+        auto table = NewTable();
+        AddTask(*table, 0, dir.File("in.wav"), dir.File("out"), c.layout);
+        ASSERT_TRUE(StartConversion(*table, 1));
+        EXPECT_EQ(JOB_OPEN, RunConversionStep(*table));
+        ASSERT_EQ(JOB_COPY, RunConversionStep(*table));
+        EXPECT_EQ(c.bufferBytes, table->job.bufferBytes);
+        EXPECT_EQ(0, table->job.bufferBytes % 512);
+        table->job.state = JOB_ABORT;
+        EXPECT_EQ(JOB_COMPLETE, RunConversionStep(*table));
+    }
+}
+
 TEST(ConversionJob, JoinsAChainWithAFrameSplitAcrossMembers) {
     TempDir dir;
     // 2 channels 16-bit: a 4-byte frame. Member 0 has 1001 data bytes (250 frames and one byte),
@@ -139,6 +196,44 @@ TEST(ConversionJob, JoinsAChainWithAFrameSplitAcrossMembers) {
         std::vector<uint8_t> file = ReadBytes(dir.File("out_0" + std::to_string(k + 1) + ".wav"));
         EXPECT_EQ(expected, DataOf(file, uint32_t(expected.size())));
         EXPECT_EQ(80 + expected.size(), file.size());
+    }
+}
+
+// A member that ends before its stated data size is damaged unless it is the last one taken: the
+// next member's bytes would fill the gap and every channel from there on would be shifted.
+TEST(ConversionJob, CutMiddleMemberFailsTheTaskUnlessItIsTheLastTaken) {
+    TempDir dir;
+    std::vector<std::vector<uint8_t>> audio;
+    for (int m = 0; m < 3; ++m) {
+        WavBytes wav = WavBytes().Frames(300).Seed(uint32_t(m + 1));
+        std::vector<uint8_t> bytes = wav.Build();
+        audio.push_back(wav.AudioBytes());
+        if (m == 1) {
+            bytes.resize(bytes.size() - 2);  // an interrupted copy: half of the last frame gone
+            audio[1].resize(audio[1].size() - 2);
+        }
+        WriteBytes(dir.File("QMR04_0" + std::to_string(m + 1) + ".WAV"), bytes);
+    }
+    auto table = NewTable();
+    AddTask(*table, 0, dir.File("QMR04_01.WAV"), dir.File("out"));
+    ASSERT_EQ(3, table->tasks[0].chainLength);
+    RunBatch(*table, 1);
+    EXPECT_EQ(ERR_INPUT_READ, table->tasks[0].error);
+    EXPECT_FALSE(table->tasks[0].done);
+    EXPECT_EQ((std::vector<std::string>{"QMR04_01.WAV", "QMR04_02.WAV", "QMR04_03.WAV"}),
+              dir.List());
+
+    // The damaged member as Last File: its bytes up to the end of the file are taken.
+    SelectLastMember(*table, 0, 1);
+    RunBatch(*table, 1);
+    ASSERT_TRUE(table->tasks[0].done);
+    std::vector<uint8_t> joined = audio[0];
+    joined.insert(joined.end(), audio[1].begin(), audio[1].end());
+    for (int k = 0; k < 2; ++k) {
+        std::vector<uint8_t> expected = GroupBytes(joined, 2, 2, k, 1);
+        std::vector<uint8_t> file = ReadBytes(dir.File("out_0" + std::to_string(k + 1) + ".wav"));
+        EXPECT_EQ(80 + expected.size(), file.size());
+        EXPECT_EQ(expected, DataOf(file, uint32_t(expected.size())));
     }
 }
 
@@ -201,6 +296,34 @@ TEST(ConversionJob, FailuresAreRecordedAndLeaveNothingBehind) {
     EXPECT_EQ(std::vector<uint8_t>({'m', 'i', 'n', 'e'}), ReadBytes(dir.File("taken_03.wav")));
     EXPECT_EQ((std::vector<std::string>{"fine_01.wav", "fine_02.wav", "fine_03.wav", "fine_04.wav",
                                         "four.wav", "taken_03.wav", "three.wav"}),
+              dir.List());
+}
+
+// A failed task names the file it failed on and the system's reason; once the user has moved the
+// blocking file away, the next Start converts the task and nothing of the failure remains.
+TEST(ConversionJob, AFailedTaskNamesItsFileAndConvertsOnTheNextStart) {
+    TempDir dir;
+    WriteBytes(dir.File("in.wav"), WavBytes().Channels(3).Frames(100).Build());
+    WriteBytes(dir.File("take_02.wav"), {'m', 'i', 'n', 'e'});
+    auto table = NewTable();
+    AddTask(*table, 0, dir.File("in.wav"), dir.File("take"));
+    RunBatch(*table, 1);
+    EXPECT_EQ(ERR_OUTPUT_CREATE, table->tasks[0].error);
+    EXPECT_EQ(STATUS_ERROR, GetTaskStatus(*table, 0));
+    EXPECT_STREQ(dir.File("take_02.wav").c_str(), table->job.failedPath);
+    EXPECT_NE(0, table->job.failedError);
+    char reason[256];
+    FormatSystemError(table->job.failedError, reason, sizeof reason);
+    EXPECT_NE("", std::string(reason));
+
+    ASSERT_TRUE(FileDelete(dir.File("take_02.wav").c_str()));
+    RunBatch(*table, 1);
+    EXPECT_EQ(ERR_NONE, table->tasks[0].error);
+    EXPECT_TRUE(table->tasks[0].done);
+    EXPECT_EQ(STATUS_DONE, GetTaskStatus(*table, 0));
+    EXPECT_STREQ("", table->job.failedPath);
+    EXPECT_EQ(0, table->job.failedError);
+    EXPECT_EQ((std::vector<std::string>{"in.wav", "take_01.wav", "take_02.wav", "take_03.wav"}),
               dir.List());
 }
 

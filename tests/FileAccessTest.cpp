@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "TempDir.h"
@@ -85,6 +86,36 @@ TEST(FileAccess, CreateNewRefusesAnExistingFileAndKeepsItsBytes) {
     EXPECT_EQ(NO_FILE, FileCreateNew(path.c_str()));
     EXPECT_EQ(original, ReadBytes(path));
     EXPECT_TRUE(FileExists(path));  // a refused create never deletes what it did not make
+}
+
+// Each operation leaves the system's error number of its own outcome: the reason of a failure,
+// 0 after a success or at the end of a file, whatever failed before.
+TEST(FileAccess, LastErrorIsThatOfTheLastOperation) {
+    TempDir dir;
+    const std::string path = dir.File("existing.wav");
+    WriteBytes(path, RandomBytes(10, 7));
+    char text[256];
+
+    EXPECT_EQ(NO_FILE, FileCreateNew(path.c_str()));
+    const int32_t exists = FileLastError();
+    EXPECT_NE(0, exists);
+    FormatSystemError(exists, text, sizeof text);
+    EXPECT_NE("", std::string(text));
+    EXPECT_NE('.', text[strlen(text) - 1]);  // it goes inside a sentence of ours
+
+    EXPECT_EQ(NO_FILE, FileOpenRead(dir.File("missing.wav").c_str()));
+    EXPECT_NE(0, FileLastError());
+    EXPECT_NE(exists, FileLastError());  // a missing file is another reason than an existing one
+
+    HeldFile in(FileOpenRead(path.c_str()));
+    ASSERT_NE(NO_FILE, in.handle);
+    EXPECT_EQ(0, FileLastError());
+    uint8_t buffer[64];
+    EXPECT_EQ(10u, FileRead(in.handle, buffer, sizeof buffer));
+    EXPECT_EQ(0, FileLastError());  // a short read at the end is no failure
+
+    FormatSystemError(0, text, sizeof text);
+    EXPECT_STREQ("", text);
 }
 
 TEST(FileAccess, CreateNewWritesAFileThatReadsBack) {

@@ -73,6 +73,7 @@ TEST(OutputHeader, FormChangesAtTwoGibibytes) {
         uint64_t riff = 72 + c.dataBytes + c.dataBytes % 2;
         std::vector<uint8_t> h = Compose(c.dataBytes, riff, 1, c.bytesPerSample);
         EXPECT_EQ(c.rf64, IsTag(h.data(), "RF64"));
+        EXPECT_EQ(c.rf64, IsRf64Output(c.dataBytes));  // the question the space text asks
         if (c.rf64) {
             EXPECT_EQ(riff, GetLe64(h.data() + 20));
             EXPECT_EQ(c.dataBytes, GetLe64(h.data() + 28));

@@ -8,11 +8,16 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "FileAccess.h"
 #include "FileFaults.h"
 #include "TaskFixtures.h"
 #include "TaskLoading.h"
 #include "TaskTable.h"
+#include "TaskTexts.h"
 #include "TempDir.h"
 #include "WavBytes.h"
 
@@ -172,6 +177,116 @@ TEST(RecordingChain, ProbesMembersOnDisk) {
         }
     }
 }
+
+//--- The file that stopped the chain
+
+// How the third file of a chain QMR03_07, 08, 09 is spoilt.
+enum StopKind {
+    STOP_MISSING,     // no such file: the chain ends silently
+    STOP_LOCKED,      // held open by another opener
+    STOP_OPEN_FAILS,  // the file layer cannot open it
+    STOP_READ_FAILS,  // the file layer cannot read it
+    STOP_FOLDER,      // a folder of that name
+    STOP_OTHER_RATE,  // a WAV of another sample rate
+    STOP_TOO_SMALL,   // fewer than 45 bytes
+    STOP_NOT_WAV,     // long enough, but no usable header
+};
+
+struct StopCase {
+    const char* name;
+    StopKind kind;
+    int32_t error;  // 0: nothing reported
+};
+
+const StopCase kStopCases[] = {
+    {"missing", STOP_MISSING, ERR_NONE},
+    {"locked", STOP_LOCKED, ERR_INPUT_OPEN},
+    {"cannot be opened", STOP_OPEN_FAILS, ERR_INPUT_OPEN},
+    {"cannot be read", STOP_READ_FAILS, ERR_INPUT_READ},
+    {"a folder", STOP_FOLDER, ERR_INPUT_OPEN},
+    {"other sample rate", STOP_OTHER_RATE, ERR_MEMBER_FORMAT},
+    {"too small", STOP_TOO_SMALL, ERR_INPUT_TOO_SMALL},
+    {"not a WAV", STOP_NOT_WAV, ERR_INPUT_FORMAT},
+};
+
+TEST(RecordingChain, ReportsTheFileThatStoppedTheChain) {
+    for (const StopCase& c : kStopCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir, ChainName(3, 7), GoodMember(0));
+        WriteFile(dir, ChainName(3, 8), GoodMember(1));
+        const std::string third = dir.File(ChainName(3, 9));
+        FileFaultPlan plan;
+        switch (c.kind) {
+        case STOP_MISSING:
+            break;
+        case STOP_FOLDER:
+            std::filesystem::create_directory(third);
+            break;
+        case STOP_OTHER_RATE:
+            WriteBytes(third, WavBytes().Rate(44100).Frames(12).Build());
+            break;
+        case STOP_TOO_SMALL:
+            WriteBytes(third, WavBytes().Build());
+            break;
+        case STOP_NOT_WAV:
+            WriteBytes(third, RandomBytes(500, 3));
+            break;
+        case STOP_OPEN_FAILS:  // opens: the first file, member 1, member 2
+            WriteBytes(third, GoodMember(2));
+            plan.op = FILE_OP_OPEN;
+            plan.failAtCall = 3;
+            break;
+        case STOP_READ_FAILS:  // reads: header and iXML probe of the first file, member 1, 2
+            WriteBytes(third, GoodMember(2));
+            plan.op = FILE_OP_READ;
+            plan.failAtCall = 4;
+            break;
+        case STOP_LOCKED:
+            WriteBytes(third, GoodMember(2));
+            break;
+        }
+        auto table = NewTable();
+        {
+            FileHandle holder = c.kind == STOP_LOCKED ? FileOpenRead(third.c_str()) : NO_FILE;
+            ScopedFileFaults faults(plan);
+            ASSERT_EQ(ERR_NONE, LoadTask(*table, 0, dir.File(ChainName(3, 7)).c_str()));
+            FileClose(holder);
+        }
+        const TaskRecord& task = table->tasks[0];
+        EXPECT_EQ(2, task.chainLength);  // the members before it are kept, as always
+        EXPECT_EQ(1, task.lastMember);
+        EXPECT_EQ(c.error == ERR_NONE ? 0 : 2, task.chainStopMember);
+        EXPECT_EQ(c.error, task.chainStopError);
+        char text[PATH_CAPACITY] = "stale";
+        EXPECT_EQ(c.error != ERR_NONE, FormatChainStop(*table, 0, text));
+        if (c.error == ERR_NONE) {
+            EXPECT_STREQ("", text);
+            continue;
+        }
+        char reason[100];
+        GetErrorText(c.error, reason);
+        EXPECT_EQ(std::string("the chain QMR03_07.WAV stops before QMR03_09.WAV: ") + reason, text);
+    }
+}
+
+#ifndef _WIN32
+// A named pipe in the place of a member is refused at once: a plain open would wait for a writer
+// forever.
+TEST(RecordingChain, NamedPipeAsMemberStopsTheChainWithoutBlocking) {
+    TempDir dir;
+    WriteFile(dir, ChainName(3, 7), GoodMember(0));
+    const std::string pipe = dir.File(ChainName(3, 8));
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0644));
+    auto table = NewTable();
+    bool blocked = false;
+    ASSERT_EQ(ERR_NONE, LoadTaskWithin(*table, 0, dir.File(ChainName(3, 7)), pipe, blocked));
+    EXPECT_FALSE(blocked) << "the load waited on the named pipe";
+    EXPECT_EQ(1, table->tasks[0].chainLength);
+    EXPECT_EQ(1, table->tasks[0].chainStopMember);
+    EXPECT_EQ(ERR_INPUT_OPEN, table->tasks[0].chainStopError);
+}
+#endif
 
 //--- OpenMember
 

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "FileAccess.h"
 #include "FileFaults.h"
 #include "TaskFixtures.h"
@@ -113,6 +117,24 @@ TEST(TaskLoading, RefusesAFileThatIsOpenElsewhere) {
     EXPECT_TRUE(AllSlotsFree(*table));
     FileClose(held);
     EXPECT_EQ(ERR_NONE, LoadTask(*table, 0, path.c_str()));
+}
+
+// Only regular files are read: a named pipe would block the load for ever, a device reads as
+// endless or empty data. They are refused at once, like a file that cannot be opened.
+TEST(TaskLoading, RefusesWhatIsNotARegularFile) {
+    auto table = NewTable();
+#ifdef _WIN32
+    EXPECT_EQ(ERR_INPUT_OPEN, LoadTask(*table, 0, "NUL"));
+#else
+    EXPECT_EQ(ERR_INPUT_OPEN, LoadTask(*table, 0, "/dev/zero"));
+    TempDir dir;
+    const std::string pipe = dir.File("QMR01_01.WAV");
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0644));
+    bool blocked = false;
+    EXPECT_EQ(ERR_INPUT_OPEN, LoadTaskWithin(*table, 0, pipe, pipe, blocked));
+    EXPECT_FALSE(blocked) << "the load waited on the named pipe";
+#endif
+    EXPECT_TRUE(AllSlotsFree(*table));
 }
 
 // Every field of the slot after a load; the neighbouring slots are not touched.

@@ -144,24 +144,45 @@ std::vector<PositionCase> PositionCases() {
         {"RIFF without WAVE", avi, false, 0, 0},
         {"no fmt chunk", noFmt, false, 0, 0},
         {"no data chunk", WavBytes().Frames(4).TruncateTo(36).Build(), false, 0, 0},
-        // Only the first "fmt " counts, even inside another chunk's content.
+        // The chunk walk steps over other chunks' content: texts in it are not taken.
         {"float fmt inside a chunk before the real one",
-         WavBytes().ChunkBeforeFmt("JUNK", FloatFmtChunk()).Frames(4).Build(), false, 0, 0},
+         WavBytes().ChunkBeforeFmt("JUNK", FloatFmtChunk()).Frames(4).Build(), true, 76, 16},
         {"fmt at an odd offset is not seen",
          WavBytes().ChunkBeforeFmt("JUNK", Concat({{0}, FloatFmtChunk()})).Frames(4).Build(),
          true, 78, 16},
-        // The first "data" from the fmt identifier on counts, also inside a LIST chunk.
         {"data inside a LIST chunk",
          WavBytes().ChunkBeforeData("LIST", Concat({Bytes("INFOdata"), Le32Bytes(6), tail}))
              .Frames(4).Build(),
-         true, 56, 6},
+         true, 66, 16},
         {"data at an odd offset inside a LIST chunk",
          WavBytes().ChunkBeforeData("LIST", Concat({Bytes("INFdata"), Le32Bytes(6), tail}))
              .Frames(4).Build(),
          true, 66, 16},
+        {"LIST with fmt and data texts before the real fmt",
+         WavBytes().ChunkBeforeFmt("LIST", Concat({Bytes("INFOINAM"), Le32Bytes(34),
+                                                   FloatFmtChunk(), Bytes("data"), Le32Bytes(2),
+                                                   tail}))
+             .Frames(4).Build(),
+         true, 98, 16},
         {"data chunk before fmt is not taken",
          WavBytes().ChunkBeforeFmt("data", Le32Bytes(99)).Frames(4).Build(), true, 56, 16},
-        {"data spelled in the fmt body", DataInFmtBody().Build(), true, 32, 5},
+        {"data spelled in the fmt body", DataInFmtBody().Build(), true, 44, 8},
+        // Where the walk cannot get to fmt and data, the identifier search decides as before:
+        // the first "data" from the fmt identifier on, here the text inside the LIST chunk.
+        {"LIST size that lies",
+         WavBytes().BytesBeforeData(Concat({Bytes("LIST"), Le32Bytes(5000), Bytes("INFOdata"),
+                                            Le32Bytes(6), tail}))
+             .Frames(4).Build(),
+         true, 56, 6},
+        {"odd LIST without its pad byte",
+         WavBytes().BytesBeforeData(Concat({Bytes("LIST"), Le32Bytes(13), Bytes("INFOdata"),
+                                            Le32Bytes(6), {'x'}}))
+             .Frames(4).Build(),
+         true, 56, 6},
+        {"data header beyond the window",
+         WavBytes().ChunkBeforeData("LIST", Concat({Bytes("INFOdata"), Le32Bytes(6), tail}))
+             .ChunkBeforeData("JUNK", std::vector<uint8_t>(HEADER_PROBE_BYTES)).Frames(4).Build(),
+         true, 56, 6},
         {"fmt beyond the window",
          WavBytes().ChunkBeforeFmt("JUNK", std::vector<uint8_t>(HEADER_PROBE_BYTES)).Frames(4)
              .Build(),

@@ -39,6 +39,7 @@ const MessageMap* CTolvaneDlg::GetMessageMap() const {
         OnMessage(WM_PAINT, &D::OnPaint),
         OnQueryDragIconMessage(&D::OnQueryDragIcon),
         OnNotify(IDC_TASK_LIST, LVN_ITEMCHANGED, &D::OnLvnItemchangedTaskList),
+        OnMessage(WM_KEEP_SELECTION, &D::OnKeepSelection),
         OnCommand(IDC_ADD, BN_CLICKED, &D::OnBnClickedAdd),
         OnCommand(IDC_OUTPUT_BROWSE, BN_CLICKED, &D::OnBnClickedOutputBrowse),
         OnCommand(IDC_REMOVE, BN_CLICKED, &D::OnBnClickedRemove),
@@ -86,6 +87,7 @@ BOOL CTolvaneDlg::OnInitDialog() {
     RECT rect;
     m_taskList.GetClientRect(&rect);
     m_taskList.InsertColumn(0, "", LVCFMT_LEFT, rect.right - rect.left);
+    FitColumnToList();  // list mode ignores the width given above
     m_taskList.SetImageList(m_statusImages, LVSIL_SMALL);
 
     m_formatCombo.AddString("1-Channel Files");

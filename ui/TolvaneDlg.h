@@ -15,6 +15,8 @@ constexpr UINT_PTR TIMER_ID = 1;
 constexpr UINT TIMER_PERIOD_MS = 50;
 constexpr int PROGRESS_RANGE = 1000;
 constexpr int NO_IMAGE = 10;  // beyond the image list: the row shows no picture
+// Posted when a row lost its highlight: the list may be left with none (a click on empty space).
+constexpr UINT WM_KEEP_SELECTION = WM_APP + 1;
 
 // Image list indices of the status pictures.
 constexpr int IMAGE_WARNING = 0;
@@ -56,6 +58,20 @@ protected:
     void OnClose();
     void OnBnClickedHelp();
     void AddTask(const char* path);
+    // Enter (OK) and Escape (Cancel) end the program as closing the window does: asking first.
+    void OnOK() override;
+    void OnCancel() override;
+    // True when nothing would be lost, or the user agreed to end the run or the unfinished tasks.
+    bool ConfirmEnd();
+    // A path from a file dialog or a drop, or a refusal shown to the user when it has no exact
+    // form in the program's code page. False when refused.
+    bool TakeSystemPath(const wchar_t* wide, std::string& path);
+    void ShowRefusedPath(const std::string& shown);
+    // The highlighted row is the task the panel and Remove act on; it has the focus mark too.
+    void SelectTaskRow(int row);
+    void OnKeepSelection();
+    // In list mode the one column's width is every row's width: the list's full client width.
+    void FitColumnToList();
 
     // Refresh and timer.
     void UpdateControls();

@@ -6,8 +6,11 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
+#include <cctype>
 #include <string>
+#include <vector>
 
+#include "CodePageText.h"
 #include "ConversionJob.h"
 #include "RecordingChain.h"
 #include "TaskLoading.h"
@@ -23,7 +26,7 @@ const char* const OUTPUT_TITLE = "Enter output directory and basic file name";
 const DWORD FILE_DIALOG_FLAGS = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
 
 // The path up to and including its last backslash; empty without one. The search steps over
-// double-byte characters, whose trail byte may equal '\'.
+// whole characters: a double-byte character's trail byte may equal '\' (in UTF-8 none does).
 std::string FolderPart(const std::string& path) {
     const char* start = path.c_str();
     const char* lastSlash = nullptr;
@@ -43,13 +46,53 @@ int CTolvaneDlg::ShowMessageBox(const char* text, UINT type) {
 
 INT_PTR CTolvaneDlg::ShowFileDialog(CFileDialog& dialog) { return dialog.DoModal(m_hWnd); }
 
+bool CTolvaneDlg::TakeSystemPath(const wchar_t* wide, std::string& path) {
+    if (ToCodePageExactly(wide, path)) {
+        return true;
+    }
+    ShowRefusedPath(ToCodePageForDisplay(wide));
+    return false;
+}
+
+void CTolvaneDlg::ShowRefusedPath(const std::string& shown) {
+    std::string text =
+        "This path has characters that this system cannot pass on to the "
+        "program unchanged:\n\n" +
+        shown + "\n\nPlease choose a file and folder with other names.";
+    ShowMessageBox(text.c_str(), MB_OK | MB_ICONWARNING);
+}
+
+void CTolvaneDlg::SelectTaskRow(int row) {
+    m_taskList.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+// Set only when it differs: a new width redraws the whole list.
+void CTolvaneDlg::FitColumnToList() {
+    RECT rect;
+    m_taskList.GetClientRect(&rect);
+    if (m_taskList.GetColumnWidth(0) != rect.right - rect.left) {
+        m_taskList.SetColumnWidth(0, rect.right - rect.left);
+    }
+}
+
 void CTolvaneDlg::AddTask(const char* path) {
     int32_t error = LoadTask(m_table, m_taskCount, path);
     if (error == 0) {
         m_taskList.InsertItem(m_taskCount, m_table.tasks[m_taskCount].inputPath, 0);
+        // Wine's list measures its rows from their labels at its first paint with rows: paint
+        // the new row now, then give the rows the list's width.
+        ::UpdateWindow(m_taskList.GetSafeHwnd());
+        FitColumnToList();
         ++m_taskCount;
         // The selection notification makes the row m_selected and refreshes every control.
-        m_taskList.SetItemState(m_taskCount - 1, LVIS_SELECTED, LVIS_SELECTED);
+        SelectTaskRow(m_taskCount - 1);
+        // A chain cut short by a file that is there but refused stays added; the user is told
+        // which file ended it, to remove the task or mend the file and add it again.
+        char note[PATH_CAPACITY] = {};
+        if (FormatChainStop(m_table, m_taskCount - 1, note)) {
+            note[0] = static_cast<char>(::toupper(static_cast<unsigned char>(note[0])));
+            ShowMessageBox(note, MB_OK | MB_ICONWARNING);
+        }
         return;
     }
     char text[TASK_TEXT_CAPACITY] = {};
@@ -61,6 +104,9 @@ void CTolvaneDlg::OnBnClickedAdd() {
     CFileDialog dialog(true, ADD_TITLE, "Wave Files (*.wav)", "*.wav", FILE_DIALOG_FLAGS,
                        m_inputFolder);
     if (ShowFileDialog(dialog) != IDOK) {
+        if (!dialog.GetRefusedPath().empty()) {
+            ShowRefusedPath(dialog.GetRefusedPath());
+        }
         return;
     }
     // Remembered before the load, so a refused file's folder is offered again next time.
@@ -74,11 +120,14 @@ void CTolvaneDlg::OnNMDblclkTaskList(NMHDR*, LRESULT* pResult) {
 }
 
 // Only the first of several dropped files is added; the Add dialog's folder stays as it is.
+// The name is taken whole and wide: a cut or a look-alike would name another file.
 void CTolvaneDlg::OnDropFiles(HDROP drop) {
-    char path[PATH_CAPACITY] = {};
-    UINT length = ::DragQueryFileA(drop, 0, path, sizeof(path));
-    if (length > 0) {
-        AddTask(path);
+    UINT length = ::DragQueryFileW(drop, 0, nullptr, 0);
+    std::vector<wchar_t> wide(length + 1, L'\0');
+    std::string path;
+    if (length > 0 && ::DragQueryFileW(drop, 0, wide.data(), length + 1) == length &&
+        TakeSystemPath(wide.data(), path)) {
+        AddTask(path.c_str());
     }
     ::DragFinish(drop);  // the receiver frees the drop data
     Default();
@@ -94,7 +143,7 @@ void CTolvaneDlg::OnBnClickedRemove() {
     if (m_selected >= m_taskCount) {
         m_selected = m_taskCount - 1;
     }
-    m_taskList.SetItemState(m_selected, LVIS_SELECTED, LVIS_SELECTED);
+    SelectTaskRow(m_selected);
     UpdateControls();
 }
 
@@ -122,6 +171,9 @@ void CTolvaneDlg::OnBnClickedOutputBrowse() {
     }
     CFileDialog dialog(false, OUTPUT_TITLE, nullptr, nullptr, FILE_DIALOG_FLAGS, folder);
     if (ShowFileDialog(dialog) != IDOK) {
+        if (!dialog.GetRefusedPath().empty()) {
+            ShowRefusedPath(dialog.GetRefusedPath());
+        }
         return;
     }
     // m_selected is read after the dialog: ticks during it may have moved the selection.
@@ -156,22 +208,37 @@ void CTolvaneDlg::OnBnClickedStart() {
     m_startButton.SetWindowText("Stop");
 }
 
-void CTolvaneDlg::OnClose() {
-    bool unfinished = false;
+bool CTolvaneDlg::ConfirmEnd() {
+    bool unfinished = m_running;
     for (int i = 0; i < m_taskCount; ++i) {
         if (!m_table.tasks[i].done) {
             unfinished = true;
         }
     }
-    if (unfinished) {
-        int answer = ShowMessageBox(
-            "Do you really want to exit this application?\n\nConversion is not finished.",
-            MB_YESNO | MB_ICONWARNING);
-        if (answer != IDYES) {
-            return;
-        }
+    if (!unfinished) {
+        return true;
     }
-    Default();  // ends the dialog as Cancel does
+    int answer = ShowMessageBox(
+        "Do you really want to exit this application?\n\nConversion is not finished.",
+        MB_YESNO | MB_ICONWARNING);
+    return answer == IDYES;
+}
+
+// Closing the window ends the dialog as Cancel does, after the same question.
+void CTolvaneDlg::OnClose() {
+    OnCancel();
+}
+
+void CTolvaneDlg::OnOK() {
+    if (ConfirmEnd()) {
+        EndDialog(IDOK);
+    }
+}
+
+void CTolvaneDlg::OnCancel() {
+    if (ConfirmEnd()) {
+        EndDialog(IDCANCEL);
+    }
 }
 
 void CTolvaneDlg::OnBnClickedHelp() {
@@ -185,6 +252,17 @@ void CTolvaneDlg::OnLvnItemchangedTaskList(NMHDR* pNMHDR, LRESULT* pResult) {
     if (change->uNewState & LVIS_SELECTED) {
         m_selected = change->iItem;
         UpdateControls();
+    } else if (change->uOldState & LVIS_SELECTED) {
+        // Looked at once the list has finished: a click on another row selects that one next.
+        ::PostMessageA(m_hWnd, WM_KEEP_SELECTION, 0, 0);
     }
     *pResult = 0;
+}
+
+// A click on empty space (or Ctrl+Space) left no row highlighted: the current task keeps it.
+void CTolvaneDlg::OnKeepSelection() {
+    if (m_taskCount > 0 && m_selected >= 0 && m_selected < m_taskCount &&
+        m_taskList.GetSelectedCount() == 0) {
+        SelectTaskRow(m_selected);
+    }
 }

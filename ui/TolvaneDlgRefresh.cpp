@@ -97,7 +97,7 @@ void CTolvaneDlg::OnTimer(UINT_PTR id) {
                 GetJobProgress(m_table, fraction, current);
                 m_progress.SetPos(int(fraction * PROGRESS_RANGE));
                 // The selection notification makes the current task m_selected and refreshes.
-                m_taskList.SetItemState(current, LVIS_SELECTED, LVIS_SELECTED);
+                SelectTaskRow(current);
                 if (m_stopRequested) {
                     m_table.job.state = JOB_ABORT;  // carried out at the next tick
                     m_stopRequested = false;

@@ -4,10 +4,11 @@
 //
 //   make-test-wav OUT [--channels N] [--bits B] [--rate R] [--frames F] [--seed S]
 //                 [--track CHANNEL_INDEX:NAME]... [--originator T] [--date T] [--time T]
-//                 [--sparse-data BYTES] [--size BYTES]
+//                 [--sparse-data BYTES] [--stated-data BYTES] [--size BYTES]
 //
-// Each --track adds the next interleave position (1, 2, ...). --size writes only the first BYTES
-// of the file (a truncated or tiny input).
+// Each --track adds the next interleave position (1, 2, ...). --stated-data puts BYTES into the
+// data chunk's size field whatever the file holds (a header that claims more than there is).
+// --size writes only the first BYTES of the file (a truncated or tiny input).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     WavBytes wav;
     uint32_t frames = 1000;
     unsigned long long sparseData = 0;
+    long long statedData = -1;
     long long size = -1;
     std::vector<IxmlTrack> tracks;
     std::string originator, date, time;
@@ -69,6 +71,8 @@ int main(int argc, char** argv) {
             time = value;
         } else if (option == "--sparse-data") {
             sparseData = number;
+        } else if (option == "--stated-data") {
+            statedData = static_cast<long long>(number);
         } else if (option == "--size") {
             size = static_cast<long long>(number);
         } else {
@@ -86,6 +90,9 @@ int main(int argc, char** argv) {
         wav.Audio({}).StatedDataBytes(static_cast<uint32_t>(sparseData));
     } else {
         wav.Frames(frames);
+        if (statedData >= 0) {
+            wav.StatedDataBytes(static_cast<uint32_t>(statedData));
+        }
     }
     if (!tracks.empty()) {
         wav.Ixml(IxmlDocument(tracks, originator, date, time));

@@ -7,64 +7,9 @@ set -u
 
 CLI=$(realpath "$1")
 GEN=$(realpath "$2")
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-cli-test.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
-
-failures=0
-current=""
-
-fail() {
-    echo "FAIL [$current]: $*" >&2
-    failures=$((failures + 1))
-}
-
-begin() {
-    current=$1
-    echo "--- $current"
-    rm -rf "$WORK/case"
-    mkdir -p "$WORK/case"
-    cd "$WORK/case" || exit 1
-}
-
-# run ARGS...: runs the CLI with stdout/stderr in out.txt/err.txt and its exit status in $rc.
-run() {
-    "$CLI" "$@" >out.txt 2>err.txt
-    rc=$?
-}
-
-expect_rc() {
-    [ "$rc" -eq "$1" ] || fail "exit status $rc, expected $1 (stderr: $(cat err.txt))"
-}
-
-expect_in() {  # expect_in FILE TEXT: TEXT appears as a fixed string in FILE
-    grep -qF -- "$2" "$1" || fail "$1 lacks '$2'; it holds: $(cat "$1")"
-}
-
-expect_files() {  # expect_files PATTERN NAME...: the files matching PATTERN are exactly NAME...
-    local pattern=$1
-    shift
-    local actual expected
-    actual=$(compgen -G "$pattern" | sort | tr '\n' ' ')
-    expected=$(printf '%s\n' "$@" | sed '/^$/d' | sort | tr '\n' ' ')
-    [ "$actual" = "$expected" ] || fail "files '$pattern': got [$actual], expected [$expected]"
-}
-
-# expect_split OUTPUT CHANNELS BITS SAMPLES REMIX INPUT...: OUTPUT has the format that soxi reports
-# and holds exactly the audio of channels REMIX (sox's remix list, e.g. "3" or "1,2") of the inputs
-# played one after the other.
-expect_split() {
-    local output=$1 channels=$2 bits=$3 samples=$4 remix=$5
-    shift 5
-    [ -f "$output" ] || { fail "$output missing"; return; }
-    [ "$(soxi -c "$output")" = "$channels" ] || fail "$output: $(soxi -c "$output") channels"
-    [ "$(soxi -b "$output")" = "$bits" ] || fail "$output: $(soxi -b "$output") bits"
-    [ "$(soxi -s "$output")" = "$samples" ] || fail "$output: $(soxi -s "$output") samples"
-    local remixArgs=()
-    IFS=, read -r -a remixArgs <<<"$remix"
-    sox -V1 "$@" -t raw expected.raw remix "${remixArgs[@]}" || fail "sox could not read $*"
-    sox -V1 "$output" -t raw actual.raw || fail "sox could not read $output"
-    cmp -s expected.raw actual.raw || fail "$output: audio differs from channels $remix of $*"
-}
+CLI_RUN=("$CLI")
+GEN_RUN=("$GEN")
+source "$(dirname "$0")/cli_test_lib.sh"
 
 # A three-file chain, 4 channels 24-bit, with iXML track names on the first file. One name holds a
 # slash, which an output file name cannot; channel index 202 is the recorder's output 2.
@@ -171,7 +116,7 @@ begin "an existing output file fails the task and keeps its bytes"
 printf 'not ours' >take_02.wav
 run take.wav other.wav
 expect_rc 1
-expect_in err.txt "take.wav: Output file can not be created."
+expect_in err.txt "[1/2] take.wav: Output file can not be created: take_02.wav (File exists)"
 expect_in err.txt "other.wav: Conversion done."
 [ "$(cat take_02.wav)" = "not ours" ] || fail "take_02.wav was changed"
 expect_files 'take_*' take_02.wav
@@ -218,6 +163,58 @@ for text in "Members:    QMR07_01.WAV" "QMR07_02.WAV" "QMR07_03.WAV (not include
 done
 expect_files 'QMR07_01_*'
 
+#--- Chains cut short and inputs that are not files
+
+# chain_stops REASON [RUNNER...]: --info on the chain keeps QMR07_01 and 02 and names QMR07_03.WAV
+# and REASON in a warning at load and under the member list. A run that blocks is ended after 20 s.
+chain_stops() {
+    local reason=$1
+    shift
+    "$@" timeout 20 "$CLI" -i QMR07_01.WAV >out.txt 2>err.txt
+    rc=$?
+    expect_rc 0
+    local note="warning: the chain QMR07_01.WAV stops before QMR07_03.WAV: $reason"
+    expect_in err.txt "$note"
+    expect_in out.txt "$note"
+    expect_in out.txt "QMR07_02.WAV"
+    grep -qE '^ +QMR07_03\.WAV' out.txt && fail "QMR07_03.WAV listed as a member"
+}
+
+begin "a chain that stops at a refused member says which file and why"
+chmod 755 "$WORK" "$WORK/case"
+OPEN_REASON="Can not open selected input file."
+make_chain
+rm QMR07_03.WAV
+run -i QMR07_01.WAV
+expect_rc 0
+[ -s err.txt ] && fail "a missing member is not worth a warning: $(cat err.txt)"
+"$GEN" QMR07_03.WAV --channels 4 --bits 24 --rate 44100 --frames 100
+chain_stops "Following input file does not match start file format."
+make_chain
+exec 9<QMR07_03.WAV
+flock -x -n 9 || fail "could not lock QMR07_03.WAV"
+chain_stops "$OPEN_REASON"  # held by this shell, another process
+exec 9<&-
+chmod 000 QMR07_03.WAV
+if [ "$(id -u)" -eq 0 ]; then  # root reads any file: run as nobody
+    chain_stops "$OPEN_REASON" setpriv --reuid=65534 --regid=65534 --clear-groups
+else
+    chain_stops "$OPEN_REASON"
+fi
+rm -f QMR07_03.WAV
+mkdir QMR07_03.WAV
+chain_stops "$OPEN_REASON"
+rmdir QMR07_03.WAV
+mkfifo QMR07_03.WAV
+chain_stops "$OPEN_REASON"
+
+begin "a named pipe as input is refused at once"
+mkfifo pipe.wav
+timeout 20 "$CLI" -i pipe.wav >out.txt 2>err.txt
+rc=$?
+expect_rc 2
+expect_in err.txt "pipe.wav: File could not be added to list. Can not open selected input file."
+
 #--- Progress and stop
 
 begin "progress: one plain line per task off a terminal, redrawn in place on one"
@@ -225,9 +222,10 @@ begin "progress: one plain line per task off a terminal, redrawn in place on one
 "$GEN" two.wav --channels 2 --frames 1000 --seed 9
 run one.wav two.wav
 expect_rc 0
-[ "$(wc -l <err.txt)" -eq 2 ] || fail "expected one line per task, got: $(cat err.txt)"
-expect_in err.txt "[1/2] one.wav: Conversion done."
-expect_in err.txt "[2/2] two.wav: Conversion done."
+[ "$(wc -l <err.txt)" -eq 3 ] || fail "expected one line per task and the total, got: $(cat err.txt)"
+expect_in err.txt "[1/2] one.wav: Conversion done. (3.9 KB in "
+expect_in err.txt "[2/2] two.wav: Conversion done. (3.9 KB in "
+expect_in err.txt "2 of 2 tasks converted (7.8 KB in "
 LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f]' err.txt && fail "control characters off a terminal"
 rm -f one_* two_*
 "$GEN" big.wav --channels 2 --sparse-data 268435456
@@ -238,28 +236,96 @@ expect_in tty.txt "[1/1] big.wav: Conversion done."
 
 begin "Ctrl+C deletes the current task's partial outputs and keeps finished ones"
 "$GEN" first.wav --channels 2 --frames 1000
-"$GEN" big.wav --channels 2 --sparse-data 2147483648
+# Nearly 4 GiB of silence in a sparse file: seconds of work even on a fast, idle machine.
+"$GEN" big.wav --channels 2 --sparse-data 4294000000
 "$GEN" last.wav --channels 2 --frames 1000
 "$CLI" first.wav big.wav last.wav >out.txt 2>err.txt &
 pid=$!
-# Freeze the run as soon as the big task has created its outputs, then deliver Ctrl+C. The loop
-# starts polling at once: the command line copies the 2 GiB in a second or two.
-while ! [ -e big_02.wav ] && kill -0 $pid 2>/dev/null; do :; done
-kill -STOP $pid
-[ -e big_01.wav ] && [ -e big_02.wav ] || fail "the run was not caught in the big task"
-[ -e last_01.wav ] && fail "the run finished before it could be interrupted"
-kill -INT $pid
-kill -CONT $pid
+# Freeze the run as soon as the big task has created its outputs, then deliver Ctrl+C. Polled
+# without any list built first, so the polling starts with the run.
+caught=no
+deadline=$((SECONDS + 120))
+while [ $SECONDS -lt $deadline ]; do
+    if [ -e big_02.wav ]; then
+        kill -STOP $pid 2>/dev/null && caught=yes
+        break
+    fi
+    kill -0 $pid 2>/dev/null || break
+done
+if [ $caught = yes ] && [ -e big_01.wav ] && [ -e big_02.wav ]; then
+    kill -INT $pid
+    kill -CONT $pid
+else
+    fail "the run ended (or never reached the big task) before it could be interrupted:" \
+        "$(cat err.txt)"
+    kill -CONT $pid 2>/dev/null
+    kill -INT $pid 2>/dev/null
+fi
 wait $pid
 rc=$?
+grep -qF "big.wav: Conversion done." err.txt &&
+    fail "the run finished the big task before it could be interrupted"
 expect_rc 130
 expect_in err.txt "big.wav: Stopped; its partial output files were deleted."
 expect_files 'big_*'
 expect_files 'last_*'
 expect_split first_02.wav 1 16 1000 2 first.wav
 
-if [ $failures -ne 0 ]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "all command-line checks passed"
+#--- Signals and standard output (POSIX)
+
+begin "the file size limit fails the task like a full disk and leaves nothing"
+# Two outputs of about 2.4 MB each from two 4 MiB blocks: the copy's two workers both write past
+# the limit, and the line names the file and the reason of the write that failed.
+"$GEN" long.wav --channels 2 --frames 1200000
+"$GEN" short.wav --channels 1 --frames 1000
+(ulimit -f 256 && exec "$CLI" long.wav short.wav) >out.txt 2>err.txt  # 256 KiB
+rc=$?
+expect_rc 1
+expect_in err.txt "[1/2] long.wav: Output file can not be written: long_01.wav (File too large)"
+expect_in err.txt "[2/2] short.wav: Conversion done."
+expect_files 'long_*'
+expect_split short_01.wav 1 16 1000 1 short.wav
+
+begin "a closed pipe on stderr does not end the run"
+"$GEN" one.wav --channels 2 --frames 1000
+"$GEN" two.wav --channels 2 --frames 1000 --seed 9
+# stderr is a pipe whose reader is gone before the program starts: every line it writes fails.
+perl -e 'pipe(my $r, my $w) or die; close $r; open(STDERR, ">&", $w) or die;
+         $SIG{PIPE} = "DEFAULT"; exec @ARGV' "$CLI" one.wav two.wav >out.txt
+rc=$?
+expect_rc 0
+expect_split two_02.wav 1 16 1000 2 two.wav
+
+begin "--dry-run and --info into a closed standard output fail"
+"$GEN" one.wav --channels 2 --frames 10
+for option in -n -i; do
+    "$CLI" $option one.wav >&- 2>err.txt
+    rc=$?
+    expect_rc 1
+    expect_in err.txt "tolvane-cli: write error: Bad file descriptor"
+done
+
+begin "the dry run names a folder that cannot be written, as the run fails on it"
+# Permissions bind root only on a read-only mount: as root, the program runs as nobody.
+as_user() {
+    if [ "$(id -u)" -eq 0 ]; then
+        setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
+    else
+        "$@"
+    fi
+}
+chmod 755 "$WORK"
+"$GEN" one.wav --channels 2 --frames 10
+mkdir locked
+chmod 555 locked
+as_user "$CLI" -n -o locked/Gig one.wav >out.txt 2>err.txt
+rc=$?
+expect_rc 1
+expect_in err.txt "tolvane-cli: locked/Gig_01.wav: the directory cannot be written (Permission denied)"
+as_user "$CLI" -o locked/Gig one.wav >out.txt 2>err.txt
+rc=$?
+expect_rc 1
+expect_in err.txt "one.wav: Output file can not be created: locked/Gig_01.wav (Permission denied)"
+expect_files 'locked/*'
+
+finish

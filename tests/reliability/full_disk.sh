@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A real full disk: the command line converts into a 1 MiB tmpfs. The task must fail with the
-# write error, exit 1, and leave nothing in the full folder. Mounting needs root (CI has it);
+# write error naming the file and the reason, exit 1, and leave nothing in the full folder. Mounting needs root (CI has it);
 # without it the test reports itself skipped (exit 77) with the reason, never a false pass.
 #
 #   full_disk.sh TOLVANE_CLI MAKE_TEST_WAV
@@ -30,8 +30,9 @@ failed=0
 if [ "$rc" -ne 1 ]; then
     echo "FAIL: exit status $rc, expected 1"; failed=1
 fi
-if ! grep -qF "Output file can not be written." "$WORK/out.txt"; then
-    echo "FAIL: no write error reported"; failed=1
+if ! grep -qE "Output file can not be written: $FULL/take_0[12]\.wav \(No space left on device\)" \
+    "$WORK/out.txt"; then
+    echo "FAIL: no write error naming the file and the reason"; failed=1
 fi
 left=$(ls -A "$FULL")
 if [ -n "$left" ]; then
@@ -41,5 +42,5 @@ if [ "$before" != "$(sha256sum "$WORK/in.wav")" ]; then
     echo "FAIL: the input changed"; failed=1
 fi
 cat "$WORK/out.txt"
-[ $failed -eq 0 ] && echo "full disk: exit 1, write error reported, nothing left behind"
+[ $failed -eq 0 ] && echo "full disk: exit 1, write error named, nothing left behind"
 exit $failed

@@ -1,4 +1,5 @@
 // The tests' file layer: the system's calls, with the faults of the installed plan.
+#include <cerrno>
 #include <mutex>
 
 #include "FileAccess.h"
@@ -9,9 +10,17 @@ namespace {
 
 FileFaultPlan* g_plan = nullptr;  // tests run one at a time in a process
 std::mutex g_planLock;            // the command line's runner calls from two threads
+// This thread's last call was a planned fault, not the system's: per thread, like the system's
+// own last error, so each of the runner's workers reads the reason of its own failed call.
+thread_local bool t_lastCallFailed = false;
+
+// What the system would say for a failing disk: an input/output error (on Windows, code 5,
+// "Access is denied.": any code the system can put into words serves).
+constexpr int32_t PLANNED_FAULT_ERROR = EIO;
 
 // Counts the call and tells whether it is the one planned to fail.
 bool Fails(FileOp op) {
+    t_lastCallFailed = false;
     std::lock_guard<std::mutex> hold(g_planLock);
     if (g_plan == nullptr) {
         return false;
@@ -20,6 +29,7 @@ bool Fails(FileOp op) {
     if ((g_plan->op == op && call == g_plan->failAtCall) ||
         (g_plan->alsoOp == op && call == g_plan->alsoAtCall)) {
         g_plan->fired = true;
+        t_lastCallFailed = true;
         return true;
     }
     return false;
@@ -97,4 +107,12 @@ void FileClose(FileHandle file) {
 
 bool FileDelete(const char* path) {
     return !Fails(FILE_OP_DELETE) && PlatformDelete(path);
+}
+
+bool FileNameExists(const char* path) {
+    return PlatformExists(path);
+}
+
+int32_t FileLastError() {
+    return t_lastCallFailed ? PLANNED_FAULT_ERROR : PlatformLastError();
 }

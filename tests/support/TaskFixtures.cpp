@@ -2,6 +2,16 @@
 
 #include <algorithm>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+
+#include "TaskLoading.h"
+#endif
+
 int RunBatch(TaskTable& table, int count, int maxSteps) {
     StartConversion(table, count);
     int steps = 0;
@@ -33,6 +43,8 @@ std::vector<uint8_t> RecordFieldBytes(const TaskRecord& task) {
     AppendField(out, task.chainNumber);
     AppendField(out, task.chainFirst);
     AppendField(out, task.chainLength);
+    AppendField(out, task.chainStopMember);
+    AppendField(out, task.chainStopError);
     AppendField(out, task.totalDataBytes);
     AppendField(out, task.format);
     AppendField(out, task.memberDataBytes);
@@ -55,3 +67,16 @@ bool IsFreeSlot(const TaskRecord& task) {
     std::vector<uint8_t> bytes = RecordFieldBytes(task);
     return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
 }
+
+#ifndef _WIN32
+int32_t LoadTaskWithin(TaskTable& table, int index, const std::string& path,
+                       const std::string& pipe, bool& blocked) {
+    auto load = std::async(std::launch::async,
+                           [&table, index, path] { return LoadTask(table, index, path.c_str()); });
+    blocked = load.wait_for(std::chrono::seconds(10)) != std::future_status::ready;
+    if (blocked) {
+        close(open(pipe.c_str(), O_WRONLY));
+    }
+    return load.get();
+}
+#endif

@@ -24,3 +24,11 @@ std::vector<uint8_t> RecordFieldBytes(const TaskRecord& task);
 
 // True when every field of the record is zero, as in a free slot.
 bool IsFreeSlot(const TaskRecord& task);
+
+#ifndef _WIN32
+// LoadTask on another thread, for a load that meets the named pipe `pipe`. When it has not returned
+// after 10 seconds, `blocked` is set and the pipe's writing end is opened, which releases a load
+// waiting in its open, so the test fails instead of hanging.
+int32_t LoadTaskWithin(TaskTable& table, int index, const std::string& path,
+                       const std::string& pipe, bool& blocked);
+#endif

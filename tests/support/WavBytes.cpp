@@ -59,12 +59,21 @@ WavBytes& WavBytes::ChunkAfterData(const char* tag, std::vector<uint8_t> body) {
     return *this;
 }
 
+WavBytes& WavBytes::BytesBeforeData(std::vector<uint8_t> bytes) {
+    m_beforeData.push_back({"", std::move(bytes)});
+    return *this;
+}
+
 WavBytes& WavBytes::Ixml(const std::string& document) {
     return ChunkAfterData("iXML", std::vector<uint8_t>(document.begin(), document.end()));
 }
 
 // Chunk: tag, size, body, a pad byte when the size is odd.
 void WavBytes::AppendChunk(std::vector<uint8_t>& out, const Chunk& chunk) {
+    if (chunk.tag.empty()) {
+        out.insert(out.end(), chunk.body.begin(), chunk.body.end());
+        return;
+    }
     Tag(out, chunk.tag);
     Le32(out, static_cast<uint32_t>(chunk.body.size()));
     out.insert(out.end(), chunk.body.begin(), chunk.body.end());

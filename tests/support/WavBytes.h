@@ -47,6 +47,9 @@ public:
     WavBytes& ChunkBeforeFmt(const char* tag, std::vector<uint8_t> body);
     WavBytes& ChunkBeforeData(const char* tag, std::vector<uint8_t> body);
     WavBytes& ChunkAfterData(const char* tag, std::vector<uint8_t> body);
+    // Bytes placed as they are between the fmt chunk and the data chunk (after any chunks added
+    // there): a chunk whose size lies, or an odd one without its pad byte.
+    WavBytes& BytesBeforeData(std::vector<uint8_t> bytes);
     WavBytes& Ixml(const std::string& document);  // an iXML chunk behind the data chunk
     WavBytes& TruncateTo(size_t bytes) {
         m_truncate = bytes;
@@ -59,7 +62,7 @@ public:
 
 private:
     struct Chunk {
-        std::string tag;
+        std::string tag;  // empty: the body is written as it is, without a chunk header
         std::vector<uint8_t> body;
     };
     static void AppendChunk(std::vector<uint8_t>& out, const Chunk& chunk);

@@ -3,12 +3,14 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <commdlg.h>
 
 #include <string>
 #include <vector>
 
 #include "DialogHarness.h"
+#include "FileAccess.h"
 #include "TempDir.h"
 
 namespace {
@@ -103,6 +105,70 @@ TEST(Commands, RefusedFilesShowTheReasonAndAddNoRow) {
     EXPECT_EQ(Folder(dir), h.Dlg().m_inputFolder);  // remembered all the same
 }
 
+// A chain cut short by a file that is there but refused is added all the same, and a warning
+// names the file and the reason.
+TEST(Commands, ChainStoppedByARefusedFileIsAddedWithAWarning) {
+    enum Spoil { LOCKED, FOLDER, OTHER_RATE };
+    struct Case {
+        const char* name;
+        Spoil spoil;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"locked", LOCKED, "Can not open selected input file."},
+        {"a folder", FOLDER, "Can not open selected input file."},
+        {"other sample rate", OTHER_RATE, "Following input file does not match start file format."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        // A locked third member is a good one, held open by another opener.
+        std::string first = WriteChain(dir.Path(), c.spoil == LOCKED ? 3 : 2, 2, 100);
+        std::string third = WindowsPath(dir.File("QMR03_09.WAV"));
+        FileHandle held = NO_FILE;
+        if (c.spoil == LOCKED) {
+            held = FileOpenRead(third.c_str());
+            ASSERT_NE(NO_FILE, held);
+        } else if (c.spoil == FOLDER) {
+            ASSERT_TRUE(::CreateDirectoryA(third.c_str(), nullptr));
+        } else {
+            WriteWav(dir.Path(), "QMR03_09.WAV", 2, 100);  // 44100 Hz, the chain 48000 Hz
+        }
+        DialogHarness h;
+        h.Dlg().boxAnswers = {IDOK};
+        h.Drop({first});
+        FileClose(held);
+        EXPECT_EQ(1, h.RowCount());
+        EXPECT_TRUE(h.RowSelected(0));
+        EXPECT_EQ((std::vector<std::string>{"QMR03_07.WAV", "QMR03_08.WAV"}),
+                  h.ComboEntries(IDC_LAST_FILE));
+        ASSERT_EQ(1u, h.Dlg().messageBoxes.size());
+        EXPECT_EQ(std::string("The chain QMR03_07.WAV stops before QMR03_09.WAV: ") + c.reason,
+                  h.Dlg().messageBoxes[0].text);
+        EXPECT_EQ(UINT(MB_OK | MB_ICONWARNING), h.Dlg().messageBoxes[0].type);
+    }
+}
+
+// Under the program's UTF-8 code page any name converts; a name with a lone surrogate (legal
+// on the file system, no text in any code page) has no narrow form: it is refused with a
+// message, never added under a look-alike name. A Japanese name is taken as it is.
+TEST(Commands, DroppedNamesAreTakenExactlyOrRefused) {
+    TempDir dir;
+    std::string japanese = WriteWav(dir.Path(), "\xE6\x97\xA5\xE6\x9C\xAC.wav", 2, 10);
+    std::wstring folder(dir.Path().begin(), dir.Path().end());  // the test's folder is ASCII
+    DialogHarness h;
+    h.DropWide(folder + L"\\\x65E5\x672C.wav");
+    ASSERT_EQ(1, h.RowCount());
+    EXPECT_EQ(japanese, h.RowText(0));
+    EXPECT_TRUE(h.Dlg().messageBoxes.empty());
+
+    h.DropWide(folder + L"\\a\xD800.wav");
+    EXPECT_EQ(1, h.RowCount());
+    ASSERT_EQ(1u, h.Dlg().messageBoxes.size());
+    EXPECT_NE(std::string::npos,
+              h.Dlg().messageBoxes[0].text.find("cannot pass on to the program unchanged"));
+}
+
 TEST(Commands, ThirtyTasksRefuseAnotherByEveryWayOfAdding) {
     TempDir dir;
     std::string path = WriteWav(dir.Path(), "a.wav", 2, 10);
@@ -134,15 +200,21 @@ TEST(Commands, ThirtyTasksRefuseAnotherByEveryWayOfAdding) {
     }
 }
 
-TEST(Commands, RemoveKeepsTheIndexOrTakesTheNewLastRow) {
-    TempDir dir;
+// Three small files a.wav, b.wav, c.wav dropped in turn: three rows, the last one selected.
+std::vector<std::string> DropThreeFiles(DialogHarness& h, const TempDir& dir) {
     std::vector<std::string> paths = {WriteWav(dir.Path(), "a.wav", 2, 10),
                                       WriteWav(dir.Path(), "b.wav", 2, 10),
                                       WriteWav(dir.Path(), "c.wav", 2, 10)};
-    DialogHarness h;
     for (const std::string& p : paths) {
         h.Drop({p});
     }
+    return paths;
+}
+
+TEST(Commands, RemoveKeepsTheIndexOrTakesTheNewLastRow) {
+    TempDir dir;
+    DialogHarness h;
+    std::vector<std::string> paths = DropThreeFiles(h, dir);
     h.SelectRow(1);
     h.Click(IDC_REMOVE);  // a middle row: the next task moves into the selection
     EXPECT_EQ(2, h.RowCount());
@@ -171,6 +243,68 @@ TEST(Commands, RemoveKeepsTheIndexOrTakesTheNewLastRow) {
         EXPECT_EQ("", h.Text(id));
     }
     EXPECT_TRUE(h.Enabled(IDC_ADD));
+}
+
+int NextRow(DialogHarness& h, UINT which) {
+    return int(::SendMessageA(h.Item(IDC_TASK_LIST), LVM_GETNEXTITEM, WPARAM(-1), which));
+}
+
+// A left click of the mouse on the list at a point of its client area.
+void ClickList(DialogHarness& h, POINT at) {
+    LPARAM where = MAKELPARAM(at.x, at.y);
+    ::PostMessageA(h.Item(IDC_TASK_LIST), WM_LBUTTONDOWN, MK_LBUTTON, where);
+    ::PostMessageA(h.Item(IDC_TASK_LIST), WM_LBUTTONUP, 0, where);
+    h.Pump();
+}
+
+TEST(Commands, AClickOnEmptyListSpaceKeepsTheHighlightOnTheTaskThatRemoveRemoves) {
+    TempDir dir;
+    DialogHarness h;
+    std::vector<std::string> paths = DropThreeFiles(h, dir);
+    EXPECT_EQ(2, NextRow(h, LVNI_FOCUSED));  // the focus mark is on the highlighted row
+
+    RECT first{LVIR_BOUNDS, 0, 0, 0}, last{LVIR_BOUNDS, 0, 0, 0};
+    ::SendMessageA(h.Item(IDC_TASK_LIST), LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+    ::SendMessageA(h.Item(IDC_TASK_LIST), LVM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&last));
+    ClickList(h, {(first.left + first.right) / 2, (first.top + first.bottom) / 2});
+    ASSERT_EQ(0, h.Dlg().m_selected);  // a click on a row still selects it
+    ASSERT_TRUE(h.RowSelected(0));
+
+    ClickList(h, {last.left + 5, last.bottom + 30});  // empty space below the rows
+    EXPECT_TRUE(h.RowSelected(0));
+    EXPECT_EQ(0, h.Dlg().m_selected);
+    EXPECT_EQ(0, NextRow(h, LVNI_FOCUSED));
+
+    h.Click(IDC_REMOVE);  // removes the highlighted row, and only that one
+    ASSERT_EQ(2, h.RowCount());
+    EXPECT_EQ(paths[1], h.RowText(0));
+    EXPECT_EQ(paths[2], h.RowText(1));
+    EXPECT_EQ(NextRow(h, LVNI_SELECTED), NextRow(h, LVNI_FOCUSED));
+}
+
+// In list mode the column's width is every row's width: the whole list, from the first row on
+// and after a longer one.
+TEST(Commands, EveryRowIsAsWideAsTheList) {
+    TempDir dir;
+    std::string gig = dir.Path() + "/Recordings 2024-05-01 Gig at the Old Town Hall";
+    std::string deep = gig + "/Stage Box A";
+    ASSERT_TRUE(::CreateDirectoryA(WindowsPath(gig).c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryA(WindowsPath(deep).c_str(), nullptr));
+    DialogHarness h;
+    HWND list = h.Item(IDC_TASK_LIST);
+    RECT client;
+    ::GetClientRect(list, &client);
+    for (const std::string& path : {WriteWav(dir.Path(), "a.wav", 2, 10),
+                                    WriteWav(deep, "QMR03_07 with a long name.wav", 2, 10)}) {
+        SCOPED_TRACE(path);
+        h.Drop({path});
+        ::GetClientRect(list, &client);
+        EXPECT_EQ(client.right - client.left, ::SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0));
+        RECT row{LVIR_BOUNDS, 0, 0, 0};
+        int last = h.RowCount() - 1;
+        ::SendMessageA(list, LVM_GETITEMRECT, WPARAM(last), reinterpret_cast<LPARAM>(&row));
+        EXPECT_EQ(client.right - client.left, row.right - row.left);
+    }
 }
 
 TEST(Commands, LastFileAndFormatChangeTheTaskAndItsTexts) {

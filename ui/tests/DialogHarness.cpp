@@ -108,6 +108,19 @@ void DialogHarness::Drop(const std::vector<std::string>& paths) {
     Pump();
 }
 
+void DialogHarness::DropWide(const std::wstring& path) {
+    size_t bytes = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
+    HGLOBAL memory = ::GlobalAlloc(GHND, bytes);
+    auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), path.c_str(),
+                (path.size() + 1) * sizeof(wchar_t));
+    ::GlobalUnlock(memory);
+    ::SendMessageA(Hwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+    Pump();
+}
+
 void DialogHarness::SelectRow(int row) {
     LVITEMA item{};
     item.state = LVIS_SELECTED;

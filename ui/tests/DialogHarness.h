@@ -68,6 +68,7 @@ public:
     void ChooseCombo(int id, int index);      // a selection change made by the user
     void DoubleClickList();                   // NM_DBLCLK on empty list space
     void Drop(const std::vector<std::string>& paths);
+    void DropWide(const std::wstring& path);  // one file, as the shell drops it (wide names)
     void SelectRow(int row);
     void Tick(UINT_PTR id = TIMER_ID);        // one WM_TIMER, as the timer sends it
     // Dispatches pending posted messages, leaving out the real timer's ticks so that a test

@@ -11,12 +11,13 @@
 #include "DialogHarness.h"
 #include "TempDir.h"
 #include "TolvaneApp.h"
+#include "TolvaneVersion.h"
 
 namespace {
 
 TEST(MainWindow, OpensWithAnEmptyListAndEveryPropertyControlDisabled) {
     DialogHarness h;
-    EXPECT_EQ("Tolvane - V. 1.31", h.Caption());
+    EXPECT_EQ(TOLVANE_CAPTION, h.Caption());
     struct EnableCase {
         int id;
         bool enabled;
@@ -85,6 +86,7 @@ struct AboutSeen {
     HWND owner = nullptr;
     std::vector<std::string> texts;
     bool mainDisabled = false;
+    RECT rect{};
 };
 AboutSeen g_about;
 HWND g_main = nullptr;
@@ -92,7 +94,9 @@ HWND g_main = nullptr;
 BOOL CALLBACK CollectText(HWND child, LPARAM) {
     char text[128] = {};
     ::GetWindowTextA(child, text, sizeof(text));
-    if (text[0] != '\0' && text[0] != '\xFF') {  // the icon static holds a resource ordinal
+    // The icon static's text is a resource ordinal, not text (in UTF-8 it reads as U+FFFD).
+    bool icon = (::GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
+    if (text[0] != '\0' && !icon) {
         g_about.texts.push_back(text);
     }
     return TRUE;
@@ -105,6 +109,7 @@ BOOL CALLBACK FindAbout(HWND hwnd, LPARAM) {
         g_about.about = hwnd;
         g_about.owner = ::GetWindow(hwnd, GW_OWNER);
         g_about.mainDisabled = !::IsWindowEnabled(g_main);
+        ::GetWindowRect(hwnd, &g_about.rect);
         ::EnumChildWindows(hwnd, CollectText, 0);
         ::PostMessageA(::GetDlgItem(hwnd, IDOK), BM_CLICK, 0, 0);
     }
@@ -133,10 +138,30 @@ TEST(MainWindow, AboutCommandAndItsLowBitsOpenTheAboutBox) {
         ASSERT_NE(nullptr, seen.about);
         EXPECT_EQ(h.Hwnd(), seen.owner);
         EXPECT_TRUE(seen.mainDisabled);  // modal: the main window waits
-        EXPECT_EQ((std::vector<std::string>{"Tolvane", "OK", "Version 1.31"}), seen.texts);
+        EXPECT_EQ((std::vector<std::string>{"Tolvane", "OK", "Version " TOLVANE_VERSION}),
+                  seen.texts);
         EXPECT_FALSE(::IsWindow(seen.about));
         EXPECT_TRUE(::IsWindowEnabled(h.Hwnd()));
     }
+}
+
+POINT Centre(const RECT& r) {
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// The main window opens centred on the screen's work area, the About box centred over it.
+TEST(MainWindow, OpensCentredAndTheAboutBoxCentredOverIt) {
+    DialogHarness h;
+    RECT work, main;
+    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    ::GetWindowRect(h.Hwnd(), &main);
+    EXPECT_NEAR(Centre(work).x, Centre(main).x, 1);
+    EXPECT_NEAR(Centre(work).y, Centre(main).y, 1);
+
+    AboutSeen seen = SystemCommand(h, IDM_ABOUTBOX);
+    ASSERT_NE(nullptr, seen.about);
+    EXPECT_NEAR(Centre(main).x, Centre(seen.rect).x, 1);
+    EXPECT_NEAR(Centre(main).y, Centre(seen.rect).y, 1);
 }
 
 TEST(MainWindow, OtherSystemCommandsKeepTheirEffect) {
@@ -165,7 +190,7 @@ StartSeen g_start;
 BOOL CALLBACK FindMain(HWND hwnd, LPARAM) {
     char caption[64] = {};
     ::GetWindowTextA(hwnd, caption, sizeof(caption));
-    if (std::string(caption) == "Tolvane - V. 1.31" && !g_start.closed) {
+    if (std::string(caption) == TOLVANE_CAPTION && !g_start.closed) {
         g_start.caption = caption;
         g_start.startEnabled = ::IsWindowEnabled(::GetDlgItem(hwnd, IDC_START)) != FALSE;
         g_start.closed = true;
@@ -194,7 +219,7 @@ TEST(Application, InitInstanceRunsTheMainDialogUntilItIsClosed) {
     EXPECT_FALSE(app.InitInstance());  // no message loop of the application follows
     ::KillTimer(nullptr, timer);
     EXPECT_TRUE(g_start.closed);
-    EXPECT_EQ("Tolvane - V. 1.31", g_start.caption);
+    EXPECT_EQ(TOLVANE_CAPTION, g_start.caption);
     EXPECT_FALSE(g_start.startEnabled);
     EXPECT_EQ(nullptr, app.m_pMainWnd);
     EXPECT_EQ("Vom lokalen Anwendungs-Assistenten generierte Anwendungen", app.GetRegistryKey());
@@ -227,7 +252,7 @@ BOOL CALLBACK FindProcessMain(HWND hwnd, LPARAM param) {
     ::GetWindowThreadProcessId(hwnd, &owner);
     char caption[64] = {};
     ::GetWindowTextA(hwnd, caption, sizeof(caption));
-    if (owner == search->processId && std::string(caption) == "Tolvane - V. 1.31") {
+    if (owner == search->processId && std::string(caption) == TOLVANE_CAPTION) {
         search->found = hwnd;
         return FALSE;
     }

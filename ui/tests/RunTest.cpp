@@ -226,22 +226,78 @@ TEST(Close, AsksOnlyWhileTasksAreUnfinished) {
     }
 }
 
-TEST(Close, EscapeDuringARunEndsAtOnceAndDeletesOnlyTheCurrentTasksOutputs) {
-    TempDir in, out;
-    DialogHarness h;
-    AddTwoTasks(h, in, out);
-    h.Click(IDC_START);
-    TickUntilCopying(h, 1);
-    HWND dialog = h.Hwnd();
-    // Escape as the keyboard delivers it to the focused control of the dialog.
-    ::SetFocus(h.Item(IDC_TASK_LIST));
-    ::PostMessageA(h.Item(IDC_TASK_LIST), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+// Enter and Escape as the keyboard delivers them to the focused control of the dialog.
+void PressKey(DialogHarness& h, int control, WPARAM key) {
+    ::SetFocus(h.Item(control));
+    ::PostMessageA(h.Item(control), WM_KEYDOWN, key, 0x00010001);
+    ::PostMessageA(h.Item(control), WM_KEYUP, key, 0xC0010001);
     h.Pump();
-    EXPECT_FALSE(::IsWindow(dialog));
-    EXPECT_TRUE(h.Dlg().messageBoxes.empty());
-    EXPECT_EQ(JOB_ABORT, h.Dlg().m_table.job.state);
-    h.DestroyDialogObject();  // the table's teardown releases the cut-off run
-    EXPECT_EQ(SMALL_OUTPUTS, out.List());
+}
+
+enum class Situation { RUNNING, UNFINISHED, ALL_DONE };
+
+struct KeyCase {
+    const char* name;
+    WPARAM key;
+    int control;  // where the focus is
+    Situation situation;
+    int answer;  // to the close question; 0: none expected
+};
+
+// Enter (OK) and Escape (Cancel) ask as closing the window does. No keeps the window, the run
+// and every file; Yes ends as Close does: the run's partial outputs of its current task go.
+TEST(Close, EnterAndEscapeAskLikeCloseWhenSomethingIsUnfinished) {
+    const KeyCase cases[] = {
+        {"Escape during a run, No", VK_ESCAPE, IDC_TASK_LIST, Situation::RUNNING, IDNO},
+        {"Enter during a run, Yes", VK_RETURN, IDC_TASK_LIST, Situation::RUNNING, IDYES},
+        {"Enter in a combo, unfinished, No", VK_RETURN, IDC_LAST_FILE, Situation::UNFINISHED, IDNO},
+        {"Escape, unfinished, Yes", VK_ESCAPE, IDC_TASK_LIST, Situation::UNFINISHED, IDYES},
+        {"Escape, all done", VK_ESCAPE, IDC_TASK_LIST, Situation::ALL_DONE, 0},
+        {"Enter, all done", VK_RETURN, IDC_TASK_LIST, Situation::ALL_DONE, 0},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir in, out;
+        DialogHarness h;
+        AddTwoTasks(h, in, out);
+        if (c.situation != Situation::UNFINISHED) {
+            h.Click(IDC_START);
+            TickUntilCopying(h, 1);
+        }
+        if (c.situation == Situation::ALL_DONE) {
+            for (int i = 0; i < 200 && h.Dlg().m_running; ++i) {
+                h.Tick();
+            }
+            ASSERT_FALSE(h.Dlg().m_running);
+        }
+        std::vector<std::string> before = out.List();
+        HWND dialog = h.Hwnd();
+        if (c.answer != 0) {
+            h.Dlg().boxAnswers = {c.answer};
+        }
+        PressKey(h, c.control, c.key);
+
+        ASSERT_EQ(c.answer != 0 ? 1u : 0u, h.Dlg().messageBoxes.size());
+        if (c.answer != 0) {
+            EXPECT_EQ("Do you really want to exit this application?\n\nConversion is not finished.",
+                      h.Dlg().messageBoxes[0].text);
+        }
+        bool ends = c.answer != IDNO;
+        EXPECT_EQ(ends, !::IsWindow(dialog));
+        bool running = c.situation == Situation::RUNNING;
+        if (!ends) {
+            EXPECT_EQ(running, h.Dlg().m_running);
+            EXPECT_NE(JOB_ABORT, h.Dlg().m_table.job.state);
+            EXPECT_EQ(before, out.List());
+            continue;
+        }
+        h.DestroyDialogObject();  // the table's teardown releases a cut-off run
+        if (running) {
+            EXPECT_EQ(SMALL_OUTPUTS, out.List());  // only the current task's files are gone
+        } else {
+            EXPECT_EQ(before, out.List());
+        }
+    }
 }
 
 }  // namespace

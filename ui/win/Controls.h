@@ -61,6 +61,13 @@ public:
     int InsertItem(int index, const char* text, int image);
     bool DeleteItem(int index) { return SendMessage(LVM_DELETEITEM, WPARAM(index)) != 0; }
     int GetItemCount() const { return int(SendMessage(LVM_GETITEMCOUNT)); }
+    int GetSelectedCount() const { return int(SendMessage(LVM_GETSELECTEDCOUNT)); }
+    int GetColumnWidth(int column) const {
+        return int(SendMessage(LVM_GETCOLUMNWIDTH, WPARAM(column)));
+    }
+    bool SetColumnWidth(int column, int width) {
+        return SendMessage(LVM_SETCOLUMNWIDTH, WPARAM(column), MAKELPARAM(width, 0)) != 0;
+    }
     bool SetItemState(int index, UINT state, UINT mask);
     UINT GetItemState(int index, UINT mask) const {
         return UINT(SendMessage(LVM_GETITEMSTATE, WPARAM(index), LPARAM(mask)));

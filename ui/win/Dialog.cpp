@@ -17,14 +17,19 @@ CDialogEx::~CDialogEx() {
 INT_PTR CDialogEx::DoModal() {
     m_ended = false;
     m_result = -1;
-    if (!Create()) {
-        return -1;
-    }
-    m_modal = true;
+    // The parent waits from the start: a dialog that finds its owner disabled knows it is modal
+    // (and is centred over it).
     bool parentDisabled = m_parent && ::IsWindowEnabled(m_parent);
     if (parentDisabled) {
         ::EnableWindow(m_parent, FALSE);
     }
+    if (!Create()) {
+        if (parentDisabled) {
+            ::EnableWindow(m_parent, TRUE);
+        }
+        return -1;
+    }
+    m_modal = true;
     ::ShowWindow(m_hWnd, SW_SHOW);
     MSG msg;
     while (!m_ended) {
@@ -81,6 +86,42 @@ void CDialogEx::OnHelpInfo() {
     }
 }
 
+// As the dialog framework does: a top-level dialog that has no place of its own (no DS_CENTER,
+// not moved by OnInitDialog) and is modal or unowned opens centred: over its owner when that is
+// on screen, otherwise on the work area of its monitor. It never hangs out of the work area.
+void CDialogEx::CenterIfUnplaced(const RECT& before) {
+    LONG style = ::GetWindowLongA(m_hWnd, GWL_STYLE);
+    if (style & (WS_CHILD | DS_CENTER | DS_CENTERMOUSE)) {
+        return;
+    }
+    RECT now;
+    ::GetWindowRect(m_hWnd, &now);
+    if (now.left != before.left || now.top != before.top) {
+        return;
+    }
+    HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
+    if (owner && ::IsWindowEnabled(owner)) {
+        return;  // a modeless window of its owner stays where it was put
+    }
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    ::GetMonitorInfoA(::MonitorFromWindow(owner ? owner : m_hWnd, MONITOR_DEFAULTTOPRIMARY),
+                      &monitor);
+    const RECT& work = monitor.rcWork;
+    RECT around = work;
+    if (owner && ::IsWindowVisible(owner) && !::IsIconic(owner)) {
+        ::GetWindowRect(owner, &around);
+    }
+    LONG width = now.right - now.left, height = now.bottom - now.top;
+    LONG x = (around.left + around.right - width) / 2;
+    LONG y = (around.top + around.bottom - height) / 2;
+    x = x + width > work.right ? work.right - width : x;
+    y = y + height > work.bottom ? work.bottom - height : y;
+    x = x < work.left ? work.left : x;
+    y = y < work.top ? work.top : y;
+    ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 const MessageMap* CDialogEx::GetThisMessageMap() {
     static const MessageMapEntry entries[] = {
         OnCommand(IDOK, BN_CLICKED, &CDialogEx::OnOK),
@@ -112,7 +153,11 @@ INT_PTR CALLBACK CDialogEx::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 INT_PTR CDialogEx::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_INITDIALOG) {
-        return OnInitDialog();
+        RECT before;
+        ::GetWindowRect(m_hWnd, &before);
+        BOOL result = OnInitDialog();
+        CenterIfUnplaced(before);
+        return result;
     }
     for (const MessageMap* map = GetMessageMap(); map; map = map->base) {
         for (size_t i = 0; i < map->count; ++i) {

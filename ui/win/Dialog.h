@@ -1,6 +1,7 @@
 // Modal dialogs from templates in the resources. One static dialog procedure finds the object
 // and walks its message map (most derived class first, entries in declared order); handlers
-// get typed arguments. Enter and Escape reach OnOK and OnCancel, which end the dialog.
+// get typed arguments. Enter and Escape reach OnOK and OnCancel, which end the dialog. A modal
+// or unowned dialog without a place of its own opens centred (over its owner, or on the screen).
 #pragma once
 
 #include <windows.h>
@@ -139,6 +140,7 @@ private:
     INT_PTR HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
     bool Matches(const MessageMapEntry& e, UINT msg, WPARAM wp, LPARAM lp) const;
     INT_PTR Call(const MessageMapEntry& e, WPARAM wp, LPARAM lp);
+    void CenterIfUnplaced(const RECT& before);
 
     UINT m_templateId;
     HWND m_parent;

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "CodePageText.h"
+
 namespace {
 
 std::wstring Widen(const std::string& text) {
@@ -12,13 +14,6 @@ std::wstring Widen(const std::string& text) {
     std::vector<wchar_t> wide(size_t(n > 0 ? n : 1), L'\0');
     ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), n);
     return std::wstring(wide.data());
-}
-
-std::string Narrow(const wchar_t* text) {
-    int n = ::WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::vector<char> narrow(size_t(n > 0 ? n : 1), '\0');
-    ::WideCharToMultiByte(CP_ACP, 0, text, -1, narrow.data(), n, nullptr, nullptr);
-    return std::string(narrow.data());
 }
 
 // Releases a COM interface at the end of a scope.
@@ -45,14 +40,22 @@ CFileDialog::CFileDialog(bool open, const char* title, const char* filterName,
 
 INT_PTR CFileDialog::DoModal(HWND owner) {
     m_path.clear();
+    m_widePath.clear();
+    m_refused.clear();
     bool available = false;
     INT_PTR result = RunItemDialog(owner, available);
     if (!available) {
         result = RunClassicDialog(owner);
     }
-    if (result == IDOK && m_path.size() >= size_t(PATH_BUFFER_CHARS)) {
-        m_path.clear();  // would not fit the file-name buffer: never use a cut path
+    // The buffer counts wide characters: a UTF-8 path may take more bytes than that.
+    if (result == IDOK && m_widePath.size() >= size_t(PATH_BUFFER_CHARS)) {
+        result = IDCANCEL;  // would not fit the file-name buffer: never use a cut path
+    } else if (result == IDOK && !ToCodePageExactly(m_widePath.c_str(), m_path)) {
+        m_refused = ToCodePageForDisplay(m_widePath.c_str());
         result = IDCANCEL;
+    }
+    if (result != IDOK) {
+        m_path.clear();
     }
     return result;
 }
@@ -95,7 +98,7 @@ INT_PTR CFileDialog::RunItemDialog(HWND owner, bool& available) {
                 wchar_t* path = nullptr;
                 if (SUCCEEDED(dialog.p->GetResult(&item.p)) &&
                     SUCCEEDED(item.p->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
-                    m_path = Narrow(path);
+                    m_widePath = path;
                     ::CoTaskMemFree(path);
                     result = IDOK;
                 }
@@ -109,24 +112,25 @@ INT_PTR CFileDialog::RunItemDialog(HWND owner, bool& available) {
 }
 
 INT_PTR CFileDialog::RunClassicDialog(HWND owner) {
-    char path[PATH_BUFFER_CHARS] = {};
-    std::string filter;  // pairs of NUL-terminated texts, ended by one more NUL
+    wchar_t path[PATH_BUFFER_CHARS] = {};
+    std::wstring filter;  // pairs of NUL-terminated texts, ended by one more NUL
     if (!m_filterPattern.empty()) {
-        filter = m_filterName + '\0' + m_filterPattern + '\0';
+        filter = Widen(m_filterName) + L'\0' + Widen(m_filterPattern) + L'\0';
     }
-    OPENFILENAMEA ofn{};
+    std::wstring title = Widen(m_title), folder = Widen(m_initialFolder);
+    OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof(ofn);
     ofn.hwndOwner = owner;
     ofn.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
     ofn.lpstrFile = path;
     ofn.nMaxFile = PATH_BUFFER_CHARS;
-    ofn.lpstrTitle = m_title.c_str();
-    ofn.lpstrInitialDir = m_initialFolder.empty() ? nullptr : m_initialFolder.c_str();
+    ofn.lpstrTitle = title.c_str();
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     ofn.Flags = m_flags | OFN_EXPLORER;
-    BOOL ok = m_open ? ::GetOpenFileNameA(&ofn) : ::GetSaveFileNameA(&ofn);
+    BOOL ok = m_open ? ::GetOpenFileNameW(&ofn) : ::GetSaveFileNameW(&ofn);
     if (!ok) {
         return IDCANCEL;
     }
-    m_path = path;
+    m_widePath = path;
     return IDOK;
 }

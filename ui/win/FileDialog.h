@@ -1,5 +1,6 @@
 // The open and save file dialogs: the common-item dialog where the system has it, the classic
-// common dialog otherwise. Paths come back in the system code page, like every path here.
+// common dialog otherwise. Paths come back in the active code page (UTF-8 under the program's
+// manifest), like every path here, and only in their exact form.
 #pragma once
 
 #include <windows.h>
@@ -13,9 +14,11 @@ public:
     CFileDialog(bool open, const char* title, const char* filterName, const char* filterPattern,
                 DWORD flags, const std::string& initialFolder);
 
-    // IDOK with a chosen path, IDCANCEL otherwise (also for a path longer than the buffer).
+    // IDOK with a chosen path, IDCANCEL otherwise: also for a path longer than the buffer, and
+    // for one without an exact form in the code page (GetRefusedPath then shows it).
     INT_PTR DoModal(HWND owner);
     const std::string& GetPathName() const { return m_path; }
+    const std::string& GetRefusedPath() const { return m_refused; }
 
     bool IsOpen() const { return m_open; }
     const std::string& GetTitle() const { return m_title; }
@@ -39,4 +42,6 @@ private:
     DWORD m_flags;
     std::string m_initialFolder;
     std::string m_path;
+    std::wstring m_widePath;
+    std::string m_refused;
 };

@@ -1,19 +1,33 @@
 #include "WinApp.h"
 
+#include <vector>
+
+#include "CodePageText.h"
 #include "Wnd.h"
 #include "resource.h"
 
 namespace {
+
 CWinApp* g_app = nullptr;
+
+// The program's path in full: in UTF-8 a folder name may take more bytes than MAX_PATH.
+std::string ModulePath() {
+    std::vector<wchar_t> module(32768, L'\0');
+    ::GetModuleFileNameW(nullptr, module.data(), DWORD(module.size()));
+    std::string path;
+    if (!ToCodePageExactly(module.data(), path)) {
+        path = ToCodePageForDisplay(module.data());  // the help file cannot be named then
+    }
+    return path;
 }
+
+}  // namespace
 
 CWinApp* AfxGetApp() { return g_app; }
 
 CWinApp::CWinApp() {
     g_app = this;
-    char module[MAX_PATH] = {};
-    ::GetModuleFileNameA(nullptr, module, MAX_PATH);
-    std::string path(module);
+    std::string path = ModulePath();
     size_t slash = path.find_last_of("\\/");
     size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     size_t dot = path.find_last_of('.');

@@ -9,6 +9,7 @@
 #include <commctrl.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -20,11 +21,17 @@
 #include "TaskLoading.h"
 #include "TaskTable.h"
 #include "TempDir.h"
+#include "TolvaneVersion.h"
+#include "WavBytes.h"
 #include "resource.h"
 
 namespace {
 
 std::string g_exe, g_work, g_artefacts;
+// "Aufnahmen Größe 録音" (the wrapper script expects the inputs there).
+const char* const INPUT_FOLDER =
+    "Aufnahmen Gr\xC3\xB6\xC3\x9F"
+    "e \xE9\x8C\xB2\xE9\x9F\xB3";
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
     for (int waited = 0; waited < timeoutMs; waited += 20) {
@@ -36,13 +43,15 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
     return done();
 }
 
+// The visible top-level window of this caption, or null.
+HWND VisibleWindow(const char* caption) {
+    HWND found = ::FindWindowA(nullptr, caption);
+    return found != nullptr && ::IsWindowVisible(found) ? found : nullptr;
+}
+
 HWND WaitForWindow(const char* caption, int timeoutMs = 20000) {
     HWND found = nullptr;
-    WaitFor(
-        [&] {
-            return (found = ::FindWindowA(nullptr, caption)) != nullptr && ::IsWindowVisible(found);
-        },
-        timeoutMs);
+    WaitFor([&] { return (found = VisibleWindow(caption)) != nullptr; }, timeoutMs);
     return found;
 }
 
@@ -74,6 +83,18 @@ void Click(HWND hwnd, int fromRight = -1, int fromTop = -1) {
             fromTop < 0 ? (r.top + r.bottom) / 2 : r.top + fromTop);
 }
 
+// A click on a busy desktop may only activate the window or arrive before the window takes
+// input; a user clicks again. Clicks until `effect` shows, at most three times.
+bool ClickUntil(HWND hwnd, const std::function<bool()>& effect, int timeoutMs = 5000) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Click(hwnd);
+        if (WaitFor(effect, timeoutMs)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void Key(WORD vk) {
     INPUT input[2] = {};
     input[0].type = INPUT_KEYBOARD;
@@ -85,11 +106,15 @@ void Key(WORD vk) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
+// Types UTF-8 text as the characters it holds (UTF-16 units, as the keyboard delivers them).
 void Type(const std::string& text) {
-    for (char c : text) {
+    std::wstring wide(text.size(), L'\0');
+    wide.resize(size_t(::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), &wide[0],
+                                             int(wide.size()))));
+    for (wchar_t c : wide) {
         INPUT input[2] = {};
         input[0].type = INPUT_KEYBOARD;
-        input[0].ki.wScan = WORD(static_cast<unsigned char>(c));
+        input[0].ki.wScan = WORD(c);
         input[0].ki.dwFlags = KEYEVENTF_UNICODE;
         input[1] = input[0];
         input[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
@@ -132,13 +157,13 @@ void AnswerFileDialog(HWND dialog, const std::string& path) {
     ASSERT_TRUE(WaitFor([&] { return WindowText(field) == path; }, 5000))
         << "typed into the name field: " << WindowText(field);
     HWND confirm = ::GetDlgItem(dialog, IDOK);
+    auto closed = [&] { return !::IsWindow(dialog) || !::IsWindowVisible(dialog); };
     if (confirm != nullptr && ::IsWindowVisible(confirm)) {
-        Click(confirm);
+        ASSERT_TRUE(ClickUntil(confirm, closed)) << "the file dialog did not close";
     } else {
         Key(VK_RETURN);
+        ASSERT_TRUE(WaitFor(closed, 10000)) << "the file dialog did not close";
     }
-    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(dialog) || !::IsWindowVisible(dialog); }, 10000))
-        << "the file dialog did not close";
 }
 
 // The whole screen (the Wine virtual desktop) as a 24-bit BMP.
@@ -207,10 +232,15 @@ std::vector<std::string> ExpectedOutputs(const std::string& input, const std::st
     return names;
 }
 
+// The chain lies in a folder named in Japanese and with umlauts, the outputs get an umlaut:
+// the program (UTF-8 under its manifest, as this driver) must keep every name as it is.
 TEST(EndToEnd, ConvertsAChainIntoTwoChannelFilesThroughTheRealWindow) {
-    std::string in = g_work + "\\in", out = g_work + "\\out";
+    std::string in = g_work + "\\in\\" + INPUT_FOLDER, out = g_work + "\\out";
+    ASSERT_TRUE(::CreateDirectoryA(in.c_str(), nullptr));
     std::string first = WriteChain(in, 3, 8, 400000);  // about 19 MiB: several ticks of work
-    std::string base = out + "\\Gig";
+    std::string base = out +
+                       "\\Gig Gr\xC3\xB6\xC3\x9F"
+                       "e";
     std::vector<std::string> expected = ExpectedOutputs(first, base);
     ASSERT_EQ(4u, expected.size());
 
@@ -221,12 +251,13 @@ TEST(EndToEnd, ConvertsAChainIntoTwoChannelFilesThroughTheRealWindow) {
     std::string command = "\"" + g_exe + "\"";
     ASSERT_TRUE(::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
                                  g_work.c_str(), &startup, &process));
-    HWND main = WaitForWindow("Tolvane - V. 1.31");
+    HWND main = WaitForWindow(TOLVANE_CAPTION);
     ASSERT_NE(nullptr, main);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-    Click(::GetDlgItem(main, IDC_ADD));
-    HWND add = WaitForWindow("Select first input file for new task");
+    HWND add = nullptr;
+    ClickUntil(::GetDlgItem(main, IDC_ADD),
+               [&] { return (add = VisibleWindow("Select first input file for new task")); });
     ASSERT_NE(nullptr, add);
     ASSERT_NO_FATAL_FAILURE(AnswerFileDialog(add, first));
     ASSERT_TRUE(WaitFor(
@@ -237,8 +268,10 @@ TEST(EndToEnd, ConvertsAChainIntoTwoChannelFilesThroughTheRealWindow) {
     EXPECT_EQ("No output directory and file name selected.",
               WindowText(::GetDlgItem(main, IDC_STATE)));
 
-    Click(::GetDlgItem(main, IDC_OUTPUT_BROWSE));
-    HWND output = WaitForWindow("Enter output directory and basic file name");
+    HWND output = nullptr;
+    ClickUntil(::GetDlgItem(main, IDC_OUTPUT_BROWSE), [&] {
+        return (output = VisibleWindow("Enter output directory and basic file name"));
+    });
     ASSERT_NE(nullptr, output);
     ASSERT_NO_FATAL_FAILURE(AnswerFileDialog(output, base));
     ASSERT_TRUE(WaitFor([&] { return WindowText(::GetDlgItem(main, IDC_OUTPUT)) == base; }, 10000));
@@ -275,8 +308,7 @@ TEST(EndToEnd, ConvertsAChainIntoTwoChannelFilesThroughTheRealWindow) {
     Screenshot("end-to-end-ready.bmp");
 
     HWND start = ::GetDlgItem(main, IDC_START);
-    Click(start);
-    ASSERT_TRUE(WaitFor([&] { return WindowText(start) == "Stop"; }, 5000));
+    ASSERT_TRUE(ClickUntil(start, [&] { return WindowText(start) != "Start"; }));
     HWND progress = ::GetDlgItem(main, IDC_PROGRESS);
     WaitFor([&] { return ::SendMessageA(progress, PBM_GETPOS, 0, 0) > 0; }, 10000);
     Screenshot("end-to-end-running.bmp");
@@ -313,6 +345,179 @@ TEST(EndToEnd, ConvertsAChainIntoTwoChannelFilesThroughTheRealWindow) {
         }
         std::fclose(f);
     }
+}
+
+//--- The README's pictures (run by `make screenshot`, not by the tests): the drive letters D: and
+// E: are temporary folders that the script maps; the recordings are sparse files.
+
+const char* const TRACKS[] = {
+    "Kick In",   "Kick Out", "Snare Top", "Snare Bottom", "Hi-Hat",   "Tom 1",     "Tom 2",
+    "Floor Tom", "OH L",     "OH R",      "Bass DI",      "Bass Mic", "Gtr Clean", "Gtr Crunch",
+    "Keys L",    "Keys R",   "Piano L",   "Piano R",      "Vox Lead", "Vox BV 1",  "Vox BV 2",
+    "Vox BV 3",  "Sax",      "Trumpet",   "Trombone",     "Perc",     "Click",     "Talkback",
+    "Amb FL",    "Amb FR",   "Amb RL",    "Amb RR"};
+
+void Put32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        out += char((v >> (8 * i)) & 0xFF);
+    }
+}
+
+// One file of a recorder's chain: 32 channels, 24 bits, 48 kHz, `seconds` long, its audio a
+// hole in the file (sparse), iXML track names behind the data in the first file.
+bool WriteSparseMember(const std::string& path, uint32_t seconds, bool withIxml) {
+    const uint32_t channels = 32, rate = 48000, align = channels * 3;
+    const uint32_t dataBytes = align * rate * seconds;
+    std::string ixml;
+    if (withIxml) {
+        std::vector<IxmlTrack> tracks;
+        for (int c = 0; c < int(channels); ++c) {
+            tracks.push_back({c + 1, c + 1, TRACKS[c]});
+        }
+        std::string doc = IxmlDocument(tracks, "QMR-32", "2024-05-01", "20:04:12");
+        if (doc.size() % 2 != 0) {
+            doc += ' ';
+        }
+        ixml = "iXML";
+        Put32(ixml, uint32_t(doc.size()));
+        ixml += doc;
+    }
+    std::string header = "RIFF";
+    Put32(header, uint32_t(4 + 24 + 8 + uint64_t(dataBytes) + ixml.size()));
+    header += "WAVEfmt ";
+    Put32(header, 16);
+    Put32(header, 1 | (channels << 16));
+    Put32(header, rate);
+    Put32(header, rate * align);
+    Put32(header, align | (24u << 16));
+    header += "data";
+    Put32(header, dataBytes);
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD put = 0;
+    bool ok = ::WriteFile(file, header.data(), DWORD(header.size()), &put, nullptr) != 0;
+    LARGE_INTEGER end;
+    end.QuadPart = LONGLONG(header.size()) + dataBytes;
+    ok = ok && ::SetFilePointerEx(file, end, nullptr, FILE_BEGIN);
+    ok = ok &&
+         (ixml.empty() ? ::SetEndOfFile(file) != 0
+                       : ::WriteFile(file, ixml.data(), DWORD(ixml.size()), &put, nullptr) != 0);
+    ::CloseHandle(file);
+    return ok;
+}
+
+// A chain QMR<nn>_<first>.. in `folder`; returns the path of its first file.
+std::string WriteSparseChain(const std::string& folder, int number, int first, int members,
+                             uint32_t seconds) {
+    std::string firstPath;
+    for (int m = 0; m < members; ++m) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "\\QMR%02d_%02d.WAV", number, first + m);
+        std::string path = folder + name;
+        EXPECT_TRUE(WriteSparseMember(path, seconds, m == 0)) << path;
+        if (m == 0) {
+            firstPath = path;
+        }
+    }
+    return firstPath;
+}
+
+// Clicks `button` until the window `caption` opens: a click that arrives while the main window
+// still waits for a closing dialog is lost, as a user would find and click again.
+HWND ClickFor(HWND main, HWND button, const char* caption) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        WaitFor([&] { return ::IsWindowEnabled(main) != FALSE; }, 10000);
+        Click(button);
+        if (HWND opened = WaitForWindow(caption, 8000)) {
+            return opened;
+        }
+    }
+    return nullptr;
+}
+
+void AddThroughTheWindow(HWND main, const std::string& input, const std::string& output) {
+    int before = int(::SendMessageA(::GetDlgItem(main, IDC_TASK_LIST), LVM_GETITEMCOUNT, 0, 0));
+    HWND add = ClickFor(main, ::GetDlgItem(main, IDC_ADD), "Select first input file for new task");
+    ASSERT_NE(nullptr, add);
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog(add, input));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return ::SendMessageA(::GetDlgItem(main, IDC_TASK_LIST), LVM_GETITEMCOUNT, 0, 0) ==
+                   before + 1;
+        },
+        10000));
+    HWND dialog = ClickFor(main, ::GetDlgItem(main, IDC_OUTPUT_BROWSE),
+                           "Enter output directory and basic file name");
+    ASSERT_NE(nullptr, dialog);
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog(dialog, output));
+    ASSERT_TRUE(
+        WaitFor([&] { return WindowText(::GetDlgItem(main, IDC_OUTPUT)) == output; }, 10000));
+}
+
+// Answers the program's Yes/No question with Yes, as a user clicks it.
+void AnswerYes() {
+    HWND box = WaitForWindow("Tolvane", 10000);
+    ASSERT_NE(nullptr, box);
+    Click(::GetDlgItem(box, IDYES));
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(box) || !::IsWindowVisible(box); }, 10000));
+}
+
+TEST(Screenshots, DISABLED_TheReadmePictures) {
+    const std::string gig = "D:\\Recordings\\2024-05-01 Gig";
+    // "2024-05-02 Zkouška Größe": characters the dialog font of Wine can show.
+    const std::string rehearsal =
+        "D:\\Recordings\\2024-05-02 Zkou\xC5\xA1ka Gr\xC3\xB6\xC3\x9F"
+        "e";
+    for (const std::string& folder :
+         {std::string("D:\\Recordings"), gig, rehearsal, std::string("E:\\Split")}) {
+        ::CreateDirectoryA(folder.c_str(), nullptr);
+    }
+    // An hour in four files of 15 minutes, as the recorder splits below 4 GiB.
+    std::string rehearsalFirst = WriteSparseChain(rehearsal, 5, 1, 4, 900);
+    std::string gigFirst = WriteSparseChain(gig, 3, 7, 4, 900);
+    std::string encore = WriteSparseChain(gig, 4, 1, 1, 600);
+
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    ProcessGuard guard;
+    std::string command = "\"" + g_exe + "\"";
+    ASSERT_TRUE(::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                 &startup, &guard.info));
+    HWND main = WaitForWindow("Tolvane - V. 1.31");
+    ASSERT_NE(nullptr, main);
+    ASSERT_NO_FATAL_FAILURE(AddThroughTheWindow(main, rehearsalFirst, "E:\\Split\\Probe"));
+    ASSERT_NO_FATAL_FAILURE(AddThroughTheWindow(main, gigFirst, "E:\\Split\\Gig"));
+    ASSERT_NO_FATAL_FAILURE(AddThroughTheWindow(main, encore, "E:\\Split\\Encore"));
+
+    // The ready list with the hour-long chain of the gig selected.
+    // (A click on the first row, then the Down key: a row's rectangle cannot be asked across
+    // processes.)
+    HWND list = ::GetDlgItem(main, IDC_TASK_LIST);
+    POINT top{40, 8};
+    ::ClientToScreen(list, &top);
+    ClickAt(top.x, top.y);
+    HWND output = ::GetDlgItem(main, IDC_OUTPUT);
+    ASSERT_TRUE(WaitFor([&] { return WindowText(output) == "E:\\Split\\Probe"; }, 5000));
+    Key(VK_DOWN);
+    ASSERT_TRUE(WaitFor([&] { return WindowText(output) == "E:\\Split\\Gig"; }, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Screenshot("screenshot.bmp");
+
+    // Mid-run on the first task, the one in the folder with the non-ASCII name; then stopped.
+    HWND start = ::GetDlgItem(main, IDC_START);
+    Click(start);
+    ASSERT_TRUE(WaitFor([&] { return WindowText(start) == "Stop"; }, 10000));
+    HWND progress = ::GetDlgItem(main, IDC_PROGRESS);
+    ASSERT_TRUE(WaitFor([&] { return ::SendMessageA(progress, PBM_GETPOS, 0, 0) >= 30; }, 120000));
+    Screenshot("screenshot-running.bmp");
+    Click(start);
+    ASSERT_NO_FATAL_FAILURE(AnswerYes());
+    ASSERT_TRUE(WaitFor([&] { return WindowText(start) == "Start"; }, 20000));
+    ::PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(AnswerYes());
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(guard.info.hProcess, 20000));
 }
 
 }  // namespace
