@@ -98,6 +98,19 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Outputs(const TempDir&
     return files;
 }
 
+// Runs case `c` (written into `dir`) through the engine's own steps (outputs "eng...") and
+// through the runner ("run..."); returns the two tables in that order.
+std::pair<std::unique_ptr<TaskTable>, std::unique_ptr<TaskTable>> RunBoth(const RunnerCase& c,
+                                                                          const TempDir& dir) {
+    auto engine = NewTable();
+    LoadRecording(*engine, c, dir, "eng");
+    RunBatch(*engine, 1);
+    auto runner = NewTable();
+    LoadRecording(*runner, c, dir, "run");
+    RunBatchInBlocks(*runner, 1, c.blockBytes);
+    return {std::move(engine), std::move(runner)};
+}
+
 std::vector<RunnerCase> EquivalenceCases() {
     std::vector<RunnerCase> cases = {
         {"32 ch 24-bit mono, one real block and a seam inside the second",
@@ -158,12 +171,7 @@ TEST(BlockRunner, WritesTheEngineFiles) {
                                         << c.blockBytes);
         TempDir dir;
         WriteRecording(c, dir, seed++);
-        auto engine = NewTable();
-        LoadRecording(*engine, c, dir, "eng");
-        RunBatch(*engine, 1);
-        auto runner = NewTable();
-        LoadRecording(*runner, c, dir, "run");
-        RunBatchInBlocks(*runner, 1, c.blockBytes);
+        auto [engine, runner] = RunBoth(c, dir);
 
         ASSERT_TRUE(engine->tasks[0].done);
         EXPECT_TRUE(runner->tasks[0].done);
@@ -212,12 +220,7 @@ TEST(BlockRunner, ACutMemberBeforeTheLastFailsTheTask) {
     RunnerCase c{"cut middle member", 4, 16, LAYOUT_MONO, {8000, 8000, 8000}, 3000, 2, 1};
     WriteRecording(c, dir, 5);  // the second member lacks 2 bytes
     c.lastMember = -1;
-    auto engine = NewTable();
-    LoadRecording(*engine, c, dir, "eng");
-    RunBatch(*engine, 1);
-    auto runner = NewTable();
-    LoadRecording(*runner, c, dir, "run");
-    RunBatchInBlocks(*runner, 1, c.blockBytes);
+    auto [engine, runner] = RunBoth(c, dir);
     for (TaskTable* table : {engine.get(), runner.get()}) {
         SCOPED_TRACE(table == engine.get() ? "engine" : "runner");
         EXPECT_EQ(ERR_INPUT_READ, table->tasks[0].error);
