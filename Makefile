@@ -8,7 +8,10 @@ NATIVE := $(BUILD)/native
 WIN := $(BUILD)/win
 SANITIZE := $(BUILD)/sanitize
 FUZZ := $(BUILD)/fuzz
+TSAN := $(BUILD)/tsan
 FUZZ_SECONDS ?= 60
+BENCH_MIB ?= 512
+BENCH_ROUNDS ?= 5
 WERROR ?= ON
 JOBS ?= $(shell nproc)
 
@@ -18,7 +21,7 @@ export WINEDLLOVERRIDES := mscoree,mshtml=
 
 CMAKE_COMMON := -G Ninja -DTOLVANE_WERROR=$(WERROR)
 
-.PHONY: all deps native win sanitize fuzz-build fuzz test test-native test-win test-sanitize test-fuzz test-dist wine-prefix run bench soak dist install clean
+.PHONY: all deps native win sanitize tsan fuzz-build fuzz test test-native test-win test-sanitize test-tsan test-fuzz test-dist wine-prefix run bench soak dist install clean
 
 all: native win
 
@@ -38,6 +41,12 @@ sanitize: deps
 	@cmake -S . -B $(SANITIZE) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTOLVANE_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZE) -j $(JOBS)
+
+# ThreadSanitizer: only the block runner's tests are built and run in this tree.
+tsan: deps
+	@cmake -S . -B $(TSAN) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTOLVANE_TSAN=ON >/dev/null
+	@cmake --build $(TSAN) -j $(JOBS) --target runner_tests
 
 fuzz-build: deps
 	@cmake -S . -B $(FUZZ) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -62,6 +71,9 @@ test-native: native
 test-sanitize: sanitize
 	@cd $(SANITIZE) && ctest --output-on-failure -j $(JOBS)
 
+test-tsan: tsan
+	@cd $(TSAN) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L tsan
+
 # The window tests drive real windows under Wine and Xvfb, where a click now and then arrives
 # while the desktop is still busy: a failed test gets one more try; one that fails twice fails.
 test-win: win wine-prefix
@@ -72,7 +84,7 @@ test-win: win wine-prefix
 test-dist: dist native win wine-prefix
 	@scripts/with-display tests/packaging/check-dist $(DIST) $(BUILD)
 
-test: test-native test-sanitize test-fuzz test-win test-dist
+test: test-native test-sanitize test-tsan test-fuzz test-win test-dist
 	@echo "make test: all test suites passed"
 
 run: win
@@ -89,7 +101,7 @@ install: native
 	@cmake --install $(NATIVE) --prefix $(PREFIX)
 
 bench: native
-	@scripts/bench $(NATIVE)
+	@scripts/bench $(NATIVE) $(BENCH_MIB) $(BENCH_ROUNDS)
 
 soak: native
 	@scripts/soak $(NATIVE)

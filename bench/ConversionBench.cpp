@@ -1,6 +1,11 @@
-// Conversion throughput side by side with `cp` of the same input, in the same run.
-// Usage: conversion_bench DIR [MiB]   (DIR: a scratch folder on the disk to measure; default 1024
-// MiB)
+// Conversion throughput side by side with `cp` of the same input, in the same run: first what the
+// user waits for, whole runs of tolvane-cli against whole runs of cp; then the engine's steps called
+// in this process, against cp and a plain read-and-write copy.
+// Usage: conversion_bench DIR CLI [MiB [ROUNDS]]
+//   DIR: a scratch folder on the disk to measure; CLI: the tolvane-cli to run; MiB: input size
+//   (default 512); ROUNDS: pairs of runs per row (default 5).
+#include <dirent.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -15,6 +20,7 @@
 
 #include "ConversionJob.h"
 #include "FileAccess.h"
+#include "ProcessTiming.h"
 #include "TaskLoading.h"
 #include "TaskTable.h"
 
@@ -48,20 +54,17 @@ void Le(std::vector<uint8_t>& out, uint32_t v, int bytes) {
     }
 }
 
-// A canonical PCM file of about `mib` MiB of noise, written once and reused.
-std::string MakeInput(const std::string& dir, int channels, int bits, uint32_t mib) {
-    std::string path =
-        dir + "/in_" + std::to_string(channels) + "ch_" + std::to_string(bits) + ".wav";
+// A canonical PCM file of `dataBytes` bytes of noise at `path`, written once and reused.
+void WriteInput(const std::string& path, int channels, int bits, uint32_t dataBytes) {
     uint32_t frameBytes = uint32_t(channels * bits / 8);
-    uint32_t dataBytes = uint32_t(uint64_t(mib) * 1048576 / frameBytes * frameBytes);
     std::ifstream existing(path, std::ios::binary | std::ios::ate);
-    if (existing && uint64_t(existing.tellg()) == 44u + dataBytes) {
-        return path;
+    if (existing && uint64_t(existing.tellg()) == 44u + dataBytes + dataBytes % 2) {
+        return;
     }
     std::vector<uint8_t> header;
     for (char c : std::string("RIFF"))
         header.push_back(uint8_t(c));
-    Le(header, 36 + dataBytes, 4);
+    Le(header, 36 + dataBytes + dataBytes % 2, 4);
     for (char c : std::string("WAVEfmt "))
         header.push_back(uint8_t(c));
     Le(header, 16, 4);
@@ -77,17 +80,38 @@ std::string MakeInput(const std::string& dir, int channels, int bits, uint32_t m
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
     std::vector<uint8_t> block(1 << 20);
-    uint32_t x = 12345;
+    uint32_t x = 12345 + dataBytes;
     for (uint8_t& b : block) {
         x ^= x << 13, x ^= x >> 17, x ^= x << 5;
         b = uint8_t(x);
     }
-    for (uint32_t left = dataBytes; left > 0;) {
+    for (uint32_t left = dataBytes + dataBytes % 2; left > 0;) {
         uint32_t n = left < block.size() ? left : uint32_t(block.size());
         out.write(reinterpret_cast<const char*>(block.data()), n);
         left -= n;
     }
+}
+
+// A single file of about `mib` MiB of whole frames.
+std::string MakeInput(const std::string& dir, int channels, int bits, uint32_t mib) {
+    std::string path =
+        dir + "/in_" + std::to_string(channels) + "ch_" + std::to_string(bits) + ".wav";
+    uint32_t frameBytes = uint32_t(channels * bits / 8);
+    WriteInput(path, channels, bits, uint32_t(uint64_t(mib) * 1048576 / frameBytes * frameBytes));
     return path;
+}
+
+// A chain of four members of about `mib` / 4 MiB each, cut in the middle of a frame as recorders
+// cut them; returns the paths of its members.
+std::vector<std::string> MakeChain(const std::string& dir, int channels, int bits, uint32_t mib) {
+    std::string folder = dir + "/chain_" + std::to_string(channels) + "ch_" + std::to_string(bits);
+    mkdir(folder.c_str(), 0755);
+    std::vector<std::string> members;
+    for (int m = 1; m <= 4; ++m) {
+        members.push_back(folder + "/QMR01_0" + std::to_string(m) + ".WAV");
+        WriteInput(members.back(), channels, bits, uint32_t(uint64_t(mib) * 1048576 / 4 + 1001));
+    }
+    return members;
 }
 
 // Every measurement starts with no dirty pages waiting, so neither pays for the other's writes.
@@ -165,29 +189,125 @@ Timing TimeConversion(const std::string& input, const std::string& dir, int layo
     return timing;
 }
 
-// The machines are noisy: each figure is the median of five rounds, and each ratio the median of
+// The machines are noisy: each figure is the median of its rounds, and each ratio the median of
 // the rounds' own ratios, since the runs of a round, a second apart, mostly share the same spell.
-constexpr int ROUNDS = 5;
-
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
+// Removes every file in `folder`: the outputs of a run, outside the timing.
+void ClearFolder(const std::string& folder) {
+    DIR* d = opendir(folder.c_str());
+    if (d == nullptr) {
+        return;
+    }
+    while (dirent* entry = readdir(d)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            std::remove((folder + "/" + name).c_str());
+        }
+    }
+    closedir(d);
+}
+
+// One whole run with nothing left over from the one before: no outputs, no dirty pages waiting.
+ProcessRun TimeProcess(const std::vector<std::string>& argv, const std::string& outDir) {
+    ClearFolder(outDir);
+    sync();
+    ProcessRun run = RunProcess(argv);
+    ClearFolder(outDir);
+    return run;
+}
+
+const char* const LAYOUT_OPTIONS[] = {"mono", "stereo", "multi"};
+
+// tolvane-cli and cp as whole processes, in pairs that take turns at going first (A B, B A, ...);
+// the ratio of each pair is cp's time over tolvane-cli's, so above 1 is faster than cp.
+void WholeRunRow(const std::string& label, const char* layout,
+                 const std::vector<std::string>& inputs, const std::string& cli,
+                 const std::string& outDir, int rounds) {
+    std::vector<std::string> cp = {"cp"};
+    cp.insert(cp.end(), inputs.begin(), inputs.end());
+    cp.push_back(inputs.size() == 1 ? outDir + "/copy.wav" : outDir);
+    const std::vector<std::string> ours = {cli, "-q", "-f", layout, "-o", outDir + "/out",
+                                           inputs[0]};
+    double mb = 0;
+    for (const std::string& input : inputs) {
+        std::ifstream file(input, std::ios::binary | std::ios::ate);
+        mb += double(file.tellg()) / 1e6;
+    }
+    TimeProcess(cp, outDir);  // warm-up: the inputs and both programs in the page cache
+    TimeProcess(ours, outDir);
+    std::vector<double> cpWall, ourWall, ratio, rss;
+    bool ok = true;
+    for (int round = 0; round < rounds; ++round) {
+        ProcessRun a, b;
+        if (round % 2 == 0) {
+            a = TimeProcess(cp, outDir);
+            b = TimeProcess(ours, outDir);
+        } else {
+            b = TimeProcess(ours, outDir);
+            a = TimeProcess(cp, outDir);
+        }
+        ok = ok && a.ok && b.ok;
+        cpWall.push_back(a.seconds);
+        ourWall.push_back(b.seconds);
+        ratio.push_back(a.seconds / b.seconds);
+        rss.push_back(b.peakRssMiB);
+    }
+    std::printf("%-22s %-7s | %7.0f %8.0f | %5.2fx (%.2f-%.2f) | %5.1f MiB%s\n", label.c_str(),
+                layout, mb / Median(cpWall), mb / Median(ourWall), Median(ratio),
+                *std::min_element(ratio.begin(), ratio.end()),
+                *std::max_element(ratio.begin(), ratio.end()),
+                *std::max_element(rss.begin(), rss.end()), ok ? "" : "  FAILED");
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: conversion_bench DIR [MiB]\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: conversion_bench DIR CLI [MiB [ROUNDS]]\n");
         return 2;
     }
     std::string dir = argv[1];
-    uint32_t mib = argc > 2 ? uint32_t(std::atoi(argv[2])) : 1024;
+    std::string cli = argv[2];
+    uint32_t mib = argc > 3 ? uint32_t(std::atoi(argv[3])) : 512;
+    int rounds = argc > 4 ? std::atoi(argv[4]) : 5;
+    if (mib == 0 || rounds < 1) {
+        std::fprintf(stderr, "conversion_bench: MiB and ROUNDS must be positive\n");
+        return 2;
+    }
+    std::string outDir = dir + "/out";
+    mkdir(outDir.c_str(), 0755);
+    ClearFolder(outDir);
     struct Input {
         int channels, bits;
     };
     const Input inputs[] = {{32, 24}, {8, 16}, {2, 16}};
     const char* layoutNames[] = {"1-channel", "2-channel", "multi"};
+
+    std::printf("Whole runs: tolvane-cli against cp of the same input, %d pairs in turns\n",
+                rounds);
+    std::printf("%-22s %-7s | %7s %8s | %-17s | %s\n", "input", "layout", "cp MB/s", "cli MB/s",
+                "cli / cp (range)", "peak RSS");
+    for (const Input& in : inputs) {
+        std::string input = MakeInput(dir, in.channels, in.bits, mib);
+        char label[64];
+        std::snprintf(label, sizeof label, "%d ch %d-bit %u MiB", in.channels, in.bits, mib);
+        for (const char* layout : LAYOUT_OPTIONS) {
+            WholeRunRow(label, layout, {input}, cli, outDir, rounds);
+        }
+    }
+    {
+        std::vector<std::string> chain = MakeChain(dir, 32, 24, mib);
+        char label[64];
+        std::snprintf(label, sizeof label, "chain of 4, 32 ch 24-bit");
+        WholeRunRow(label, "multi", chain, cli, outDir, rounds);
+    }
+
+    std::printf("\nThe engine's steps in this process, against cp and a plain 4 MiB copy\n");
 
     std::printf("%-20s %-9s | %25s | %13s | %s\n", "", "", "wall MB/s", "ours / ...",
                 "CPU per 4 MiB call");
@@ -200,7 +320,7 @@ int main(int argc, char** argv) {
         for (int layout = 0; layout < 3; ++layout) {
             std::vector<double> cpWall, plainWall, ourWall, cpRatio, plainRatio, meanMs, worstMs;
             bool ok = true;
-            for (int run = 0; run < ROUNDS; ++run) {
+            for (int run = 0; run < rounds; ++run) {
                 // The three take turns at going first, so that none always meets the same state.
                 Timing cp, plain, ours;
                 for (int turn = 0; turn < 3; ++turn) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "BlockRunner.h"
 #include "ConversionJob.h"
 #include "ProgressDisplay.h"
 #include "StopRequest.h"
@@ -41,7 +42,14 @@ int RunBatch(TaskTable& table, int count, ProgressDisplay& display, TaskGuard* g
     for (;;) {
         const int32_t before = job.state;
         const int index = job.current;
-        const JobState after = RunConversionStep(table);
+        // The copy of a task runs on two workers at once; every other state is the engine's step.
+        const JobState after =
+            before == JOB_COPY ? RunCopyInBlocks(table,
+                                                 [&]() {
+                                                     display.Update(table);
+                                                     return !StopRequested();
+                                                 })
+                               : RunConversionStep(table);
         if (after == JOB_COMPLETE) {
             break;
         }

@@ -1,5 +1,5 @@
-// Runs the batch over the loaded tasks: the engine's step function called back to back, as fast
-// as the engine goes, with the dialog's stop behaviour on Ctrl+C.
+// Runs the batch over the loaded tasks: the engine's steps, with the copy of each task on the block
+// runner's two workers, and the dialog's stop behaviour on Ctrl+C.
 #pragma once
 
 #include <string>

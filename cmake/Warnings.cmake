@@ -9,6 +9,11 @@ if(TOLVANE_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(TOLVANE_TSAN)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 if(TOLVANE_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
     add_link_options(-fsanitize=address,undefined)

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "Deinterleave.h"
 #include "OutputHeader.h"
@@ -10,28 +9,9 @@
 #include "TaskTable.h"
 #include "WaveHeader.h"
 
-ConversionJob::ConversionJob() {
-    for (FileHandle& file : outputFile) {
-        file = NO_FILE;
-    }
-    memset(outputPath, 0, sizeof outputPath);
-    failedPath[0] = '\0';
-}
-
 namespace {
 
 //--- Helpers
-
-uint8_t* NewBuffer(size_t bytes) {
-    return new (std::nothrow) uint8_t[bytes];
-}
-
-// Releases the job and records the task's failure; the batch goes on with the next task.
-void FailTask(TaskTable& table, int32_t error) {
-    ReleaseJobFiles(table);
-    table.tasks[table.job.current].error = error;
-    table.job.state = JOB_NEXT;
-}
 
 // Output buffers together hold about one input block; never less than 128 KiB, whole sectors.
 int32_t OutputBufferBytes(int32_t channels, int32_t groupWidth) {
@@ -89,7 +69,9 @@ void StepOpen(TaskTable& table) {
         NoteFailedFile(job, task.inputPath);
         return FailTask(table, ERR_INPUT_READ);
     }
-    job.inputBuffer.reset(NewBuffer(INPUT_BLOCK_BYTES));
+    job.inputBuffer = job.buffers.Reserve(JOB_REGION_BYTES)
+                          ? TakeJobBuffer(job, INPUT_BLOCK_BYTES)
+                          : ByteBuffer();
     if (!job.inputBuffer) {
         return FailTask(table, ERR_NO_MEMORY);
     }
@@ -118,7 +100,7 @@ void StepOpen(TaskTable& table) {
     bool failed = false;
     for (int i = 0; i < task.channels; i += job.groupWidth) {
         job.outputFile[i] = FileCreateNew(job.outputPath[i]);  // an existing file stays untouched
-        job.outputBuffer[i].reset(NewBuffer(static_cast<size_t>(job.bufferBytes)));
+        job.outputBuffer[i] = TakeJobBuffer(job, static_cast<size_t>(job.bufferBytes));
         if (!failed && (job.outputFile[i] == NO_FILE || !job.outputBuffer[i])) {
             NoteFailedFile(job, job.outputPath[i]);  // the first one: the reason the user needs
         }
@@ -181,6 +163,15 @@ void StepCopy(TaskTable& table) {
     job.memberBytesRead = 0;
 }
 
+// The files are complete only when every write of the finishing step went through.
+void StepFinish(TaskTable& table) {
+    if (!FinishOutputs(table)) {
+        return FailTask(table, ERR_OUTPUT_WRITE);
+    }
+    table.tasks[table.job.current].done = 1;
+    table.job.state = JOB_NEXT;
+}
+
 void StepAbort(TaskTable& table) {
     ReleaseJobFiles(table);
     table.job.state = JOB_COMPLETE;
@@ -189,6 +180,12 @@ void StepAbort(TaskTable& table) {
 }  // namespace
 
 //--- Public operations
+
+void FailTask(TaskTable& table, int32_t error) {
+    ReleaseJobFiles(table);
+    table.tasks[table.job.current].error = error;
+    table.job.state = JOB_NEXT;
+}
 
 int32_t GroupWidthFor(int32_t layout, int32_t channels) {
     switch (layout) {
@@ -226,7 +223,7 @@ JobState RunConversionStep(TaskTable& table) {
         StepCopy(table);
         break;
     case JOB_FINISH:
-        FinishOutputs(table);
+        StepFinish(table);
         break;
     case JOB_ABORT:
         StepAbort(table);
@@ -249,27 +246,8 @@ void GetJobProgress(const TaskTable& table, double& fraction, int& taskIndex) {
     }
 }
 
-// Every output still held belongs to a task that is not finished: it is closed, then deleted.
 void ReleaseJobFiles(TaskTable& table) {
-    ConversionJob& job = table.job;
-    for (int i = 0; i < JOB_MAX_OUTPUTS; ++i) {
-        job.outputBuffer[i].reset();
-        if (job.outputFile[i] != NO_FILE) {
-            FileClose(job.outputFile[i]);
-            job.outputFile[i] = NO_FILE;
-            FileDelete(job.outputPath[i]);
-        }
-    }
-    job.inputBuffer.reset();
-    if (job.inputFile != NO_FILE) {
-        FileClose(job.inputFile);
-        job.inputFile = NO_FILE;
-    }
-}
-
-void NoteFailedFile(ConversionJob& job, const char* path) {
-    job.failedError = FileLastError();
-    snprintf(job.failedPath, sizeof job.failedPath, "%s", path);
+    ReleaseJobSlots(table.job);
 }
 
 void MakeFileNameSafe(char* text) {

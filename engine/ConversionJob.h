@@ -3,64 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
-#include "FileAccess.h"
-#include "OutputWriteObserver.h"
+#include "JobRecord.h"
 
 struct TaskTable;
-
-constexpr uint32_t INPUT_BLOCK_BYTES = 4194304;      // one input block per call
-constexpr uint32_t OUTPUT_HEADER_BYTES = 80;         // reserved at the start of every output
-constexpr int32_t MIN_OUTPUT_BUFFER_BYTES = 131072;  // smallest buffer per output file
-constexpr int JOB_MAX_OUTPUTS = 80;                  // one entry per input channel
-constexpr int JOB_PATH_CAPACITY = 1000;
-
-enum JobState : int32_t {
-    JOB_IDLE = 0,      // nothing; after construction
-    JOB_OPEN = 1,      // open the current task's input, create its outputs
-    JOB_COPY = 3,      // de-interleave one block, read the next, change member
-    JOB_FINISH = 4,    // finalise the outputs
-    JOB_NEXT = 5,      // advance to the next task that is not done
-    JOB_COMPLETE = 6,  // the batch ended or was stopped
-    JOB_ABORT = 7,     // release the job, deleting the current task's outputs
-};
-
-using ByteBuffer = std::unique_ptr<uint8_t[]>;
-
-// Owns every handle and buffer of a running conversion. Outside JOB_OPEN..JOB_FINISH every handle
-// and buffer entry is empty.
-struct ConversionJob {
-    int32_t taskCount = 0;      // tasks in the batch, fixed at Start
-    int32_t state = JOB_IDLE;   // JobState
-    int32_t current = 0;        // current task; -1 after Start, before the first call
-    int32_t member = 0;         // chain member being read
-    int32_t groupWidth = 0;     // channels per output file
-    int32_t bufferBytes = 0;    // capacity of each output buffer
-    FileHandle inputFile = NO_FILE;
-    FileHandle outputFile[JOB_MAX_OUTPUTS];      // at the index of each output's first channel
-    char outputPath[JOB_MAX_OUTPUTS][JOB_PATH_CAPACITY];
-    ByteBuffer inputBuffer;                      // INPUT_BLOCK_BYTES
-    ByteBuffer outputBuffer[JOB_MAX_OUTPUTS];    // bufferBytes each
-    uint32_t memberBytesRead = 0;  // data bytes of the current member consumed
-    uint32_t inputFill = 0;        // valid bytes in inputBuffer
-    uint32_t inputPos = 0;         // next byte to consume in inputBuffer
-    int32_t channels = 0;          // of the current task
-    int32_t bytesPerSample = 0;    // container size: (bits + 7) / 8
-    int32_t outputFill = 0;        // bytes held in each output buffer
-    int32_t groupChannel = 0;      // first channel of the group being filled
-    int32_t frameByte = 0;         // byte position within the group frame being filled
-    uint64_t bytesDone = 0;        // input bytes of complete frames of the current task
-    uint64_t outputOffset = 0;     // file offset of the next flush, the same in every output
-    OutputWriteObserver* writeObserver = nullptr;  // told of every slice written; not owned
-    // The file the current task failed on and the system's error number for it (FileLastError):
-    // what the task's error code cannot tell. Cleared when a task is opened; empty and 0 when the
-    // failure concerns no one file or the system gave no reason.
-    char failedPath[JOB_PATH_CAPACITY];
-    int32_t failedError = 0;
-
-    ConversionJob();
-};
 
 // Prepares a new batch over the first `taskCount` tasks; only in JOB_IDLE or JOB_COMPLETE.
 // False (nothing changes) while a batch is under way.
@@ -72,13 +18,13 @@ JobState RunConversionStep(TaskTable& table);
 // Fraction of the current task done (0 when its size is 0), and the current task's index.
 void GetJobProgress(const TaskTable& table, double& fraction, int& taskIndex);
 
-// Closes and frees everything the job holds; output files still held are deleted. Safe to call
-// again: every entry is reset to empty.
-void ReleaseJobFiles(TaskTable& table);
+// Releases the job (deleting the current task's outputs) and records the task's failure `error`;
+// the batch goes on with the next task (JOB_NEXT).
+void FailTask(TaskTable& table, int32_t error);
 
-// Records `path` as the file the current task failed on, with the system's error of the file
-// operation that has just failed (FileLastError). Call before anything else touches a file.
-void NoteFailedFile(ConversionJob& job, const char* path);
+// Closes and frees everything the job holds (ReleaseJobSlots); output files still held are
+// deleted.
+void ReleaseJobFiles(TaskTable& table);
 
 // Replaces, in place, every byte that a file name cannot hold by '.'.
 void MakeFileNameSafe(char* text);

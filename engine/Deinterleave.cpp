@@ -7,7 +7,7 @@
 #include <tmmintrin.h>
 #endif
 
-#include "ConversionJob.h"
+#include "JobRecord.h"
 
 namespace {
 
@@ -207,20 +207,15 @@ bool HasByteShuffle() {
 // 2-byte groups (16-bit one-channel files) of 2 or 8k channels, 4-byte groups of 4k outputs,
 // 3-byte groups (24-bit one-channel files) of 4k channels where the processor has SSSE3.
 // The frames left over go through the plain copy. False when no vector split applies.
-bool SplitTileVector(ConversionJob& job, const uint8_t* src, uint32_t count, uint32_t start,
-                     uint32_t frameBytes) {
-    const int32_t groupBytes = job.groupWidth * job.bytesPerSample;
-    const int32_t outputs = job.channels / job.groupWidth;
+bool SplitTileVector(const SplitShape& shape, const uint8_t* src, uint8_t* const* dst,
+                     uint32_t count, uint32_t frameBytes) {
+    const int32_t groupBytes = shape.groupWidth * shape.bytesPerSample;
+    const int32_t outputs = shape.channels / shape.groupWidth;
     const bool pairs16 = groupBytes == 2 && (outputs == 2 || outputs % 8 == 0);
     const bool quads = groupBytes == 4 && outputs % 4 == 0;
     const bool triples = groupBytes == 3 && outputs % 4 == 0 && HasByteShuffle();
     if (!pairs16 && !quads && !triples) {
         return false;
-    }
-    uint8_t* dst[JOB_MAX_OUTPUTS];
-    for (int32_t k = 0; k < outputs; ++k) {
-        dst[k] = job.outputBuffer[k * job.groupWidth].get() + job.outputFill +
-                 size_t{start} * groupBytes;
     }
     uint32_t done = 0;
     if (pairs16 && outputs == 2) {
@@ -253,31 +248,12 @@ constexpr uint32_t TILE_INPUT_BYTES = 16384;
 
 // Copies `frames` whole input frames starting at inputPos into every output buffer at outputFill.
 void CopyWholeFrames(ConversionJob& job, uint32_t frames) {
-    const uint32_t groupBytes = static_cast<uint32_t>(job.groupWidth * job.bytesPerSample);
-    const uint32_t frameBytes = static_cast<uint32_t>(job.channels * job.bytesPerSample);
-    const uint8_t* in = job.inputBuffer.get() + job.inputPos;
-    if (groupBytes == frameBytes) {  // one multichannel output: the frames as they are
-        memcpy(job.outputBuffer[0].get() + job.outputFill, in, size_t{frames} * frameBytes);
-        return;
+    uint8_t* out[JOB_MAX_OUTPUTS];
+    for (int32_t k = 0; k * job.groupWidth < job.channels; ++k) {
+        out[k] = job.outputBuffer[k * job.groupWidth].get() + job.outputFill;
     }
-    uint32_t tile = TILE_INPUT_BYTES / frameBytes;
-    if (tile == 0) {
-        tile = 1;
-    }
-    for (uint32_t start = 0; start < frames; start += tile) {
-        uint32_t count = frames - start < tile ? frames - start : tile;
-        const uint8_t* src = in + size_t{start} * frameBytes;
-#if defined(__SSE2__)
-        if (SplitTileVector(job, src, count, start, frameBytes)) {
-            continue;
-        }
-#endif
-        for (int32_t channel = 0; channel < job.channels; channel += job.groupWidth) {
-            uint8_t* dst =
-                job.outputBuffer[channel].get() + job.outputFill + size_t{start} * groupBytes;
-            CopyGroupFrames(dst, src + channel * job.bytesPerSample, count, groupBytes, frameBytes);
-        }
-    }
+    SplitWholeFrames({job.channels, job.bytesPerSample, job.groupWidth},
+                     job.inputBuffer.get() + job.inputPos, out, frames);
 }
 
 // One byte of the copy, with the counters that place it: the byte goes to the group now being
@@ -340,6 +316,37 @@ bool Deinterleave(ConversionJob& job, uint32_t memberDataBytes, bool wholeFrames
 }
 
 }  // namespace
+
+void SplitWholeFrames(const SplitShape& shape, const uint8_t* in, uint8_t* const* out,
+                      uint32_t frames) {
+    const uint32_t groupBytes = static_cast<uint32_t>(shape.groupWidth * shape.bytesPerSample);
+    const uint32_t frameBytes = static_cast<uint32_t>(shape.channels * shape.bytesPerSample);
+    const int32_t outputs = shape.channels / shape.groupWidth;
+    if (groupBytes == frameBytes) {  // one multichannel output: the frames as they are
+        memcpy(out[0], in, size_t{frames} * frameBytes);
+        return;
+    }
+    uint32_t tile = TILE_INPUT_BYTES / frameBytes;
+    if (tile == 0) {
+        tile = 1;
+    }
+    for (uint32_t start = 0; start < frames; start += tile) {
+        uint32_t count = frames - start < tile ? frames - start : tile;
+        const uint8_t* src = in + size_t{start} * frameBytes;
+        uint8_t* dst[JOB_MAX_OUTPUTS];
+        for (int32_t k = 0; k < outputs; ++k) {
+            dst[k] = out[k] + size_t{start} * groupBytes;
+        }
+#if defined(__SSE2__)
+        if (SplitTileVector(shape, src, dst, count, frameBytes)) {
+            continue;
+        }
+#endif
+        for (int32_t k = 0; k < outputs; ++k) {
+            CopyGroupFrames(dst[k], src + size_t(k) * groupBytes, count, groupBytes, frameBytes);
+        }
+    }
+}
 
 bool FlushOutputs(ConversionJob& job) {
     const uint32_t bytes = static_cast<uint32_t>(job.outputFill);

@@ -6,6 +6,19 @@
 
 struct ConversionJob;
 
+// How an input frame is split: channels, container bytes per sample, channels per output.
+struct SplitShape {
+    int32_t channels;
+    int32_t bytesPerSample;
+    int32_t groupWidth;
+};
+
+// Splits `frames` whole input frames at `in`: out[k] receives, packed, the group frames of output
+// k (input channels k * groupWidth onwards). The copy of every whole frame, in the engine's steps
+// and in the command line's block runner.
+void SplitWholeFrames(const SplitShape& shape, const uint8_t* in, uint8_t* const* out,
+                      uint32_t frames);
+
 // Consumes input bytes while the block and the member's data (`memberDataBytes`) last. Whole
 // frames go through specialised copies; frame edges, frames split across blocks or members, go
 // byte by byte. Both give the same bytes and counters. False when an output took fewer bytes than

@@ -15,6 +15,15 @@ uint32_t FileRead(FileHandle file, void* buffer, uint32_t count, bool* failed) {
 uint32_t FileWrite(FileHandle file, const void* buffer, uint32_t count) {
     return PlatformWrite(file, buffer, count);
 }
+uint32_t FileReadAt(FileHandle file, void* buffer, uint32_t count, uint64_t offset, bool* failed) {
+    return PlatformReadAt(file, buffer, count, offset, failed);
+}
+uint32_t FileWriteAt(FileHandle file, const void* buffer, uint32_t count, uint64_t offset) {
+    return PlatformWriteAt(file, buffer, count, offset);
+}
+bool FileLength(FileHandle file, uint64_t* bytes) {
+    return PlatformLength(file, bytes);
+}
 bool FileSeek(FileHandle file, uint64_t position) {
     return PlatformSeek(file, position);
 }

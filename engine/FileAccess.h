@@ -27,6 +27,19 @@ uint32_t FileRead(FileHandle file, void* buffer, uint32_t count, bool* failed = 
 // Writes `count` bytes at the current position and returns how many were written.
 uint32_t FileWrite(FileHandle file, const void* buffer, uint32_t count);
 
+// Reads up to `count` bytes at `offset` from the start of the file, leaving alone what other
+// threads read or write through the same handle at other offsets. A result below `count` means
+// end of file or failure, as for FileRead.
+uint32_t FileReadAt(FileHandle file, void* buffer, uint32_t count, uint64_t offset,
+                    bool* failed = nullptr);
+
+// Writes `count` bytes at `offset` from the start of the file (beyond its end the file grows);
+// returns how many were written. Threads may write different ranges of one file at once.
+uint32_t FileWriteAt(FileHandle file, const void* buffer, uint32_t count, uint64_t offset);
+
+// The file's length in bytes. False on failure.
+bool FileLength(FileHandle file, uint64_t* bytes);
+
 // Moves the position to `position` bytes from the start of the file. False on failure.
 bool FileSeek(FileHandle file, uint64_t position);
 

@@ -8,6 +8,10 @@ FileHandle PlatformOpenRead(const char* path);
 FileHandle PlatformCreateNew(const char* path);
 uint32_t PlatformRead(FileHandle file, void* buffer, uint32_t count, bool* failed);
 uint32_t PlatformWrite(FileHandle file, const void* buffer, uint32_t count);
+uint32_t PlatformReadAt(FileHandle file, void* buffer, uint32_t count, uint64_t offset,
+                        bool* failed);
+uint32_t PlatformWriteAt(FileHandle file, const void* buffer, uint32_t count, uint64_t offset);
+bool PlatformLength(FileHandle file, uint64_t* bytes);
 bool PlatformSeek(FileHandle file, uint64_t position);
 void PlatformClose(FileHandle file);
 bool PlatformDelete(const char* path);

@@ -78,25 +78,25 @@ FileHandle PlatformCreateNew(const char* path) {
     return file;
 }
 
-// Loops until the request is filled, so a short count always means end of file or failure.
-uint32_t PlatformRead(FileHandle file, void* buffer, uint32_t count, bool* failed) {
-    uint8_t* bytes = static_cast<uint8_t*>(buffer);
+namespace {
+
+// Repeats `call(done)`, which moves the bytes after the first `done` ones, until all `count` are
+// moved, the end of the file is reached (0) or the call fails (`*failed` set). Interrupted calls
+// are made again. Returns the bytes moved.
+template <typename Call>
+uint32_t MoveAll(uint32_t count, bool* failed, Call call) {
     uint32_t total = 0;
     NoteError(0);
-    if (failed != nullptr) {
-        *failed = false;
-    }
+    *failed = false;
     while (total < count) {
-        ssize_t n = read(static_cast<int>(file), bytes + total, count - total);
+        ssize_t n = call(total);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0) {
             NoteError(errno);
-            if (failed != nullptr) {
-                *failed = true;
-            }
-            return 0;  // what was read before the failure is not to be trusted
+            *failed = true;
+            break;
         }
         if (n == 0) {
             break;
@@ -106,22 +106,67 @@ uint32_t PlatformRead(FileHandle file, void* buffer, uint32_t count, bool* faile
     return total;
 }
 
+}  // namespace
+
+// Loops until the request is filled, so a short count always means end of file or failure.
+// What was read before a failure is not to be trusted: the result is 0 then.
+uint32_t PlatformRead(FileHandle file, void* buffer, uint32_t count, bool* failed) {
+    uint8_t* bytes = static_cast<uint8_t*>(buffer);
+    bool readFailed = false;
+    uint32_t total = MoveAll(count, &readFailed, [&](uint32_t done) {
+        return read(static_cast<int>(file), bytes + done, count - done);
+    });
+    if (failed != nullptr) {
+        *failed = readFailed;
+    }
+    return readFailed ? 0 : total;
+}
+
 uint32_t PlatformWrite(FileHandle file, const void* buffer, uint32_t count) {
     const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
-    uint32_t total = 0;
-    NoteError(0);
-    while (total < count) {
-        ssize_t n = write(static_cast<int>(file), bytes + total, count - total);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            NoteError(n < 0 ? errno : 0);
-            break;
-        }
-        total += static_cast<uint32_t>(n);
+    bool writeFailed = false;
+    return MoveAll(count, &writeFailed, [&](uint32_t done) {
+        return write(static_cast<int>(file), bytes + done, count - done);
+    });
+}
+
+// pread and pwrite keep no shared position, so two threads may use one descriptor at once.
+uint32_t PlatformReadAt(FileHandle file, void* buffer, uint32_t count, uint64_t offset,
+                        bool* failed) {
+    uint8_t* bytes = static_cast<uint8_t*>(buffer);
+    bool readFailed = false;
+    uint32_t total = MoveAll(count, &readFailed, [&](uint32_t done) {
+        return pread(static_cast<int>(file), bytes + done, count - done,
+                     static_cast<off_t>(offset + done));
+    });
+    if (failed != nullptr) {
+        *failed = readFailed;
     }
-    return total;
+    return readFailed ? 0 : total;
+}
+
+uint32_t PlatformWriteAt(FileHandle file, const void* buffer, uint32_t count, uint64_t offset) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    bool writeFailed = false;
+    return MoveAll(count, &writeFailed, [&](uint32_t done) {
+        return pwrite(static_cast<int>(file), bytes + done, count - done,
+                      static_cast<off_t>(offset + done));
+    });
+}
+
+bool PlatformLength(FileHandle file, uint64_t* bytes) {
+    struct stat info;
+    NoteError(0);
+    if (fstat(static_cast<int>(file), &info) != 0) {
+        NoteError(errno);
+        return false;
+    }
+    if (info.st_size < 0) {
+        NoteError(EINVAL);
+        return false;
+    }
+    *bytes = static_cast<uint64_t>(info.st_size);
+    return true;
 }
 
 bool PlatformSeek(FileHandle file, uint64_t position) {

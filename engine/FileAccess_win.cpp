@@ -60,6 +60,67 @@ uint32_t PlatformWrite(FileHandle file, const void* buffer, uint32_t count) {
     return put;
 }
 
+namespace {
+
+OVERLAPPED At(uint64_t offset) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+}
+
+}  // namespace
+
+// On a handle opened without FILE_FLAG_OVERLAPPED the offset in OVERLAPPED makes the call
+// positional: the system orders the calls of several threads on one handle. A read that starts
+// at or past the end reports ERROR_HANDLE_EOF, which is the end of the file, not a failure.
+uint32_t PlatformReadAt(FileHandle file, void* buffer, uint32_t count, uint64_t offset,
+                        bool* failed) {
+    uint8_t* bytes = static_cast<uint8_t*>(buffer);
+    uint32_t total = 0;
+    Noted(true);
+    if (failed != nullptr) {
+        *failed = false;
+    }
+    while (total < count) {
+        OVERLAPPED at = At(offset + total);
+        DWORD got = 0;
+        if (!ReadFile(AsHandle(file), bytes + total, count - total, &got, &at)) {
+            if (GetLastError() == ERROR_HANDLE_EOF) {
+                break;
+            }
+            Noted(false);
+            if (failed != nullptr) {
+                *failed = true;
+            }
+            return 0;
+        }
+        if (got == 0) {
+            break;
+        }
+        total += got;
+    }
+    return total;
+}
+
+uint32_t PlatformWriteAt(FileHandle file, const void* buffer, uint32_t count, uint64_t offset) {
+    OVERLAPPED at = At(offset);
+    DWORD put = 0;
+    if (!Noted(WriteFile(AsHandle(file), buffer, count, &put, &at) != 0)) {
+        return 0;
+    }
+    return put;
+}
+
+bool PlatformLength(FileHandle file, uint64_t* bytes) {
+    LARGE_INTEGER size;
+    if (!Noted(GetFileSizeEx(AsHandle(file), &size) != 0) || size.QuadPart < 0) {
+        return false;
+    }
+    *bytes = static_cast<uint64_t>(size.QuadPart);
+    return true;
+}
+
 bool PlatformSeek(FileHandle file, uint64_t position) {
     LONG high = static_cast<LONG>(position >> 32);
     SetLastError(NO_ERROR);  // a low word of 0xFFFFFFFF is only a failure with an error set

@@ -4,9 +4,9 @@
 #include <new>
 
 #include "ByteOrder.h"
-#include "ConversionJob.h"
 #include "Deinterleave.h"
 #include "IxmlChunk.h"
+#include "JobRecord.h"
 #include "TaskTable.h"
 
 namespace {
@@ -59,17 +59,15 @@ void ComposeHeader(const OutputHeader& h, uint8_t* out) {
 
 // Final flush, pad byte, the file's own iXML chunk, then the header over the 80 reserved bytes.
 // Every write is checked: a task is never marked done with a damaged file.
-void FinishOutputs(TaskTable& table) {
+bool FinishOutputs(TaskTable& table) {
     ConversionJob& job = table.job;
-    TaskRecord& task = table.tasks[job.current];
+    const TaskRecord& task = table.tasks[job.current];
     // `path`: the output a write or seek failed on, noted before the release touches any file.
     auto fail = [&](const char* path) {
         if (path != nullptr) {
             NoteFailedFile(job, path);
         }
-        ReleaseJobFiles(table);
-        task.error = ERR_OUTPUT_WRITE;
-        job.state = JOB_NEXT;
+        return false;
     };
     if (job.outputFill != 0 && !FlushOutputs(job)) {
         return fail(nullptr);  // the flush named the file
@@ -113,6 +111,6 @@ void FinishOutputs(TaskTable& table) {
         job.outputBuffer[channel].reset();
     }
     job.inputBuffer.reset();
-    task.done = 1;
-    job.state = JOB_NEXT;
+    job.buffers.Release();
+    return true;
 }

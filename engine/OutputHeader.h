@@ -24,6 +24,7 @@ bool IsRf64Output(uint64_t dataBytes);
 // Writes the 80 header bytes for `h`, in the form IsRf64Output picks for its data size.
 void ComposeHeader(const OutputHeader& h, uint8_t* out);
 
-// The JOB_FINISH step: final flush, pad byte, iXML chunk, header; marks the task done.
-// Any failure deletes the task's outputs and records ERR_OUTPUT_WRITE.
-void FinishOutputs(TaskTable& table);
+// The file work of JOB_FINISH: final flush, pad byte, iXML chunk, header; then the outputs are
+// closed and the buffers freed. False when a write failed: the outputs are still held, for the
+// caller to fail the task (its release deletes them).
+bool FinishOutputs(TaskTable& table);

@@ -4,7 +4,7 @@
 
 TaskTable::TaskTable() : tasks{} {}
 
-TaskTable::~TaskTable() { ReleaseJobFiles(*this); }
+TaskTable::~TaskTable() { ReleaseJobSlots(job); }
 
 bool RemoveTask(TaskTable& table, int index) {
     if (!IsTaskIndex(index)) {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "ConversionJob.h"
+#include "JobRecord.h"
 
 constexpr int MAX_TASKS = 30;     // task slots; valid indices 0..29
 constexpr int MAX_MEMBERS = 100;  // chain members per task

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ConversionJob.h"
 #include "OutputHeader.h"
 #include "TaskTable.h"
 

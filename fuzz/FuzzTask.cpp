@@ -2,7 +2,8 @@
 // relies on: output names stay inside the chosen folder, a finished output's header sizes agree
 // with its length, a failed or stopped task leaves no output, and the input is never changed.
 // First input byte: bit 0-1 the step after which a stop is requested (0: none), bit 2 a second
-// chain member with the same bytes. The rest is the file.
+// chain member with the same bytes, bit 3 the copy through the command line's block runner
+// (stopped at once when a stop is requested). The rest is the file.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BlockRunner.h"
 #include "ByteOrder.h"
 #include "ConversionJob.h"
 #include "TaskLoading.h"
@@ -92,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const int stopAfter = data[0] & 3;
     const bool chained = (data[0] & 4) != 0;
+    const bool inBlocks = (data[0] & 8) != 0;  // the copy through the command line's runner
     const std::string input = Folder() + "/QMR01_01.WAV";
     Write(input, data + 1, size - 1);
     if (chained) {
@@ -111,7 +114,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             SetTaskOutput(*table, 0, base.c_str(), 1);
             StartConversion(*table, 1);
             int steps = 0;
-            while (RunConversionStep(*table) != JOB_COMPLETE) {
+            for (;;) {
+                JobState state;
+                if (inBlocks && table->job.state == JOB_COPY) {
+                    // Small blocks: many of them, and many member seams inside them.
+                    state = RunCopyInBlocks(*table, [&] { return stopAfter == 0; }, 4096);
+                    if (state == JOB_COPY) {
+                        table->job.state = JOB_ABORT;  // stopped: the command line aborts
+                    }
+                } else {
+                    state = RunConversionStep(*table);
+                }
+                if (state == JOB_COMPLETE) {
+                    break;
+                }
                 Check(++steps < 10000);
                 if (stopAfter != 0 && steps == stopAfter * 2 + layout) {
                     table->job.state = JOB_ABORT;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "TempDir.h"
 #include "WavBytes.h"
@@ -116,6 +117,39 @@ TEST(FileAccess, LastErrorIsThatOfTheLastOperation) {
 
     FormatSystemError(0, text, sizeof text);
     EXPECT_STREQ("", text);
+}
+
+// The positional calls of the command line's two workers note their outcome too, and each thread
+// keeps its own: a worker's failure is read on that worker, whatever the other one did since.
+TEST(FileAccess, PositionalCallsNoteTheirErrorOnTheirOwnThread) {
+    TempDir dir;
+    const std::string path = dir.File("existing.wav");
+    WriteBytes(path, RandomBytes(10, 7));
+    HeldFile in(FileOpenRead(path.c_str()));
+    ASSERT_NE(NO_FILE, in.handle);
+
+    EXPECT_EQ(0u, FileWriteAt(in.handle, "x", 1, 4));  // a handle opened for reading
+    const int32_t refused = FileLastError();
+    EXPECT_NE(0, refused);
+    int32_t otherThread = -1;
+    std::thread([&] {
+        uint8_t buffer[4];
+        EXPECT_EQ(4u, FileReadAt(in.handle, buffer, sizeof buffer, 6));
+        otherThread = FileLastError();
+    }).join();
+    EXPECT_EQ(0, otherThread);
+    EXPECT_EQ(refused, FileLastError());
+
+    uint8_t buffer[64];
+    bool failed = true;
+    EXPECT_EQ(4u, FileReadAt(in.handle, buffer, sizeof buffer, 6, &failed));
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(0, FileLastError());  // a short read at the end is no failure
+    uint64_t length = 0;
+    EXPECT_EQ(0u, FileWriteAt(in.handle, "x", 1, 4));
+    EXPECT_TRUE(FileLength(in.handle, &length));
+    EXPECT_EQ(10u, length);
+    EXPECT_EQ(0, FileLastError());
 }
 
 TEST(FileAccess, CreateNewWritesAFileThatReadsBack) {

@@ -278,7 +278,9 @@ expect_split first_02.wav 1 16 1000 2 first.wav
 #--- Signals and standard output (POSIX)
 
 begin "the file size limit fails the task like a full disk and leaves nothing"
-"$GEN" long.wav --channels 2 --frames 400000  # two outputs of about 800 KB each
+# Two outputs of about 2.4 MB each from two 4 MiB blocks: the copy's two workers both write past
+# the limit, and the line names the file and the reason of the write that failed.
+"$GEN" long.wav --channels 2 --frames 1200000
 "$GEN" short.wav --channels 1 --frames 1000
 (ulimit -f 256 && exec "$CLI" long.wav short.wav) >out.txt 2>err.txt  # 256 KiB
 rc=$?

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "FileAccess.h"
 #include "FileAccessPlatform.h"
@@ -10,7 +11,10 @@
 namespace {
 
 FileFaultPlan* g_plan = nullptr;  // tests run one at a time in a process
-bool g_lastCallFailed = false;    // the last call was a planned fault, not the system's
+std::mutex g_planLock;            // the command line's runner calls from two threads
+// This thread's last call was a planned fault, not the system's: per thread, like the system's
+// own last error, so each of the runner's workers reads the reason of its own failed call.
+thread_local bool t_lastCallFailed = false;
 
 // What the system would say for a failing disk: an input/output error (on Windows, code 5,
 // "Access is denied.": any code the system can put into words serves).
@@ -18,7 +22,8 @@ constexpr int32_t PLANNED_FAULT_ERROR = EIO;
 
 // Counts the call and tells whether it is the one planned to fail.
 bool Fails(FileOp op) {
-    g_lastCallFailed = false;
+    t_lastCallFailed = false;
+    std::lock_guard<std::mutex> hold(g_planLock);
     if (g_plan == nullptr) {
         return false;
     }
@@ -26,7 +31,7 @@ bool Fails(FileOp op) {
     if ((g_plan->op == op && call == g_plan->failAtCall) ||
         (g_plan->alsoOp == op && call == g_plan->alsoAtCall)) {
         g_plan->fired = true;
-        g_lastCallFailed = true;
+        t_lastCallFailed = true;
         return true;
     }
     return false;
@@ -53,12 +58,19 @@ bool EndsWith(const char* text, const char* tail) {
     return length >= tailLength && std::strcmp(text + length - tailLength, tail) == 0;
 }
 
+bool ShortWrites() {
+    std::lock_guard<std::mutex> hold(g_planLock);
+    return g_plan != nullptr && g_plan->shortWrite;
+}
+
 }  // namespace
 
 ScopedFileFaults::ScopedFileFaults(FileFaultPlan& plan) {
+    std::lock_guard<std::mutex> hold(g_planLock);
     g_plan = &plan;
 }
 ScopedFileFaults::~ScopedFileFaults() {
+    std::lock_guard<std::mutex> hold(g_planLock);
     g_plan = nullptr;
 }
 
@@ -88,9 +100,30 @@ uint32_t FileRead(FileHandle file, void* buffer, uint32_t count, bool* failed) {
 
 uint32_t FileWrite(FileHandle file, const void* buffer, uint32_t count) {
     if (Fails(FILE_OP_WRITE)) {
-        return g_plan->shortWrite ? PlatformWrite(file, buffer, count / 2) : 0;
+        return ShortWrites() ? PlatformWrite(file, buffer, count / 2) : 0;
     }
     return PlatformWrite(file, buffer, count);
+}
+
+uint32_t FileReadAt(FileHandle file, void* buffer, uint32_t count, uint64_t offset, bool* failed) {
+    if (Fails(FILE_OP_READ)) {
+        if (failed != nullptr) {
+            *failed = true;
+        }
+        return 0;
+    }
+    return PlatformReadAt(file, buffer, count, offset, failed);
+}
+
+uint32_t FileWriteAt(FileHandle file, const void* buffer, uint32_t count, uint64_t offset) {
+    if (Fails(FILE_OP_WRITE)) {
+        return ShortWrites() ? PlatformWriteAt(file, buffer, count / 2, offset) : 0;
+    }
+    return PlatformWriteAt(file, buffer, count, offset);
+}
+
+bool FileLength(FileHandle file, uint64_t* bytes) {
+    return PlatformLength(file, bytes);
 }
 
 bool FileSeek(FileHandle file, uint64_t position) {
@@ -110,5 +143,5 @@ bool FileNameExists(const char* path) {
 }
 
 int32_t FileLastError() {
-    return g_lastCallFailed ? PLANNED_FAULT_ERROR : PlatformLastError();
+    return t_lastCallFailed ? PLANNED_FAULT_ERROR : PlatformLastError();
 }

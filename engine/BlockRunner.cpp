@@ -1,0 +1,347 @@
+#include "BlockRunner.h"
+
+#include <atomic>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "ConversionJob.h"
+#include "Deinterleave.h"
+#include "RecordingChain.h"
+#include "TaskTable.h"
+#include "WaveHeader.h"
+
+namespace {
+
+// One member's share of the data stream: where its data bytes lie in its file.
+struct MemberRange {
+    FileHandle file = NO_FILE;
+    uint64_t fileOffset = 0;   // of the first data byte
+    uint64_t bytes = 0;        // data bytes taken
+    uint64_t streamStart = 0;  // position of the first of them in the stream
+    std::string path;          // named when a read of it fails
+};
+
+// The members the runner opened itself (1 and on) are closed when it ends; member 0 is the job's.
+struct MemberRanges {
+    std::vector<MemberRange> members;
+    ~MemberRanges() {
+        for (size_t m = 1; m < members.size(); ++m) {
+            FileClose(members[m].file);
+        }
+    }
+};
+
+// Everything the two workers share. The atomics are the only fields written while they run.
+struct BlockPlan {
+    SplitShape shape;
+    uint32_t frameBytes = 0;
+    uint32_t groupBytes = 0;
+    int32_t outputs = 0;
+    uint64_t blockFrames = 0;
+    uint64_t totalFrames = 0;
+    uint64_t blocks = 0;
+    const MemberRange* members = nullptr;
+    size_t memberCount = 0;
+    FileHandle outputFile[JOB_MAX_OUTPUTS];  // one per output, in order
+    const char* outputPath[JOB_MAX_OUTPUTS];
+    int32_t outputIndex[JOB_MAX_OUTPUTS];    // the job's index of each output: its first channel
+    OutputWriteObserver* observer = nullptr;  // the job's: told of every slice written
+    std::atomic<uint64_t> nextBlock{0};
+    std::atomic<uint64_t> bytesDone{0};
+    std::atomic<int32_t> error{ERR_NONE};
+    std::atomic<bool> stop{false};
+    // The file and the system's error of the first failure; written only by the worker whose
+    // failure is reported, read after both have ended.
+    const char* failedPath = nullptr;
+    int32_t failedError = 0;
+
+    // Called at once after the failed call on `path`, on the worker that made it: the system's
+    // last error is kept per thread, so it is that call's reason.
+    void Fail(int32_t code, const char* path) {
+        const int32_t systemError = FileLastError();
+        int32_t none = ERR_NONE;
+        if (error.compare_exchange_strong(none, code)) {  // the first failure is the one reported
+            failedPath = path;
+            failedError = systemError;
+        }
+        stop.store(true);
+    }
+};
+
+struct WorkerBuffers {
+    uint8_t* input = nullptr;
+    uint8_t* output = nullptr;  // the outputs' slices one after the other; unused for one output
+};
+
+// Reads `bytes` of the data stream from `position` into `into`, member after member: a block
+// crosses a member's end where the recorder cut the stream, even in the middle of a frame. A
+// failure is recorded in the plan with the member concerned.
+bool ReadStream(BlockPlan& plan, uint64_t position, uint64_t bytes, uint8_t* into) {
+    for (size_t m = 0; m < plan.memberCount && bytes > 0; ++m) {
+        const MemberRange& member = plan.members[m];
+        const uint64_t end = member.streamStart + member.bytes;
+        if (position >= end) {
+            continue;
+        }
+        const uint64_t inMember = position - member.streamStart;
+        const uint32_t piece = static_cast<uint32_t>(end - position < bytes ? end - position : bytes);
+        bool failed = false;
+        // The lengths were measured before the run: fewer bytes now means the file changed.
+        if (FileReadAt(member.file, into, piece, member.fileOffset + inMember, &failed) != piece) {
+            plan.Fail(ERR_INPUT_READ, member.path.c_str());
+            return false;
+        }
+        into += piece;
+        position += piece;
+        bytes -= piece;
+    }
+    if (bytes != 0) {
+        plan.Fail(ERR_INPUT_READ, nullptr);
+        return false;
+    }
+    return true;
+}
+
+// Splits and writes one block; false after a failure (recorded in the plan).
+bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, uint64_t block) {
+    const uint64_t firstFrame = block * plan.blockFrames;
+    const uint64_t left = plan.totalFrames - firstFrame;
+    const uint32_t frames = static_cast<uint32_t>(left < plan.blockFrames ? left : plan.blockFrames);
+    const uint32_t inputBytes = frames * plan.frameBytes;
+    if (!ReadStream(plan, firstFrame * plan.frameBytes, inputBytes, buffers.input)) {
+        return false;
+    }
+    const uint32_t sliceBytes = frames * plan.groupBytes;
+    const uint64_t sliceCapacity = plan.blockFrames * plan.groupBytes;
+    uint8_t* slices[JOB_MAX_OUTPUTS];
+    if (plan.outputs == 1) {
+        slices[0] = buffers.input;  // one multichannel output: the frames as they are
+    } else {
+        for (int32_t k = 0; k < plan.outputs; ++k) {
+            slices[k] = buffers.output + k * sliceCapacity;
+        }
+        SplitWholeFrames(plan.shape, buffers.input, slices, frames);
+    }
+    const uint64_t at = OUTPUT_HEADER_BYTES + firstFrame * plan.groupBytes;
+    for (int32_t k = 0; k < plan.outputs; ++k) {
+        if (FileWriteAt(plan.outputFile[k], slices[k], sliceBytes, at) != sliceBytes) {
+            plan.Fail(ERR_OUTPUT_WRITE, plan.outputPath[k]);
+            return false;
+        }
+        if (plan.observer != nullptr) {
+            plan.observer->OutputWritten(plan.outputIndex[k], at, slices[k], sliceBytes);
+        }
+    }
+    plan.bytesDone.fetch_add(inputBytes);
+    return true;
+}
+
+// Takes blocks until none is left, a failure or a stop. `poll` (the calling thread's worker only)
+// runs before each block.
+void Work(BlockPlan& plan, WorkerBuffers buffers, const std::function<void()>& poll) {
+    for (;;) {
+        if (poll) {
+            poll();
+        }
+        if (plan.stop.load()) {
+            return;
+        }
+        const uint64_t block = plan.nextBlock.fetch_add(1);
+        if (block >= plan.blocks || !CopyBlock(plan, buffers, block)) {
+            return;
+        }
+    }
+}
+
+// Opens members 1..last through the engine's own calls (OpenMember, ScanWaveHeader: the same
+// checks as the engine's change of member) and measures every member's range. False with the
+// task's error code in `error` and, as the engine names it, the member concerned noted in the job.
+bool MeasureMembers(TaskTable& table, MemberRanges& ranges, int32_t* error) {
+    ConversionJob& job = table.job;
+    const TaskRecord& task = table.tasks[job.current];
+    *error = ERR_INPUT_READ;
+    uint64_t streamStart = 0;
+    for (int32_t m = 0; m <= task.lastMember; ++m) {
+        ranges.members.push_back(MemberRange{});
+        MemberRange& range = ranges.members.back();
+        char path[PATH_CAPACITY];
+        if (m == 0) {
+            range.path = task.inputPath;
+        } else if (BuildMemberPath(table, job.current, m, path)) {
+            range.path = path;
+        }
+        uint32_t dataOffset = job.inputPos;  // member 0: as the open step found it
+        if (m == 0) {
+            range.file = job.inputFile;
+        } else {
+            range.file = OpenMember(table, job.current, m);
+            if (range.file == NO_FILE) {
+                NoteFailedFile(job, range.path.c_str());
+                return false;
+            }
+            uint8_t probe[HEADER_PROBE_BYTES];
+            bool failed = false;
+            uint32_t got = FileReadAt(range.file, probe, HEADER_PROBE_BYTES, 0, &failed);
+            if (failed || got < MIN_INPUT_BYTES ||
+                !ScanWaveHeader(table, job.current, m, probe, got, &dataOffset)) {
+                NoteFailedFile(job, range.path.c_str());
+                return false;
+            }
+        }
+        uint64_t length = 0;
+        if (!FileLength(range.file, &length)) {
+            NoteFailedFile(job, range.path.c_str());
+            return false;
+        }
+        const uint64_t stated = task.memberDataBytes[m];
+        const uint64_t held = length > dataOffset ? length - dataOffset : 0;
+        // A member that ends before its stated size is damaged, unless it is the last one taken:
+        // a recorder that stopped abruptly leaves exactly that, and its bytes up to the end count.
+        if (held < stated && m < task.lastMember) {
+            return false;
+        }
+        range.fileOffset = dataOffset;
+        range.streamStart = streamStart;
+        range.bytes = held < stated ? held : stated;
+        streamStart += range.bytes;
+    }
+    *error = ERR_NONE;
+    return true;
+}
+
+bool FreshlyOpened(const ConversionJob& job) {
+    return job.state == JOB_COPY && job.member == 0 && job.memberBytesRead == 0 &&
+           job.outputFill == static_cast<int32_t>(OUTPUT_HEADER_BYTES) && job.frameByte == 0 &&
+           job.groupChannel == 0 && job.bytesDone == 0;
+}
+
+// The member whose data holds stream position `position`, for the progress line.
+int32_t MemberAt(const MemberRanges& ranges, uint64_t position) {
+    int32_t member = 0;
+    for (size_t m = 0; m < ranges.members.size(); ++m) {
+        if (ranges.members[m].streamStart <= position) {
+            member = static_cast<int32_t>(m);
+        }
+    }
+    return member;
+}
+
+}  // namespace
+
+JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
+                         uint32_t blockBytes) {
+    ConversionJob& job = table.job;
+    if (!IsTaskIndex(job.current) || !FreshlyOpened(job)) {
+        return RunConversionStep(table);
+    }
+    const TaskRecord& task = table.tasks[job.current];
+    MemberRanges ranges;
+    int32_t error = ERR_NONE;
+    if (!MeasureMembers(table, ranges, &error)) {
+        FailTask(table, error);
+        return JOB_NEXT;
+    }
+
+    BlockPlan plan;
+    plan.shape = {job.channels, job.bytesPerSample, job.groupWidth};
+    plan.frameBytes = static_cast<uint32_t>(job.channels * job.bytesPerSample);
+    plan.groupBytes = static_cast<uint32_t>(job.groupWidth * job.bytesPerSample);
+    plan.outputs = job.channels / job.groupWidth;
+    const uint32_t block = blockBytes < INPUT_BLOCK_BYTES ? blockBytes : INPUT_BLOCK_BYTES;
+    plan.blockFrames = block < plan.frameBytes ? 1 : block / plan.frameBytes;
+    const MemberRange& last = ranges.members.back();
+    plan.totalFrames = (last.streamStart + last.bytes) / plan.frameBytes;
+    plan.blocks = (plan.totalFrames + plan.blockFrames - 1) / plan.blockFrames;
+    plan.members = ranges.members.data();
+    plan.memberCount = ranges.members.size();
+    plan.observer = job.writeObserver;
+    for (int32_t k = 0; k < plan.outputs; ++k) {
+        plan.outputFile[k] = job.outputFile[k * job.groupWidth];
+        plan.outputPath[k] = job.outputPath[k * job.groupWidth];
+        plan.outputIndex[k] = k * job.groupWidth;
+    }
+
+    // The workers' blocks come from the task's region, whose pages the open step has touched
+    // already; the job's own buffers are not used again.
+    job.inputBuffer.reset();
+    for (ByteBuffer& buffer : job.outputBuffer) {
+        buffer.reset();
+    }
+    job.buffers.Rewind();
+    const size_t pieceBytes = static_cast<size_t>(plan.blockFrames) * plan.frameBytes;
+    WorkerBuffers buffers[2];
+    for (WorkerBuffers& worker : buffers) {
+        worker.input = job.buffers.Take(pieceBytes);
+        worker.output = plan.outputs == 1 ? worker.input : job.buffers.Take(pieceBytes);
+        if (worker.input == nullptr || worker.output == nullptr) {
+            FailTask(table, ERR_NO_MEMORY);
+            return JOB_NEXT;
+        }
+    }
+    // The reserved header bytes, as the engine's first flush writes them: zero until the header.
+    const uint8_t zeros[OUTPUT_HEADER_BYTES] = {};
+    for (int32_t k = 0; k < plan.outputs; ++k) {
+        if (FileWriteAt(plan.outputFile[k], zeros, OUTPUT_HEADER_BYTES, 0) != OUTPUT_HEADER_BYTES) {
+            NoteFailedFile(job, plan.outputPath[k]);
+            FailTask(table, ERR_OUTPUT_WRITE);
+            return JOB_NEXT;
+        }
+        if (plan.observer != nullptr) {
+            plan.observer->OutputWritten(plan.outputIndex[k], 0, zeros, OUTPUT_HEADER_BYTES);
+        }
+    }
+
+    bool stopped = false;
+    auto pollOnCaller = [&]() {
+        job.bytesDone = plan.bytesDone.load();
+        job.member = MemberAt(ranges, job.bytesDone);
+        if (!stopped && !poll()) {
+            stopped = true;
+            plan.stop.store(true);
+        }
+    };
+    std::thread helper;
+    try {
+        helper = std::thread(Work, std::ref(plan), buffers[1], std::function<void()>());
+    } catch (const std::system_error&) {
+        // No second thread: the calling thread takes every block.
+    }
+    Work(plan, buffers[0], pollOnCaller);
+    if (helper.joinable()) {
+        helper.join();
+    }
+    job.bytesDone = plan.bytesDone.load();
+    if (stopped) {
+        job.member = MemberAt(ranges, job.bytesDone);
+        return JOB_COPY;
+    }
+    if (plan.error.load() != ERR_NONE) {
+        if (plan.failedPath != nullptr) {
+            NoteFailedFile(job, plan.failedPath);
+            job.failedError = plan.failedError;  // the failed worker's, not this thread's
+        }
+        FailTask(table, plan.error.load());
+        return JOB_NEXT;
+    }
+
+    // The finishing step appends the pad byte and the iXML chunk where the data ends.
+    const uint64_t dataEnd = OUTPUT_HEADER_BYTES + plan.totalFrames * plan.groupBytes;
+    for (int32_t k = 0; k < plan.outputs; ++k) {
+        if (!FileSeek(plan.outputFile[k], dataEnd)) {
+            NoteFailedFile(job, plan.outputPath[k]);
+            FailTask(table, ERR_OUTPUT_WRITE);
+            return JOB_NEXT;
+        }
+    }
+    FileClose(job.inputFile);
+    job.inputFile = NO_FILE;
+    job.outputFill = 0;
+    job.member = task.lastMember + 1;
+    job.memberBytesRead = static_cast<uint32_t>(last.bytes);
+    job.inputPos = 0;
+    job.inputFill = 0;
+    job.state = JOB_FINISH;
+    return JOB_FINISH;
+}

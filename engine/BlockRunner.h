@@ -1,0 +1,28 @@
+// The copy of a task as one run of whole blocks on two threads, for the command line: the same
+// split as the engine's steps, with each block read where it lies in the inputs and each output
+// slice written where it belongs, so nothing carries from one block to the next. The window keeps
+// the engine's steps, one block per timer tick.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "JobRecord.h"
+
+struct TaskTable;
+
+// Does the whole JOB_COPY phase of the current task when the job has just been opened (JOB_OPEN
+// left it in JOB_COPY); a job in any other state gets one ordinary RunConversionStep.
+//
+// The recording's data stream (each member's data bytes, a member that is not the last one taken
+// whole as its header states) is cut into blocks of `blockBytes` rounded down to whole frames; two
+// workers take the blocks in turn. `poll` runs on the calling thread between its blocks, with
+// job.bytesDone and job.member brought up to date; when it returns false the workers stop and the
+// job stays in JOB_COPY with its outputs, for the caller to abort.
+//
+// Returns the state the job is left in: JOB_FINISH when every block is written (the job as the
+// engine's last copy step leaves it), JOB_NEXT after a failure (the task carries its error and its
+// outputs are deleted), JOB_COPY when stopped: the job's buffers are gone then, and the only
+// step left for it is JOB_ABORT.
+JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
+                         uint32_t blockBytes = INPUT_BLOCK_BYTES);

@@ -1,0 +1,90 @@
+// The ConversionJob record: the handles, buffers and counters of a running conversion. The state
+// machine (ConversionJob.h) drives it; the finishing step and the task table need only this.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "BufferRegion.h"
+#include "FileAccess.h"
+#include "OutputWriteObserver.h"
+
+constexpr uint32_t INPUT_BLOCK_BYTES = 4194304;      // one input block per call
+constexpr uint32_t OUTPUT_HEADER_BYTES = 80;         // reserved at the start of every output
+constexpr int32_t MIN_OUTPUT_BUFFER_BYTES = 131072;  // smallest buffer per output file
+constexpr int JOB_MAX_OUTPUTS = 80;                  // one entry per input channel
+constexpr int JOB_PATH_CAPACITY = 1000;
+
+enum JobState : int32_t {
+    JOB_IDLE = 0,      // nothing; after construction
+    JOB_OPEN = 1,      // open the current task's input, create its outputs
+    JOB_COPY = 3,      // de-interleave one block, read the next, change member
+    JOB_FINISH = 4,    // finalise the outputs
+    JOB_NEXT = 5,      // advance to the next task that is not done
+    JOB_COMPLETE = 6,  // the batch ended or was stopped
+    JOB_ABORT = 7,     // release the job, deleting the current task's outputs
+};
+
+// A piece of the job's BufferRegion is freed with the region; anything else with delete[].
+struct BufferRelease {
+    bool owned = true;
+    void operator()(uint8_t* bytes) const {
+        if (owned) {
+            delete[] bytes;
+        }
+    }
+};
+using ByteBuffer = std::unique_ptr<uint8_t[], BufferRelease>;
+
+// The task's buffers in one region: the input block and the output buffers at their largest (80
+// outputs of at least 128 KiB, together at most one block more than that), with the gaps between
+// the pieces. The command line's two workers take their four blocks from it too.
+constexpr size_t JOB_REGION_BYTES = 2 * size_t{INPUT_BLOCK_BYTES} +
+                                    JOB_MAX_OUTPUTS * size_t{MIN_OUTPUT_BUFFER_BYTES} +
+                                    (JOB_MAX_OUTPUTS + 1) * 2 * REGION_GAP_BYTES;
+
+// Owns every handle and buffer of a running conversion. Outside JOB_OPEN..JOB_FINISH every handle
+// and buffer entry is empty.
+struct ConversionJob {
+    int32_t taskCount = 0;      // tasks in the batch, fixed at Start
+    int32_t state = JOB_IDLE;   // JobState
+    int32_t current = 0;        // current task; -1 after Start, before the first call
+    int32_t member = 0;         // chain member being read
+    int32_t groupWidth = 0;     // channels per output file
+    int32_t bufferBytes = 0;    // capacity of each output buffer
+    FileHandle inputFile = NO_FILE;
+    FileHandle outputFile[JOB_MAX_OUTPUTS];      // at the index of each output's first channel
+    char outputPath[JOB_MAX_OUTPUTS][JOB_PATH_CAPACITY];
+    ByteBuffer inputBuffer;                      // INPUT_BLOCK_BYTES
+    ByteBuffer outputBuffer[JOB_MAX_OUTPUTS];    // bufferBytes each
+    uint32_t memberBytesRead = 0;  // data bytes of the current member consumed
+    uint32_t inputFill = 0;        // valid bytes in inputBuffer
+    uint32_t inputPos = 0;         // next byte to consume in inputBuffer
+    int32_t channels = 0;          // of the current task
+    int32_t bytesPerSample = 0;    // container size: (bits + 7) / 8
+    int32_t outputFill = 0;        // bytes held in each output buffer
+    int32_t groupChannel = 0;      // first channel of the group being filled
+    int32_t frameByte = 0;         // byte position within the group frame being filled
+    uint64_t bytesDone = 0;        // input bytes of complete frames of the current task
+    uint64_t outputOffset = 0;     // file offset of the next flush, the same in every output
+    OutputWriteObserver* writeObserver = nullptr;  // told of every slice written; not owned
+    BufferRegion buffers;          // holds inputBuffer and the outputBuffer entries
+    // The file the current task failed on and the system's error number for it (FileLastError):
+    // what the task's error code cannot tell. Cleared when a task is opened; empty and 0 when the
+    // failure concerns no one file or the system gave no reason.
+    char failedPath[JOB_PATH_CAPACITY];
+    int32_t failedError = 0;
+
+    ConversionJob();
+};
+
+// A buffer of `bytes` from the job's region; empty when it does not fit.
+ByteBuffer TakeJobBuffer(ConversionJob& job, size_t bytes);
+
+// Closes and frees everything the job holds; output files still held are deleted. Safe to call
+// again: every entry is reset to empty.
+void ReleaseJobSlots(ConversionJob& job);
+
+// Records `path` as the file the current task failed on, with the system's error of the file
+// operation that has just failed (FileLastError). Call before anything else touches a file.
+void NoteFailedFile(ConversionJob& job, const char* path);
