@@ -277,31 +277,31 @@ TEST(EndToEnd, ConvertsAChainIntoTwoChannelFilesThroughTheRealWindow) {
     ASSERT_TRUE(WaitFor([&] { return WindowText(::GetDlgItem(main, IDC_OUTPUT)) == base; }, 10000));
 
     HWND format = ::GetDlgItem(main, IDC_FORMAT);
-    // The drop-down arrow opens the list; a click that only activated the window is repeated,
-    // as a user would.
-    bool dropped = false;
-    for (int attempt = 0; attempt < 3 && !dropped; ++attempt) {
-        Click(format, 9, 9);
-        dropped =
-            WaitFor([&] { return ::SendMessageA(format, CB_GETDROPPEDSTATE, 0, 0) != 0; }, 1500);
+    // The drop-down arrow opens the list, which lies below the box, one entry per item height:
+    // a click on the second entry chooses it. While the list is open the selection follows the
+    // pointer, so the choice counts only once the list has closed on the click. A click that a
+    // busy desktop swallowed (the arrow's, or the entry's) is repeated, as a user would.
+    auto dropped = [&] { return ::SendMessageA(format, CB_GETDROPPEDSTATE, 0, 0) != 0; };
+    auto chosen = [&] {
+        return !dropped() && ::SendMessageA(format, CB_GETCURSEL, 0, 0) == LAYOUT_STEREO;
+    };
+    for (int attempt = 0; attempt < 4 && !chosen(); ++attempt) {
+        if (!dropped()) {
+            Click(format, 9, 9);
+            if (!WaitFor(dropped, 1500)) {
+                continue;
+            }
+        }
+        RECT box;
+        ::GetWindowRect(format, &box);
+        int itemHeight = int(::SendMessageA(format, CB_GETITEMHEIGHT, 0, 0));
+        ClickAt((box.left + box.right) / 2, box.bottom + 2 + itemHeight + itemHeight / 2);
+        WaitFor(chosen, 3000);
     }
-    if (!dropped) {
+    if (!chosen()) {
         Screenshot("end-to-end-format-failed.bmp");
     }
-    ASSERT_TRUE(dropped);
-    // The open list lies below the box, one entry per item height: click the second entry.
-    RECT box;
-    ::GetWindowRect(format, &box);
-    int itemHeight = int(::SendMessageA(format, CB_GETITEMHEIGHT, 0, 0));
-    ClickAt((box.left + box.right) / 2, box.bottom + 2 + itemHeight + itemHeight / 2);
-    // While the list is open the selection follows the pointer: the choice is made only once
-    // the list has closed on the click.
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            return ::SendMessageA(format, CB_GETDROPPEDSTATE, 0, 0) == 0 &&
-                   ::SendMessageA(format, CB_GETCURSEL, 0, 0) == LAYOUT_STEREO;
-        },
-        5000));
+    ASSERT_TRUE(chosen());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(LAYOUT_STEREO, ::SendMessageA(format, CB_GETCURSEL, 0, 0));
     ASSERT_TRUE(::IsWindowEnabled(::GetDlgItem(main, IDC_START)));
