@@ -9,25 +9,10 @@ set -u
 export LC_ALL=C.UTF-8  # Wine reads the Unix command line and names in the locale's encoding
 WINE=$1
 CLI=$(realpath "$2")
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-wine-names.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
-
-failures=0
-current=""
-fail() {
-    echo "FAIL [$current]: $*" >&2
-    failures=$((failures + 1))
-}
+CLI_RUN=("$WINE" "$CLI")
+source "$(dirname "$0")/cli_test_lib.sh"
+cd "$WORK" || exit 1  # where run leaves out.txt and err.txt
 winpath() { echo "Z:$1" | tr / '\\'; }
-# run ARGS...: the CLI under Wine, stdout/stderr in $WORK/out.txt, err.txt, its status in $rc.
-run() {
-    "$WINE" "$CLI" "$@" >"$WORK/out.raw" 2>"$WORK/err.txt"
-    rc=$?
-    tr -d '\r' <"$WORK/out.raw" >"$WORK/out.txt"  # the C runtime's text mode ends lines in CR LF
-}
-expect_rc() {
-    [ "$rc" -eq "$1" ] || fail "exit status $rc, expected $1 (stderr: $(cat "$WORK/err.txt"))"
-}
 # expect_same_audio OUTPUT INPUT CHANNEL...: OUTPUT holds exactly these channels of INPUT.
 expect_same_audio() {
     local output=$1 input=$2
@@ -37,7 +22,7 @@ expect_same_audio() {
         fail "$output is not channels $* of $input"
 }
 # The files under $WORK now, one a line, without the tool's own.
-files() { (cd "$WORK" && find . -type f ! -name out.txt ! -name out.raw ! -name err.txt | sed 's|^\./||' | sort); }
+files() { (cd "$WORK" && find . -type f ! -name out.txt ! -name err.txt | sed 's|^\./||' | sort); }
 
 folder="$WORK/録音 Größe"
 mkdir -p "$folder/out"
@@ -81,8 +66,4 @@ new=$(comm -13 <(echo "$before") <(files) | tr '\n' ' ')
 [ "$new" = "録音 Größe/out/sub＼..＼..＼escaped_01.wav 録音 Größe/out/sub＼..＼..＼escaped_03.wav " ] ||
     fail "written: $new"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)" >&2
-    exit 1
-fi
-echo "all cases passed"
+finish
