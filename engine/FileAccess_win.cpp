@@ -32,6 +32,7 @@ FileHandle PlatformOpenRead(const char* path) {
         CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_DISK) {
         CloseHandle(h);
+        t_lastError = ERROR_NOT_SUPPORTED;  // the refusal's own reason, not an earlier call's
         return NO_FILE;
     }
     return FromHandle(h);
