@@ -28,7 +28,7 @@ void CTolvaneDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Control(pDX, IDC_OUTPUT_BROWSE, m_outputButton);
     DDX_Control(pDX, IDC_ADD, m_addButton);
     DDX_Control(pDX, IDC_REMOVE, m_removeButton);
-    DDX_Control(pDX, IDC_OUTPUT, m_outputEdit);
+    DDX_Control(pDX, IDC_OUTPUT, m_outputText);
     DDX_Control(pDX, IDC_IXML, m_ixmlText);
 }
 
@@ -89,6 +89,7 @@ BOOL CTolvaneDlg::OnInitDialog() {
     m_taskList.InsertColumn(0, "", LVCFMT_LEFT, rect.right - rect.left);
     FitColumnToList();  // list mode ignores the width given above
     m_taskList.SetImageList(m_statusImages, LVSIL_SMALL);
+    InitTips();
 
     m_formatCombo.AddString("1-Channel Files");
     m_formatCombo.AddString("2-Channel Files");
