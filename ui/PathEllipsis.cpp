@@ -19,7 +19,9 @@ size_t RootLength(const std::wstring& path) {
     return 0;
 }
 
-bool IsTrailSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsTrailSurrogate(wchar_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 // The file name cut in its middle to fit: front + "…" + back, two thirds of what is kept from
 // the end (the take number and extension). Fit grows with the characters kept, so the largest

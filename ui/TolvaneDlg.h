@@ -82,8 +82,8 @@ protected:
     // What the window tells of long paths and failures: rows shortened in the middle, the
     // tooltips with the whole path, and the file and system reason of a failed task.
     struct FailureNote {
-        std::string path;    // the file the task failed on; empty when it concerns no one file
-        int32_t error = 0;   // the system's error number for it
+        std::string path;   // the file the task failed on; empty when it concerns no one file
+        int32_t error = 0;  // the system's error number for it
     };
     void InitTips();
     void SetRowText(int row);

@@ -107,8 +107,8 @@ std::wstring CTolvaneDlg::StateText(int task) const {
     if (!detail.empty()) {
         RECT rect;
         m_stateText.GetClientRect(&rect);
-        state += L"\n" + ShortenPathForWindow(m_stateText.GetSafeHwnd(), detail,
-                                              rect.right - rect.left);
+        state +=
+            L"\n" + ShortenPathForWindow(m_stateText.GetSafeHwnd(), detail, rect.right - rect.left);
     }
     return state;
 }
@@ -133,7 +133,7 @@ void CTolvaneDlg::RefreshTips() {
         m_tips.SetToolText(m_taskList.GetSafeHwnd(), RowTip(m_tipRow));
     }
     bool hasOutput = m_taskCount > 0 && m_selected >= 0 && m_selected < m_taskCount;
-    m_tips.SetToolText(m_outputText.GetSafeHwnd(),
-                       hasOutput ? WidenText(m_table.tasks[m_selected].outputBase)
-                                 : std::wstring());
+    m_tips.SetToolText(
+        m_outputText.GetSafeHwnd(),
+        hasOutput ? WidenText(m_table.tasks[m_selected].outputBase) : std::wstring());
 }

@@ -28,7 +28,9 @@ std::string Utf8(const std::wstring& wide) {
     return text;
 }
 
-std::string Folder(const TempDir& dir) { return WindowsPath(dir.Path()) + "\\"; }
+std::string Folder(const TempDir& dir) {
+    return WindowsPath(dir.Path()) + "\\";
+}
 
 //--- The shortening itself, one unit of width per UTF-16 unit: exact bounds.
 
@@ -42,8 +44,8 @@ struct ShortenCase {
 const ShortenCase SHORTEN_CASES[] = {
     {"fits exactly", L"D:\\Rec\\2024 Fest\\Tag 2\\QMR03_01.WAV", 35,
      L"D:\\Rec\\2024 Fest\\Tag 2\\QMR03_01.WAV"},
-    {"one unit short: the first folder after the head goes", L"D:\\Rec\\2024 Fest\\Tag 2\\QMR03_01.WAV",
-     34, L"D:\\Rec\\\u2026\\Tag 2\\QMR03_01.WAV"},
+    {"one unit short: the first folder after the head goes",
+     L"D:\\Rec\\2024 Fest\\Tag 2\\QMR03_01.WAV", 34, L"D:\\Rec\\\u2026\\Tag 2\\QMR03_01.WAV"},
     {"the head and the name alone, exactly", L"D:\\Rec\\2024 Fest\\Tag 2\\QMR03_01.WAV", 21,
      L"D:\\Rec\\\u2026\\QMR03_01.WAV"},
     {"one short of that: the head goes too", L"D:\\Rec\\2024 Fest\\Tag 2\\QMR03_01.WAV", 20,
@@ -82,8 +84,8 @@ int DrawnWidth(HWND window, const std::string& utf8) {
     text.resize(size_t(::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), &text[0],
                                              int(text.size()))));
     HDC dc = ::GetDC(window);
-    HGDIOBJ old = ::SelectObject(
-        dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(window, WM_GETFONT, 0, 0)));
+    HGDIOBJ old =
+        ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(window, WM_GETFONT, 0, 0)));
     SIZE size{};
     ::GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
     ::SelectObject(dc, old);
@@ -103,16 +105,21 @@ std::string TipOverRow(DialogHarness& h, int row) {
     return Utf8(h.Dlg().m_tips.GetToolText(h.Item(IDC_TASK_LIST)));
 }
 
-std::string FileName(const std::string& path) { return path.substr(path.rfind('\\') + 1); }
+std::string FileName(const std::string& path) {
+    return path.substr(path.rfind('\\') + 1);
+}
 
 // The head that stays: the drive and the first folder, with their backslashes.
-std::string Head(const std::string& path) { return path.substr(0, path.find('\\', 3) + 1); }
+std::string Head(const std::string& path) {
+    return path.substr(0, path.find('\\', 3) + 1);
+}
 
 TEST(LongPaths, ARowShowsItsFileNameAndItsTipTheWholePath) {
     TempDir dir;
     const std::string longFolder =
-        dir.Path() + "/2024-05-01 Festival Hauptb\xC3\xBChne, Tag 2, Abend, B\xC3\xBChne Nord, "
-                     "Multitrack vom FOH-Pult, alle 32 Kan\xC3\xA4le";
+        dir.Path() +
+        "/2024-05-01 Festival Hauptb\xC3\xBChne, Tag 2, Abend, B\xC3\xBChne Nord, "
+        "Multitrack vom FOH-Pult, alle 32 Kan\xC3\xA4le";
     ASSERT_TRUE(::CreateDirectoryA(WindowsPath(longFolder).c_str(), nullptr));
     const std::string longName =
         "Festival Hauptb\xC3\xBChne Tag 2 Abend FOH Mitschnitt aller 32 Kan\xC3\xA4le, "
@@ -138,8 +145,8 @@ TEST(LongPaths, ARowShowsItsFileNameAndItsTipTheWholePath) {
         EXPECT_LE(DrawnWidth(list, h.RowText(row)), LabelWidth(h, row));
     }
     // Just as wide as the label allows: with one more folder the row would not fit.
-    EXPECT_GT(DrawnWidth(list, Head(deep) + ELLIPSIS + "\\" +
-                                   FileName(WindowsPath(longFolder)) + "\\QMR03_07.WAV"),
+    EXPECT_GT(DrawnWidth(list, Head(deep) + ELLIPSIS + "\\" + FileName(WindowsPath(longFolder)) +
+                                   "\\QMR03_07.WAV"),
               LabelWidth(h, 1));
 
     EXPECT_EQ(deep, TipOverRow(h, 1));
@@ -151,8 +158,9 @@ TEST(LongPaths, TheOutputIsShortenedByThePathEllipsisAndItsTipHoldsTheWhole) {
     TempDir dir;
     DialogHarness h;
     h.Drop({WriteWav(dir.Path(), "a.wav", 2, 10)});
-    const std::string base = Folder(dir) + "Split\\2024-05-01 Festival Hauptb\xC3\xBChne\\Tag 2\\"
-                                           "Abend\\Gig";
+    const std::string base = Folder(dir) +
+                             "Split\\2024-05-01 Festival Hauptb\xC3\xBChne\\Tag 2\\"
+                             "Abend\\Gig";
     h.Dlg().fileAnswers = {base};
     h.Click(IDC_OUTPUT_BROWSE);
 
@@ -162,8 +170,8 @@ TEST(LongPaths, TheOutputIsShortenedByThePathEllipsisAndItsTipHoldsTheWhole) {
     EXPECT_STRCASEEQ("Static", kind);
     LONG style = ::GetWindowLongA(output, GWL_STYLE);
     EXPECT_EQ(SS_PATHELLIPSIS, style & SS_ELLIPSISMASK);
-    EXPECT_NE(0, style & SS_NOPREFIX);  // a folder named "Rock & Roll" keeps its "&"
-    EXPECT_NE(0, style & SS_NOTIFY);    // it takes the pointer, for its tip
+    EXPECT_NE(0, style & SS_NOPREFIX);    // a folder named "Rock & Roll" keeps its "&"
+    EXPECT_NE(0, style & SS_NOTIFY);      // it takes the pointer, for its tip
     EXPECT_EQ(base, h.Text(IDC_OUTPUT));  // the whole base; only the drawing is shortened
     EXPECT_EQ(base, Utf8(h.Dlg().m_tips.GetToolText(output)));
 }
@@ -172,8 +180,8 @@ TEST(LongPaths, TheOutputIsShortenedByThePathEllipsisAndItsTipHoldsTheWhole) {
 
 struct FailureCase {
     const char* name;
-    bool outputExists;              // else the output folder takes no new file
-    std::vector<DWORD> reasons;     // the system errors that may be recorded
+    bool outputExists;           // else the output folder takes no new file
+    std::vector<DWORD> reasons;  // the system errors that may be recorded
 };
 
 // sysfs takes no new file from anyone, root included: a folder no one may write to on every

@@ -39,7 +39,12 @@ bool CToolTipCtrl::AddTool(HWND control) {
     return ::SendMessageW(m_hWnd, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)) != 0;
 }
 
+// The refresh sets the texts on every tick of a run: a tip on screen is touched only when its
+// text changes.
 void CToolTipCtrl::SetToolText(HWND control, const std::wstring& text) {
+    if (GetToolText(control) == text) {
+        return;
+    }
     TTTOOLINFOW tool = ToolFor(m_owner, control);
     tool.lpszText = const_cast<wchar_t*>(text.c_str());
     ::SendMessageW(m_hWnd, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));

@@ -517,8 +517,9 @@ void AddThroughTheWindow(HWND main, const std::string& input, const std::string&
 void AnswerYes() {
     HWND box = WaitForWindow("Tolvane", 10000);
     ASSERT_NE(nullptr, box);
-    Click(::GetDlgItem(box, IDYES));
-    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(box) || !::IsWindowVisible(box); }, 10000));
+    // A click that a busy desktop swallowed is repeated, as a user would.
+    ASSERT_TRUE(ClickUntil(::GetDlgItem(box, IDYES),
+                           [&] { return !::IsWindow(box) || !::IsWindowVisible(box); }));
 }
 
 TEST(Screenshots, DISABLED_TheReadmePictures) {
@@ -571,12 +572,11 @@ TEST(Screenshots, DISABLED_TheReadmePictures) {
 
     // Mid-run on the first task, the one in the folder with the non-ASCII name; then stopped.
     HWND start = ::GetDlgItem(main, IDC_START);
-    Click(start);
-    ASSERT_TRUE(WaitFor([&] { return WindowText(start) == "Stop"; }, 10000));
+    ASSERT_TRUE(ClickUntil(start, [&] { return WindowText(start) == "Stop"; }));
     HWND progress = ::GetDlgItem(main, IDC_PROGRESS);
     ASSERT_TRUE(WaitFor([&] { return ::SendMessageA(progress, PBM_GETPOS, 0, 0) >= 30; }, 120000));
     Screenshot("screenshot-running.bmp");
-    Click(start);
+    ASSERT_NE(nullptr, ClickFor(main, start, "Tolvane"));  // the stop question
     ASSERT_NO_FATAL_FAILURE(AnswerYes());
     ASSERT_TRUE(WaitFor([&] { return WindowText(start) == "Start"; }, 20000));
     ::PostMessageA(main, WM_CLOSE, 0, 0);
