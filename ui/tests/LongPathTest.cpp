@@ -202,21 +202,26 @@ TEST(Failures, TheRowTipAndTheStateNameTheFileAndTheSystemsReason) {
             WriteBytes(failed, {1, 2, 3});
         }
         DialogHarness h;
-        // The failing task first: the good one after it clears the engine's record in the job.
+        // The failing task between two good ones: the one after it clears the engine's record
+        // in the job; removing the one before it moves it up a row.
+        const std::string before = WriteWav(in.Path(), "before.wav", 2, 100);
         const std::string input = WriteWav(in.Path(), "take.wav", 2, 100);
-        h.Drop({input});
-        h.Dlg().fileAnswers = {folder + "\\Gig"};
-        h.Click(IDC_OUTPUT_BROWSE);
-        h.Drop({WriteWav(in.Path(), "good.wav", 2, 100)});
-        h.Dlg().fileAnswers = {Folder(out) + "Good"};
-        h.Click(IDC_OUTPUT_BROWSE);
+        const std::string after = WriteWav(in.Path(), "after.wav", 2, 100);
+        const std::string bases[] = {Folder(out) + "Before", folder + "\\Gig",
+                                     Folder(out) + "After"};
+        const std::string inputs[] = {before, input, after};
+        for (int i = 0; i < 3; ++i) {
+            h.Drop({inputs[i]});
+            h.Dlg().fileAnswers = {bases[i]};
+            h.Click(IDC_OUTPUT_BROWSE);
+        }
         h.Click(IDC_START);
         for (int i = 0; i < 50 && h.Dlg().m_running; ++i) {
             h.Tick();
         }
         ASSERT_FALSE(h.Dlg().m_running);
-        ASSERT_EQ(IMAGE_ERROR, h.RowImage(0));
-        EXPECT_STREQ("", h.Dlg().m_table.job.failedPath);  // the second task cleared it
+        ASSERT_EQ(IMAGE_ERROR, h.RowImage(1));
+        EXPECT_STREQ("", h.Dlg().m_table.job.failedPath);  // the task after it cleared it
 
         std::vector<std::string> details;
         for (DWORD reason : c.reasons) {
@@ -226,12 +231,21 @@ TEST(Failures, TheRowTipAndTheStateNameTheFileAndTheSystemsReason) {
             details.push_back(failed + " (" + text + ")");
         }
         const std::string state = "Output file can not be created.";
-        std::string tip = TipOverRow(h, 0);
-        EXPECT_TRUE(tip == input + "\n" + state + "\n" + details[0] ||
-                    (details.size() > 1 && tip == input + "\n" + state + "\n" + details[1]))
-            << tip;
-        EXPECT_EQ(h.RowText(1), TipOverRow(h, 1));  // done: the path alone
+        auto tipNamesTheFailure = [&](const std::string& tip) {
+            for (const std::string& detail : details) {
+                if (tip == input + "\n" + state + "\n" + detail) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        EXPECT_PRED1(tipNamesTheFailure, TipOverRow(h, 1));
+        EXPECT_EQ(after, TipOverRow(h, 2));  // done: the path alone
 
+        h.SelectRow(0);
+        h.Click(IDC_REMOVE);  // the failed task is row 0 now, its failure with it
+        ASSERT_EQ(input, std::string(h.Dlg().m_table.tasks[0].inputPath));
+        EXPECT_PRED1(tipNamesTheFailure, TipOverRow(h, 0));
         h.SelectRow(0);
         std::string shown = h.Text(IDC_STATE);
         size_t lineBreak = shown.find('\n');
