@@ -12,7 +12,9 @@ CTolvaneDlg::CTolvaneDlg(HWND parent) : CDialogEx(IDD_TOLVANE_DIALOG, parent) {
 
 // The members go in reverse order: m_table's teardown releases a cut-off run, deleting the
 // partial outputs of the task that was being converted.
-CTolvaneDlg::~CTolvaneDlg() = default;
+CTolvaneDlg::~CTolvaneDlg() {
+    ReleaseTips();  // the window may outlive this object's part of it
+}
 
 void CTolvaneDlg::DoDataExchange(CDataExchange* pDX) {
     CDialogEx::DoDataExchange(pDX);
@@ -135,6 +137,7 @@ HCURSOR CTolvaneDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 // No tick follows; the job's files are released when m_table goes with the dialog object.
 void CTolvaneDlg::OnDestroy() {
     KillTimer(m_timerId);
+    ReleaseTips();
     m_table.job.state = JOB_ABORT;
     Default();
 }

@@ -86,6 +86,7 @@ protected:
         int32_t error = 0;  // the system's error number for it
     };
     void InitTips();
+    void ReleaseTips();  // gives the list back its own procedure; safe to call again
     void SetRowText(int row);
     // Keeps the engine's record of the current task's failure: the job clears it at the next task.
     void NoteFailure();

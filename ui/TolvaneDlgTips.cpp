@@ -32,6 +32,16 @@ void CTolvaneDlg::InitTips() {
         list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CTolvaneDlg::TaskListProc)));
 }
 
+void CTolvaneDlg::ReleaseTips() {
+    HWND list = m_taskList.GetSafeHwnd();
+    if (m_taskListProc == nullptr || !::IsWindow(list)) {
+        return;
+    }
+    ::SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_taskListProc));
+    ::RemovePropW(list, LIST_OWNER_PROPERTY);
+    m_taskListProc = nullptr;
+}
+
 LRESULT CALLBACK CTolvaneDlg::TaskListProc(HWND list, UINT msg, WPARAM wp, LPARAM lp) {
     auto* self = static_cast<CTolvaneDlg*>(::GetPropW(list, LIST_OWNER_PROPERTY));
     if (self == nullptr) {
