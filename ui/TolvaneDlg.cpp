@@ -12,7 +12,9 @@ CTolvaneDlg::CTolvaneDlg(HWND parent) : CDialogEx(IDD_TOLVANE_DIALOG, parent) {
 
 // The members go in reverse order: m_table's teardown releases a cut-off run, deleting the
 // partial outputs of the task that was being converted.
-CTolvaneDlg::~CTolvaneDlg() = default;
+CTolvaneDlg::~CTolvaneDlg() {
+    ReleaseTips();  // the window may outlive this object's part of it
+}
 
 void CTolvaneDlg::DoDataExchange(CDataExchange* pDX) {
     CDialogEx::DoDataExchange(pDX);
@@ -28,7 +30,7 @@ void CTolvaneDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Control(pDX, IDC_OUTPUT_BROWSE, m_outputButton);
     DDX_Control(pDX, IDC_ADD, m_addButton);
     DDX_Control(pDX, IDC_REMOVE, m_removeButton);
-    DDX_Control(pDX, IDC_OUTPUT, m_outputEdit);
+    DDX_Control(pDX, IDC_OUTPUT, m_outputText);
     DDX_Control(pDX, IDC_IXML, m_ixmlText);
 }
 
@@ -89,6 +91,7 @@ BOOL CTolvaneDlg::OnInitDialog() {
     m_taskList.InsertColumn(0, "", LVCFMT_LEFT, rect.right - rect.left);
     FitColumnToList();  // list mode ignores the width given above
     m_taskList.SetImageList(m_statusImages, LVSIL_SMALL);
+    InitTips();
 
     m_formatCombo.AddString("1-Channel Files");
     m_formatCombo.AddString("2-Channel Files");
@@ -134,6 +137,7 @@ HCURSOR CTolvaneDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 // No tick follows; the job's files are released when m_table goes with the dialog object.
 void CTolvaneDlg::OnDestroy() {
     KillTimer(m_timerId);
+    ReleaseTips();
     m_table.job.state = JOB_ABORT;
     Default();
 }

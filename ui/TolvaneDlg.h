@@ -2,6 +2,7 @@
 // progress bar. It owns the one TaskTable of the program, and with it the running conversion.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "win/Controls.h"
 #include "win/Dialog.h"
 #include "win/FileDialog.h"
+#include "win/ToolTip.h"
 
 constexpr UINT_PTR TIMER_ID = 1;
 constexpr UINT TIMER_PERIOD_MS = 50;
@@ -77,12 +79,31 @@ protected:
     void UpdateControls();
     void OnTimer(UINT_PTR id);
 
+    // What the window tells of long paths and failures: rows shortened in the middle, the
+    // tooltips with the whole path, and the file and system reason of a failed task.
+    struct FailureNote {
+        std::string path;   // the file the task failed on; empty when it concerns no one file
+        int32_t error = 0;  // the system's error number for it
+    };
+    void InitTips();
+    void ReleaseTips();  // gives the list back its own procedure; safe to call again
+    void SetRowText(int row);
+    // Keeps the engine's record of the current task's failure: the job clears it at the next task.
+    void NoteFailure();
+    void RemoveFailureNote(int task);
+    std::wstring FailureDetail(int task) const;  // "E:\Split\Gig_01.wav (File exists)", or empty
+    std::wstring StateText(int task) const;      // the State text, with FailureDetail below it
+    std::wstring RowTip(int row) const;          // the whole path; for a failed task, why
+    void RefreshTips();
+    void OnTaskListMouseMove(POINT point);
+    static LRESULT CALLBACK TaskListProc(HWND list, UINT msg, WPARAM wp, LPARAM lp);
+
     HICON m_hIcon;
     CListCtrl m_taskList;
     CImageList m_statusImages;
     CComboBox m_lastFileCombo;
     CComboBox m_formatCombo;
-    CEdit m_outputEdit;
+    CStatic m_outputText;  // the output base, shortened in its middle when it does not fit
     CStatic m_audioDataText;
     CStatic m_audioTimeText;
     CStatic m_reqSpaceText;
@@ -102,4 +123,8 @@ protected:
     UINT_PTR m_timerId = 0;
     std::string m_inputFolder;
     std::string m_outputFolder;
+    CToolTipCtrl m_tips;  // over the task list and the output text
+    int m_tipRow = -1;    // the row under the pointer, whose tip the list shows
+    WNDPROC m_taskListProc = nullptr;
+    std::array<FailureNote, MAX_TASKS> m_failures;  // by task index, as m_table.tasks
 };

@@ -83,6 +83,8 @@ void CTolvaneDlg::AddTask(const char* path) {
         // the new row now, then give the rows the list's width.
         ::UpdateWindow(m_taskList.GetSafeHwnd());
         FitColumnToList();
+        SetRowText(m_taskCount);
+        m_failures[size_t(m_taskCount)] = FailureNote();
         ++m_taskCount;
         // The selection notification makes the row m_selected and refreshes every control.
         SelectTaskRow(m_taskCount - 1);
@@ -138,7 +140,9 @@ void CTolvaneDlg::OnBnClickedRemove() {
         return;
     }
     RemoveTask(m_table, m_selected);
+    RemoveFailureNote(m_selected);
     m_taskList.DeleteItem(m_selected);
+    m_tipRow = -1;  // the rows below moved up: the next move of the pointer finds its row
     --m_taskCount;
     if (m_selected >= m_taskCount) {
         m_selected = m_taskCount - 1;

@@ -34,13 +34,13 @@ void CTolvaneDlg::UpdateControls() {
         m_formatCombo.EnableWindow(false);
         m_removeButton.EnableWindow(false);
         m_startButton.EnableWindow(false);
-        m_outputEdit.SetWindowText("");
+        m_outputText.SetWindowText("");
         m_audioDataText.SetWindowText("");
         m_audioTimeText.SetWindowText("");
         m_reqSpaceText.SetWindowText("");
         m_stateText.SetWindowText("");
         m_ixmlText.SetWindowText("");
-        m_outputEdit.EnableWindow(false);
+        m_outputText.EnableWindow(false);
     } else {
         const TaskRecord& task = m_table.tasks[m_selected];
         m_startButton.EnableWindow(IsReadyToStart(m_table, m_taskCount) || m_running);
@@ -51,8 +51,8 @@ void CTolvaneDlg::UpdateControls() {
         }
         m_lastFileCombo.SetCurSel(task.lastMember);
         m_formatCombo.SetCurSel(task.layout);
-        m_outputEdit.SetWindowText(task.outputBase);
-        m_outputEdit.EnableWindow(true);
+        m_outputText.SetWindowText(task.outputBase);
+        m_outputText.EnableWindow(true);
 
         char text[TASK_TEXT_CAPACITY];
         FormatTaskInfo(INFO_AUDIO_DATA, m_table, m_selected, text);
@@ -68,8 +68,7 @@ void CTolvaneDlg::UpdateControls() {
         m_lastFileCombo.EnableWindow(editable);
         m_formatCombo.EnableWindow(editable);
 
-        FormatTaskInfo(INFO_STATE, m_table, m_selected, text);
-        m_stateText.SetWindowText(text);
+        m_stateText.SetWindowTextW(StateText(m_selected).c_str());
         FormatTaskInfo(INFO_IXML, m_table, m_selected, text);
         m_ixmlText.SetWindowText(text);
 
@@ -82,11 +81,13 @@ void CTolvaneDlg::UpdateControls() {
     } else {
         m_addButton.EnableWindow(false);
     }
+    RefreshTips();
 }
 
 void CTolvaneDlg::OnTimer(UINT_PTR id) {
     if (id == m_timerId) {
         JobState state = RunConversionStep(m_table);
+        NoteFailure();
         if (m_running) {
             if (state == JOB_COMPLETE) {
                 m_running = false;

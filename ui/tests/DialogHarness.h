@@ -39,6 +39,7 @@ public:
     using CTolvaneDlg::m_table;
     using CTolvaneDlg::m_taskCount;
     using CTolvaneDlg::m_timerId;
+    using CTolvaneDlg::m_tips;
 
     // Answers, used in order: a path chooses it, an empty string cancels.
     std::deque<std::string> fileAnswers;

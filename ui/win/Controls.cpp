@@ -90,3 +90,27 @@ void CListCtrl::SetImageList(CImageList& images, int which) {
     SendMessage(LVM_SETIMAGELIST, WPARAM(which), reinterpret_cast<LPARAM>(images.GetSafeHandle()));
     images.HandOver();
 }
+
+bool CListCtrl::SetItemText(int index, const std::wstring& text) {
+    LVITEMW item{};
+    item.iSubItem = 0;
+    item.pszText = const_cast<wchar_t*>(text.c_str());
+    return ::SendMessageW(m_hWnd, LVM_SETITEMTEXTW, WPARAM(index),
+                          reinterpret_cast<LPARAM>(&item)) != 0;
+}
+
+RECT CListCtrl::GetLabelRect(int index) const {
+    RECT rect{};
+    rect.left = LVIR_LABEL;
+    if (!SendMessage(LVM_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&rect))) {
+        return RECT{};
+    }
+    return rect;
+}
+
+int CListCtrl::HitTest(POINT point) const {
+    LVHITTESTINFO hit{};
+    hit.pt = point;
+    int row = int(SendMessage(LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    return (hit.flags & LVHT_ONITEM) != 0 ? row : -1;
+}

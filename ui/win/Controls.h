@@ -75,6 +75,11 @@ public:
     bool SetItemImage(int index, int image);
     int GetItemImage(int index) const;
     std::string GetItemText(int index) const;
+    // A display text for the row (UTF-16: it may hold "…" whatever the code page).
+    bool SetItemText(int index, const std::wstring& text);
+    // The row's label rectangle: where its text is drawn, beside its image.
+    RECT GetLabelRect(int index) const;
+    int HitTest(POINT point) const;  // the row at `point` (client coordinates), or -1
     // Gives the list `images` as its small-image list; the list view destroys it at the end.
     void SetImageList(CImageList& images, int which);
     HIMAGELIST GetImageList(int which) const {

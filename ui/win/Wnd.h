@@ -15,6 +15,8 @@ public:
     void EnableWindow(bool enable) { ::EnableWindow(m_hWnd, enable ? TRUE : FALSE); }
     bool IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd) != FALSE; }
     void SetWindowText(const char* text) { ::SetWindowTextA(m_hWnd, text); }
+    // For display texts that hold characters beyond the code page ("…", the system's texts).
+    void SetWindowTextW(const wchar_t* text) { ::SetWindowTextW(m_hWnd, text); }
     std::string GetWindowText() const;
     void GetClientRect(RECT* rect) const { ::GetClientRect(m_hWnd, rect); }
     bool IsIconic() const { return ::IsIconic(m_hWnd) != FALSE; }

@@ -28,10 +28,12 @@
 namespace {
 
 std::string g_exe, g_work, g_artefacts;
-// "Aufnahmen Größe 録音" (the wrapper script expects the inputs there).
-const char* const INPUT_FOLDER =
+// "Aufnahmen Größe 録音\2024-05-01 Festival Hauptbühne\Tag 2\Abend": deep enough that the
+// row cannot show the whole path (the wrapper script expects the inputs there).
+const char* const INPUT_FOLDERS[] = {
     "Aufnahmen Gr\xC3\xB6\xC3\x9F"
-    "e \xE9\x8C\xB2\xE9\x9F\xB3";
+    "e \xE9\x8C\xB2\xE9\x9F\xB3",
+    "2024-05-01 Festival Hauptb\xC3\xBChne", "Tag 2", "Abend"};
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
     for (int waited = 0; waited < timeoutMs; waited += 20) {
@@ -201,6 +203,55 @@ void Screenshot(const std::string& name) {
     ::ReleaseDC(nullptr, screen);
 }
 
+// Moves the pointer as a user does, through the system's input queue.
+void MoveTo(int x, int y) {
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = LONG(x * 65535 / (::GetSystemMetrics(SM_CXSCREEN) - 1));
+    input.mi.dy = LONG(y * 65535 / (::GetSystemMetrics(SM_CYSCREEN) - 1));
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    ::SendInput(1, &input, sizeof(INPUT));
+}
+
+struct TipSearch {
+    DWORD processId;
+    std::string text;
+};
+
+BOOL CALLBACK FindVisibleTip(HWND hwnd, LPARAM param) {
+    auto* search = reinterpret_cast<TipSearch*>(param);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(hwnd, &owner);
+    char kind[64] = {};
+    ::GetClassNameA(hwnd, kind, sizeof(kind));
+    if (owner == search->processId && lstrcmpiA(kind, TOOLTIPS_CLASSA) == 0 &&
+        ::IsWindowVisible(hwnd)) {
+        search->text = WindowText(hwnd);  // a tooltip answers WM_GETTEXT with its shown text
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Rests the pointer on the first row of the program's list (its first row lies at the top
+// left) until the program shows a tip; returns the tip's text, or empty.
+std::string TipOverFirstRow(DWORD processId, HWND list) {
+    POINT row{40, 8};
+    ::ClientToScreen(list, &row);
+    TipSearch search{processId, ""};
+    auto shown = [&] {
+        ::EnumWindows(FindVisibleTip, reinterpret_cast<LPARAM>(&search));
+        return !search.text.empty();
+    };
+    // A move that a busy desktop delivered late may have come before the window was ready:
+    // the pointer comes in again from beside the row.
+    for (int attempt = 0; attempt < 3 && !shown(); ++attempt) {
+        MoveTo(row.x - 20, row.y);
+        MoveTo(row.x, row.y);
+        WaitFor(shown, 4000);
+    }
+    return search.text;
+}
+
 // Ends the program under test if the test stops early, so no window is left behind.
 struct ProcessGuard {
     PROCESS_INFORMATION info = {};
@@ -235,8 +286,11 @@ std::vector<std::string> ExpectedOutputs(const std::string& input, const std::st
 // The chain lies in a folder named in Japanese and with umlauts, the outputs get an umlaut:
 // the program (UTF-8 under its manifest, as this driver) must keep every name as it is.
 TEST(EndToEnd, ConvertsAChainIntoTwoChannelFilesThroughTheRealWindow) {
-    std::string in = g_work + "\\in\\" + INPUT_FOLDER, out = g_work + "\\out";
-    ASSERT_TRUE(::CreateDirectoryA(in.c_str(), nullptr));
+    std::string in = g_work + "\\in", out = g_work + "\\out";
+    for (const char* folder : INPUT_FOLDERS) {
+        in += std::string("\\") + folder;
+        ASSERT_TRUE(::CreateDirectoryA(in.c_str(), nullptr));
+    }
     std::string first = WriteChain(in, 3, 8, 400000);  // about 19 MiB: several ticks of work
     std::string base = out +
                        "\\Gig Gr\xC3\xB6\xC3\x9F"
@@ -267,6 +321,9 @@ TEST(EndToEnd, ConvertsAChainIntoTwoChannelFilesThroughTheRealWindow) {
         10000));
     EXPECT_EQ("No output directory and file name selected.",
               WindowText(::GetDlgItem(main, IDC_STATE)));
+    // The row shows the path shortened; resting the pointer on it shows the whole.
+    EXPECT_EQ(first, TipOverFirstRow(process.dwProcessId, ::GetDlgItem(main, IDC_TASK_LIST)));
+    Screenshot("end-to-end-row-tip.bmp");
 
     HWND output = nullptr;
     ClickUntil(::GetDlgItem(main, IDC_OUTPUT_BROWSE), [&] {
@@ -460,19 +517,27 @@ void AddThroughTheWindow(HWND main, const std::string& input, const std::string&
 void AnswerYes() {
     HWND box = WaitForWindow("Tolvane", 10000);
     ASSERT_NE(nullptr, box);
-    Click(::GetDlgItem(box, IDYES));
-    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(box) || !::IsWindowVisible(box); }, 10000));
+    // A click that a busy desktop swallowed is repeated, as a user would.
+    ASSERT_TRUE(ClickUntil(::GetDlgItem(box, IDYES),
+                           [&] { return !::IsWindow(box) || !::IsWindowVisible(box); }));
 }
 
 TEST(Screenshots, DISABLED_TheReadmePictures) {
-    const std::string gig = "D:\\Recordings\\2024-05-01 Gig";
-    // "2024-05-02 Zkouška Größe": characters the dialog font of Wine can show.
+    // The gig lies deep, as a festival's recordings do: its row and its output are shortened in
+    // the middle. "Hauptbühne", "Zkouška Größe": characters the dialog font of Wine can show.
+    const std::string festival =
+        "\\2024-05-01 Festival Hauptb\xC3\xBChne\\Tag 2 - Samstag\\Abend - B\xC3\xBChne Nord";
+    const std::string gig = "D:\\Recordings" + festival;
+    const std::string gigOutput = "E:\\Split" + festival;
     const std::string rehearsal =
         "D:\\Recordings\\2024-05-02 Zkou\xC5\xA1ka Gr\xC3\xB6\xC3\x9F"
         "e";
-    for (const std::string& folder :
-         {std::string("D:\\Recordings"), gig, rehearsal, std::string("E:\\Split")}) {
-        ::CreateDirectoryA(folder.c_str(), nullptr);
+    for (const std::string& path : {gig, gigOutput, rehearsal}) {
+        for (size_t slash = path.find('\\', 3); slash != std::string::npos;
+             slash = path.find('\\', slash + 1)) {
+            ::CreateDirectoryA(path.substr(0, slash).c_str(), nullptr);
+        }
+        ::CreateDirectoryA(path.c_str(), nullptr);
     }
     // An hour in four files of 15 minutes, as the recorder splits below 4 GiB.
     std::string rehearsalFirst = WriteSparseChain(rehearsal, 5, 1, 4, 900);
@@ -488,7 +553,7 @@ TEST(Screenshots, DISABLED_TheReadmePictures) {
     HWND main = WaitForWindow("Tolvane - V. 1.31");
     ASSERT_NE(nullptr, main);
     ASSERT_NO_FATAL_FAILURE(AddThroughTheWindow(main, rehearsalFirst, "E:\\Split\\Probe"));
-    ASSERT_NO_FATAL_FAILURE(AddThroughTheWindow(main, gigFirst, "E:\\Split\\Gig"));
+    ASSERT_NO_FATAL_FAILURE(AddThroughTheWindow(main, gigFirst, gigOutput + "\\Gig"));
     ASSERT_NO_FATAL_FAILURE(AddThroughTheWindow(main, encore, "E:\\Split\\Encore"));
 
     // The ready list with the hour-long chain of the gig selected.
@@ -501,18 +566,17 @@ TEST(Screenshots, DISABLED_TheReadmePictures) {
     HWND output = ::GetDlgItem(main, IDC_OUTPUT);
     ASSERT_TRUE(WaitFor([&] { return WindowText(output) == "E:\\Split\\Probe"; }, 5000));
     Key(VK_DOWN);
-    ASSERT_TRUE(WaitFor([&] { return WindowText(output) == "E:\\Split\\Gig"; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return WindowText(output) == gigOutput + "\\Gig"; }, 5000));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Screenshot("screenshot.bmp");
 
     // Mid-run on the first task, the one in the folder with the non-ASCII name; then stopped.
     HWND start = ::GetDlgItem(main, IDC_START);
-    Click(start);
-    ASSERT_TRUE(WaitFor([&] { return WindowText(start) == "Stop"; }, 10000));
+    ASSERT_TRUE(ClickUntil(start, [&] { return WindowText(start) == "Stop"; }));
     HWND progress = ::GetDlgItem(main, IDC_PROGRESS);
     ASSERT_TRUE(WaitFor([&] { return ::SendMessageA(progress, PBM_GETPOS, 0, 0) >= 30; }, 120000));
     Screenshot("screenshot-running.bmp");
-    Click(start);
+    ASSERT_NE(nullptr, ClickFor(main, start, "Tolvane"));  // the stop question
     ASSERT_NO_FATAL_FAILURE(AnswerYes());
     ASSERT_TRUE(WaitFor([&] { return WindowText(start) == "Start"; }, 20000));
     ::PostMessageA(main, WM_CLOSE, 0, 0);

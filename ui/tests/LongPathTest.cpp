@@ -1,0 +1,282 @@
+// What the window shows of long paths and failed tasks: rows shortened in the middle with the
+// file name kept, tooltips with the whole path, the output shortened the same way, and the file
+// and system reason of a failure from the engine's failure record.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "DialogHarness.h"
+#include "FileAccess.h"
+#include "PathEllipsis.h"
+#include "TempDir.h"
+
+namespace {
+
+const std::string ELLIPSIS = "\xE2\x80\xA6";  // "…" in UTF-8, the program's code page
+
+std::string Utf8(const std::wstring& wide) {
+    int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), int(wide.size()), nullptr, 0,
+                                      nullptr, nullptr);
+    std::string text(size_t(bytes), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), int(wide.size()), &text[0], bytes, nullptr,
+                          nullptr);
+    return text;
+}
+
+std::string Folder(const TempDir& dir) {
+    return WindowsPath(dir.Path()) + "\\";
+}
+
+//--- The shortening itself, one unit of width per UTF-16 unit: exact bounds.
+
+struct ShortenCase {
+    const char* name;
+    const wchar_t* path;
+    int maxWidth;
+    const wchar_t* shown;
+};
+
+const ShortenCase SHORTEN_CASES[] = {
+    {"fits exactly", L"D:\\Rec\\2024 Fest\\Tag 2\\QMR03_01.WAV", 35,
+     L"D:\\Rec\\2024 Fest\\Tag 2\\QMR03_01.WAV"},
+    {"one unit short: the first folder after the head goes",
+     L"D:\\Rec\\2024 Fest\\Tag 2\\QMR03_01.WAV", 34, L"D:\\Rec\\\u2026\\Tag 2\\QMR03_01.WAV"},
+    {"the head and the name alone, exactly", L"D:\\Rec\\2024 Fest\\Tag 2\\QMR03_01.WAV", 21,
+     L"D:\\Rec\\\u2026\\QMR03_01.WAV"},
+    {"one short of that: the head goes too", L"D:\\Rec\\2024 Fest\\Tag 2\\QMR03_01.WAV", 20,
+     L"\u2026\\QMR03_01.WAV"},
+    {"the name alone fits", L"D:\\Rec\\2024 Fest\\Tag 2\\QMR03_01.WAV", 12, L"QMR03_01.WAV"},
+    {"the name cut in its middle, its end kept", L"D:\\Rec\\2024 Fest\\Tag 2\\QMR03_01.WAV", 11,
+     L"QMR\u2026_01.WAV"},
+    {"a very long name", L"D:\\Rec\\Festival Hauptbuehne Tag 2 Abend Kanal 1-32_07.WAV", 16,
+     L"Festi\u2026-32_07.WAV"},
+    {"a share's root stays with its first folder", L"\\\\nas\\audio\\Rec\\Gig\\Tag 2\\take.wav", 30,
+     L"\\\\nas\\audio\\Rec\\\u2026\\take.wav"},
+    {"a character beyond 16 bits is never split", L"D:\\A\xD83D\xDE00\xD83D\xDE00Z.wav", 9,
+     L"A\u2026\xD83D\xDE00Z.wav"},
+};
+
+TEST(PathEllipsis, ShortensInTheMiddleKeepingTheFileName) {
+    auto length = [](const std::wstring& text) { return int(text.size()); };
+    for (const ShortenCase& c : SHORTEN_CASES) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Utf8(c.shown), Utf8(ShortenPath(c.path, c.maxWidth, length)));
+    }
+}
+
+//--- Through the window
+
+int LabelWidth(DialogHarness& h, int row) {
+    RECT label{};
+    label.left = LVIR_LABEL;
+    ::SendMessageA(h.Item(IDC_TASK_LIST), LVM_GETITEMRECT, WPARAM(row),
+                   reinterpret_cast<LPARAM>(&label));
+    return label.right - label.left;
+}
+
+int DrawnWidth(HWND window, const std::string& utf8) {
+    std::wstring text(utf8.size(), L'\0');
+    text.resize(size_t(::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), &text[0],
+                                             int(text.size()))));
+    HDC dc = ::GetDC(window);
+    HGDIOBJ old =
+        ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(window, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(window, dc);
+    return size.cx;
+}
+
+// The pointer resting on a row: the list's own mouse message, as the system sends it.
+std::string TipOverRow(DialogHarness& h, int row) {
+    RECT rect{};
+    rect.left = LVIR_LABEL;
+    ::SendMessageA(h.Item(IDC_TASK_LIST), LVM_GETITEMRECT, WPARAM(row),
+                   reinterpret_cast<LPARAM>(&rect));
+    ::SendMessageA(h.Item(IDC_TASK_LIST), WM_MOUSEMOVE, 0,
+                   MAKELPARAM(rect.left + 5, (rect.top + rect.bottom) / 2));
+    h.Pump();
+    return Utf8(h.Dlg().m_tips.GetToolText(h.Item(IDC_TASK_LIST)));
+}
+
+std::string FileName(const std::string& path) {
+    return path.substr(path.rfind('\\') + 1);
+}
+
+// The head that stays: the drive and the first folder, with their backslashes.
+std::string Head(const std::string& path) {
+    return path.substr(0, path.find('\\', 3) + 1);
+}
+
+TEST(LongPaths, ARowShowsItsFileNameAndItsTipTheWholePath) {
+    TempDir dir;
+    const std::string longFolder =
+        dir.Path() +
+        "/2024-05-01 Festival Hauptb\xC3\xBChne, Tag 2, Abend, B\xC3\xBChne Nord, "
+        "Multitrack vom FOH-Pult, alle 32 Kan\xC3\xA4le";
+    ASSERT_TRUE(::CreateDirectoryA(WindowsPath(longFolder).c_str(), nullptr));
+    const std::string longName =
+        "Festival Hauptb\xC3\xBChne Tag 2 Abend FOH Mitschnitt aller 32 Kan\xC3\xA4le, "
+        "Sicherung vom zweiten Recorder, Take 7.wav";
+    const std::string fits = WriteWav(dir.Path(), "a.wav", 2, 10);
+    const std::string deep = WriteChain(longFolder, 1, 2, 10);
+    const std::string named = WriteWav(dir.Path(), longName, 2, 10);
+
+    DialogHarness h;
+    for (const std::string& path : {fits, deep, named}) {
+        h.Drop({path});
+    }
+    ASSERT_EQ(3, h.RowCount());
+    HWND list = h.Item(IDC_TASK_LIST);
+    EXPECT_EQ(fits, h.RowText(0));
+    EXPECT_EQ(Head(deep) + ELLIPSIS + "\\QMR03_07.WAV", h.RowText(1));
+    std::string cut = h.RowText(2);
+    EXPECT_EQ(longName.substr(0, 8), cut.substr(0, 8));
+    EXPECT_NE(std::string::npos, cut.find(ELLIPSIS));
+    EXPECT_EQ("Take 7.wav", cut.substr(cut.size() - 10));
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_LE(DrawnWidth(list, h.RowText(row)), LabelWidth(h, row));
+    }
+    // Just as wide as the label allows: with one more folder the row would not fit.
+    EXPECT_GT(DrawnWidth(list, Head(deep) + ELLIPSIS + "\\" + FileName(WindowsPath(longFolder)) +
+                                   "\\QMR03_07.WAV"),
+              LabelWidth(h, 1));
+
+    EXPECT_EQ(deep, TipOverRow(h, 1));
+    EXPECT_EQ(named, TipOverRow(h, 2));
+    EXPECT_EQ(fits, TipOverRow(h, 0));
+}
+
+TEST(LongPaths, TheOutputIsShortenedByThePathEllipsisAndItsTipHoldsTheWhole) {
+    TempDir dir;
+    DialogHarness h;
+    h.Drop({WriteWav(dir.Path(), "a.wav", 2, 10)});
+    const std::string base = Folder(dir) +
+                             "Split\\2024-05-01 Festival Hauptb\xC3\xBChne\\Tag 2\\"
+                             "Abend\\Gig";
+    h.Dlg().fileAnswers = {base};
+    h.Click(IDC_OUTPUT_BROWSE);
+
+    HWND output = h.Item(IDC_OUTPUT);
+    char kind[32] = {};
+    ::GetClassNameA(output, kind, sizeof(kind));
+    EXPECT_STRCASEEQ("Static", kind);
+    LONG style = ::GetWindowLongA(output, GWL_STYLE);
+    EXPECT_EQ(SS_PATHELLIPSIS, style & SS_ELLIPSISMASK);
+    EXPECT_NE(0, style & SS_NOPREFIX);    // a folder named "Rock & Roll" keeps its "&"
+    EXPECT_NE(0, style & SS_NOTIFY);      // it takes the pointer, for its tip
+    EXPECT_EQ(base, h.Text(IDC_OUTPUT));  // the whole base; only the drawing is shortened
+    EXPECT_EQ(base, Utf8(h.Dlg().m_tips.GetToolText(output)));
+}
+
+//--- A failure names its file and the system's reason
+
+struct FailureCase {
+    const char* name;
+    bool outputExists;           // else the output folder takes no new file
+    std::vector<DWORD> reasons;  // the system errors that may be recorded
+};
+
+// sysfs takes no new file from anyone, root included: a folder no one may write to on every
+// Linux machine that runs these tests (read-only mounted in some containers).
+const char* const READ_ONLY_FOLDER = "Z:\\sys";
+
+TEST(Failures, TheRowTipAndTheStateNameTheFileAndTheSystemsReason) {
+    const FailureCase cases[] = {
+        {"an existing output", true, {ERROR_FILE_EXISTS}},
+        {"a read-only folder", false, {ERROR_ACCESS_DENIED, ERROR_WRITE_PROTECT}},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir in, out;
+        std::string folder = c.outputExists ? WindowsPath(out.Path()) : READ_ONLY_FOLDER;
+        std::string failed = folder + "\\Gig_01.wav";
+        if (c.outputExists) {
+            WriteBytes(failed, {1, 2, 3});
+        }
+        DialogHarness h;
+        // The failing task between two good ones: the one after it clears the engine's record
+        // in the job; removing the one before it moves it up a row.
+        const std::string before = WriteWav(in.Path(), "before.wav", 2, 100);
+        const std::string input = WriteWav(in.Path(), "take.wav", 2, 100);
+        const std::string after = WriteWav(in.Path(), "after.wav", 2, 100);
+        const std::string bases[] = {Folder(out) + "Before", folder + "\\Gig",
+                                     Folder(out) + "After"};
+        const std::string inputs[] = {before, input, after};
+        for (int i = 0; i < 3; ++i) {
+            h.Drop({inputs[i]});
+            h.Dlg().fileAnswers = {bases[i]};
+            h.Click(IDC_OUTPUT_BROWSE);
+        }
+        h.Click(IDC_START);
+        for (int i = 0; i < 50 && h.Dlg().m_running; ++i) {
+            h.Tick();
+        }
+        ASSERT_FALSE(h.Dlg().m_running);
+        ASSERT_EQ(IMAGE_ERROR, h.RowImage(1));
+        EXPECT_STREQ("", h.Dlg().m_table.job.failedPath);  // the task after it cleared it
+
+        std::vector<std::string> details;
+        for (DWORD reason : c.reasons) {
+            char text[256] = {};
+            FormatSystemError(int32_t(reason), text, sizeof(text));
+            ASSERT_NE('\0', text[0]);
+            details.push_back(failed + " (" + text + ")");
+        }
+        const std::string state = "Output file can not be created.";
+        auto tipNamesTheFailure = [&](const std::string& tip) {
+            for (const std::string& detail : details) {
+                if (tip == input + "\n" + state + "\n" + detail) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        EXPECT_PRED1(tipNamesTheFailure, TipOverRow(h, 1));
+        EXPECT_EQ(after, TipOverRow(h, 2));  // done: the path alone
+
+        h.SelectRow(0);
+        h.Click(IDC_REMOVE);  // the failed task is row 0 now, its failure with it
+        ASSERT_EQ(input, std::string(h.Dlg().m_table.tasks[0].inputPath));
+        EXPECT_PRED1(tipNamesTheFailure, TipOverRow(h, 0));
+        h.SelectRow(0);
+        std::string shown = h.Text(IDC_STATE);
+        size_t lineBreak = shown.find('\n');
+        ASSERT_NE(std::string::npos, lineBreak) << shown;
+        EXPECT_EQ(state, shown.substr(0, lineBreak));  // the first line as it always was
+        std::string second = shown.substr(lineBreak + 1);
+        bool named = false;
+        for (const std::string& detail : details) {
+            // Whole, or shortened in the folders: the drive, the file and the reason stay.
+            std::string end = detail.substr(detail.rfind('\\'));
+            named = named || second == detail ||
+                    (second.compare(0, 3, detail, 0, 3) == 0 && second.size() >= end.size() &&
+                     second.compare(second.size() - end.size(), end.size(), end) == 0);
+        }
+        EXPECT_TRUE(named) << second;
+        // The State static has the room for the second line.
+        RECT rect;
+        ::GetClientRect(h.Item(IDC_STATE), &rect);
+        TEXTMETRICA metrics{};
+        HDC dc = ::GetDC(h.Item(IDC_STATE));
+        HGDIOBJ old = ::SelectObject(
+            dc, reinterpret_cast<HGDIOBJ>(::SendMessageA(h.Item(IDC_STATE), WM_GETFONT, 0, 0)));
+        ::GetTextMetricsA(dc, &metrics);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(h.Item(IDC_STATE), dc);
+        EXPECT_GE(rect.bottom - rect.top, 2 * metrics.tmHeight);
+        EXPECT_LE(DrawnWidth(h.Item(IDC_STATE), second), rect.right - rect.left);
+
+        h.SelectRow(1);
+        EXPECT_EQ("Conversion done.", h.Text(IDC_STATE));
+    }
+}
+
+}  // namespace
