@@ -22,8 +22,8 @@ const char kUsage[] =
     "  -n, --dry-run       print the output files that would be written, convert nothing\n"
     "  -q, --quiet         no progress display\n"
     "      --verify        after each task, flush its outputs to the disk, read them back and\n"
-    "                      compare their audio (XXH3-64) with what was written and their header\n"
-    "                      sizes with their length; a difference fails the task\n"
+    "                      compare every byte (header, audio, iXML chunk) with what was written\n"
+    "                      (XXH3-64); a difference fails the task\n"
     "      --no-space-check  do not refuse a task whose outputs need more than the free space\n"
     "                      of the output folder's disk (checked before its first file)\n"
     "  -r, --recursive     a folder INPUT includes the recordings of its sub-folders\n"
@@ -37,7 +37,7 @@ const char kUsage[] =
     "\n"
     "At most 30 INPUTs per run. Exit status: 0 all converted, 1 a task failed (or failed its\n"
     "verification, or was refused for lack of space), 2 bad usage or a refused input (nothing\n"
-    "converted), 130 stopped by Ctrl+C.\n";
+    "converted), 130 stopped by Ctrl+C (143 by SIGTERM, 129 by SIGHUP).\n";
 
 struct LongOption {
     const char* name;

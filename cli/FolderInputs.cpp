@@ -1,6 +1,7 @@
 #include "FolderInputs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <set>
 
@@ -196,7 +197,10 @@ bool PlanTasks(const CliOptions& options, std::vector<PlannedTask>& tasks, std::
     return ok;
 }
 
-bool MakeFolders(const std::string& folder) {
+bool MakeFolders(const std::string& folder, int32_t* error) {
+    if (error != nullptr) {
+        *error = 0;
+    }
     if (folder.empty() || IsDirectory(folder)) {
         return true;
     }
@@ -208,12 +212,25 @@ bool MakeFolders(const std::string& folder) {
     while (parentEnd > 0 && !IsPathSeparator(folder[parentEnd - 1])) {
         --parentEnd;
     }
-    if (parentEnd > 0 && !MakeFolders(folder.substr(0, parentEnd))) {
+    if (parentEnd > 0 && !MakeFolders(folder.substr(0, parentEnd), error)) {
         return false;
     }
 #ifdef _WIN32
-    return CreateDirectoryA(folder.c_str(), nullptr) != 0 || IsDirectory(folder);
+    if (CreateDirectoryA(folder.c_str(), nullptr) != 0) {
+        return true;
+    }
+    const int32_t reason = static_cast<int32_t>(GetLastError());
 #else
-    return mkdir(folder.c_str(), 0777) == 0 || IsDirectory(folder);
+    if (mkdir(folder.c_str(), 0777) == 0) {
+        return true;
+    }
+    const int32_t reason = errno;
 #endif
+    if (IsDirectory(folder)) {
+        return true;  // made by someone else in the meantime
+    }
+    if (error != nullptr) {
+        *error = reason;
+    }
+    return false;
 }

@@ -1,6 +1,7 @@
 // A folder given as INPUT stands for every recording in it, the way a recorder's card holds them.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,5 +24,6 @@ struct PlannedTask {
 // (nothing runs then).
 bool PlanTasks(const CliOptions& options, std::vector<PlannedTask>& tasks, std::FILE* err);
 
-// Creates `folder` and the folders above it that do not exist yet. False when it cannot.
-bool MakeFolders(const std::string& folder);
+// Creates `folder` and the folders above it that do not exist yet. False when it cannot, with the
+// system's error number (for FormatSystemError) in `error` when given.
+bool MakeFolders(const std::string& folder, int32_t* error = nullptr);

@@ -1,5 +1,6 @@
 #include "OffloadGuard.h"
 
+#include "FileAccess.h"
 #include "FolderInputs.h"
 #include "OutputVerify.h"
 #include "SpaceCheck.h"
@@ -15,8 +16,12 @@ std::string OffloadGuard::BeforeTask(TaskTable& table, int index) {
     }
     const std::string folder =
         static_cast<size_t>(index) < m_folders.size() ? m_folders[static_cast<size_t>(index)] : "";
-    if (!folder.empty() && !MakeFolders(folder)) {
-        return "the output folder cannot be created: " + folder;
+    int32_t error = 0;
+    if (!folder.empty() && !MakeFolders(folder, &error)) {
+        char reason[256];
+        FormatSystemError(error, reason, sizeof reason);
+        return "the output folder cannot be created: " + folder +
+               (reason[0] != '\0' ? std::string(" (") + reason + ")" : "");
     }
     m_written.StartTask();
     table.job.writeObserver = m_verify ? &m_written : nullptr;
@@ -27,7 +32,16 @@ bool OffloadGuard::AfterTask(const TaskTable& table, int index, std::string& don
     if (!m_verify) {
         return true;
     }
-    std::string failure = VerifyTaskOutputs(table, index, m_written);
+    bool stopped = false;
+    std::string failure = VerifyTaskOutputs(table, index, m_written, stopped);
+    if (stopped) {
+        // Not known good, not known bad: the outputs stay, and the run ends with the stop.
+        if (!doneText.empty() && doneText.back() == '.') {
+            doneText.pop_back();
+        }
+        doneText += "; stopped before its outputs were verified.";
+        return false;
+    }
     if (!failure.empty()) {
         doneText = failure;
         return false;

@@ -1,7 +1,9 @@
 #include "OutputVerify.h"
 
+#include <cstring>
+#include <memory>
 #include <new>
-#include <vector>
+#include <string>
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
@@ -13,10 +15,8 @@
 #include <unistd.h>
 #endif
 
-#include "ByteOrder.h"
 #include "ConversionJob.h"
 #include "FileAccess.h"
-#include "IxmlChunk.h"
 #include "StopRequest.h"
 #include "TaskTable.h"
 #include "WrittenAudio.h"
@@ -24,9 +24,6 @@
 namespace {
 
 constexpr uint32_t READ_BLOCK_BYTES = INPUT_BLOCK_BYTES;
-constexpr size_t MAX_TAIL_BYTES = 1 + IXML_CHUNK_MAX_BYTES + 8;  // pad byte and our iXML chunk
-constexpr uint32_t DS64_BODY_BYTES = 28;
-constexpr uint32_t FMT_BODY_BYTES = 16;
 
 // Forces what the system still holds of the file onto the device, then asks it to forget the
 // file's cached pages, so that the read-back comes from the disk. Windows has no call that drops
@@ -55,33 +52,16 @@ bool FlushToDevice(const char* path) {
 #endif
 }
 
-// Walks the chunks of `bytes` from `position` on; true when they end exactly at its end.
-bool ChunksEndAtEnd(const uint8_t* bytes, size_t size, size_t position) {
-    if (position > size) {
-        return false;  // the pad byte behind odd audio is missing
-    }
-    while (position < size) {
-        if (size - position < 8) {
-            return false;
-        }
-        uint64_t body = GetLe32(bytes + position + 4);
-        uint64_t next = position + 8 + body + body % 2;
-        if (next > size) {
-            return false;
-        }
-        position = static_cast<size_t>(next);
-    }
-    return true;
-}
-
 struct ReadBack {
-    uint64_t hash = 0;
-    std::vector<uint8_t> tail;
-    std::string problem;  // empty when the file could be read as far as its header says
+    uint8_t header[OUTPUT_HEADER_BYTES] = {};
+    uint64_t hash = 0;    // of everything behind the header
+    uint64_t bytes = 0;   // behind the header
+    std::string problem;  // empty when the whole file could be read
+    bool stopped = false;
 };
 
-// Reads the header, hashes `audioBytes` of audio behind it and keeps what follows.
-ReadBack ReadOutput(const char* path, uint8_t* header, uint64_t audioBytes, uint8_t* block) {
+// Reads the header and hashes the rest of the file up to its end.
+ReadBack ReadOutput(const char* path, uint8_t* block) {
     ReadBack result;
     FileHandle file = FileOpenRead(path);
     if (file == NO_FILE) {
@@ -92,31 +72,24 @@ ReadBack ReadOutput(const char* path, uint8_t* header, uint64_t audioBytes, uint
     bool failed = false;
     if (state == nullptr || XXH3_64bits_reset(state) != XXH_OK) {
         result.problem = "no memory to read it back";
-    } else if (FileRead(file, header, OUTPUT_HEADER_BYTES, &failed) != OUTPUT_HEADER_BYTES) {
+    } else if (FileRead(file, result.header, OUTPUT_HEADER_BYTES, &failed) != OUTPUT_HEADER_BYTES) {
         result.problem = failed ? "cannot be read back" : "shorter than its header";
     }
-    for (uint64_t left = audioBytes; result.problem.empty() && left > 0;) {
+    while (result.problem.empty()) {
         if (StopRequested()) {
-            result.problem = "stopped before it was read back";
+            result.stopped = true;
             break;
         }
-        uint32_t want = left < READ_BLOCK_BYTES ? static_cast<uint32_t>(left) : READ_BLOCK_BYTES;
-        uint32_t got = FileRead(file, block, want, &failed);
-        XXH3_64bits_update(state, block, got);
-        left -= got;
-        if (got < want) {
-            result.problem = failed ? "cannot be read back" : "shorter than its header says";
-        }
-    }
-    if (result.problem.empty()) {
-        result.hash = XXH3_64bits_digest(state);
-        // One byte more than the longest tail we write tells a longer file from a complete one.
-        result.tail.resize(MAX_TAIL_BYTES + 1);
-        uint32_t got =
-            FileRead(file, result.tail.data(), static_cast<uint32_t>(result.tail.size()), &failed);
-        result.tail.resize(got);
+        uint32_t got = FileRead(file, block, READ_BLOCK_BYTES, &failed);
         if (failed) {
             result.problem = "cannot be read back";
+            break;
+        }
+        XXH3_64bits_update(state, block, got);
+        result.bytes += got;
+        if (got == 0) {
+            result.hash = XXH3_64bits_digest(state);
+            break;
         }
     }
     XXH3_freeState(state);
@@ -125,59 +98,38 @@ ReadBack ReadOutput(const char* path, uint8_t* header, uint64_t audioBytes, uint
 }
 
 // Checks one output; empty when it holds what was written.
-std::string VerifyOutput(const char* path, uint64_t writtenHash, uint64_t writtenBytes,
-                         uint8_t* block) {
+std::string VerifyOutput(const char* path, const uint8_t* writtenHeader, uint64_t writtenHash,
+                         uint64_t writtenBytes, uint8_t* block, bool& stopped) {
     if (!FlushToDevice(path)) {
         return "cannot be flushed to the disk";
     }
-    uint8_t header[OUTPUT_HEADER_BYTES] = {};
-    ReadBack back = ReadOutput(path, header, writtenBytes, block);
+    ReadBack back = ReadOutput(path, block);
+    if (back.stopped) {
+        stopped = true;
+        return "";
+    }
     if (!back.problem.empty()) {
         return back.problem;
     }
-    uint64_t fileBytes = OUTPUT_HEADER_BYTES + writtenBytes + back.tail.size();
-    if (back.tail.size() > MAX_TAIL_BYTES ||
-        !HeaderSizesMatch(header, writtenBytes, back.tail.data(), back.tail.size(), fileBytes)) {
-        return "its header sizes do not agree with its length";
+    if (memcmp(back.header, writtenHeader, OUTPUT_HEADER_BYTES) != 0) {
+        return "its header read back differs from the header written";
+    }
+    if (back.bytes != writtenBytes) {
+        return "it reads back " + std::to_string(OUTPUT_HEADER_BYTES + back.bytes) +
+               " bytes long; " + std::to_string(OUTPUT_HEADER_BYTES + writtenBytes) +
+               " were written";
     }
     if (back.hash != writtenHash) {
-        return "the audio read back differs from the audio written";
+        return "the bytes read back behind its header differ from the bytes written";
     }
     return "";
 }
 
 }  // namespace
 
-// The header is the one the conversion composes: RIFF or RF64, WAVE, a JUNK or ds64 chunk of 28
-// bytes, fmt of 16, and the data chunk whose body starts at byte 80.
-bool HeaderSizesMatch(const uint8_t* header, uint64_t audioBytes, const uint8_t* tail,
-                      size_t tailBytes, uint64_t fileBytes) {
-    const bool rf64 = IsTag(header, "RF64");
-    if ((!rf64 && !IsTag(header, "RIFF")) || !IsTag(header + 8, "WAVE") ||
-        fileBytes != OUTPUT_HEADER_BYTES + audioBytes + tailBytes) {
-        return false;
-    }
-    if (!IsTag(header + 12, rf64 ? "ds64" : "JUNK") || GetLe32(header + 16) != DS64_BODY_BYTES ||
-        !IsTag(header + 48, "fmt ") || GetLe32(header + 52) != FMT_BODY_BYTES ||
-        !IsTag(header + 72, "data")) {
-        return false;
-    }
-    uint64_t riffBytes = GetLe32(header + 4);
-    uint64_t dataBytes = GetLe32(header + 76);
-    if (rf64) {
-        uint16_t blockAlign = GetLe16(header + 68);
-        if (riffBytes != 0xFFFFFFFFu || dataBytes != 0xFFFFFFFFu || blockAlign == 0 ||
-            GetLe64(header + 36) != audioBytes / blockAlign) {
-            return false;
-        }
-        riffBytes = GetLe64(header + 20);
-        dataBytes = GetLe64(header + 28);
-    }
-    return riffBytes == fileBytes - 8 && dataBytes == audioBytes &&
-           ChunksEndAtEnd(tail, tailBytes, audioBytes % 2);
-}
-
-std::string VerifyTaskOutputs(const TaskTable& table, int index, const WrittenAudio& written) {
+std::string VerifyTaskOutputs(const TaskTable& table, int index, const WrittenAudio& written,
+                              bool& stopped) {
+    stopped = false;
     if (!IsTaskIndex(index)) {
         return "verification failed: no such task";
     }
@@ -185,19 +137,27 @@ std::string VerifyTaskOutputs(const TaskTable& table, int index, const WrittenAu
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[READ_BLOCK_BYTES]);
     int32_t width = GroupWidthFor(task.layout, task.channels);
     for (int channel = 0; channel < task.channels; channel += width) {
+        if (StopRequested()) {
+            stopped = true;
+            return "";
+        }
         char path[PATH_CAPACITY];
         if (!BuildOutputPath(table, index, channel, path)) {
             return "verification failed: an output path is too long";
         }
+        uint8_t header[OUTPUT_HEADER_BYTES];
         uint64_t hash = 0;
         uint64_t bytes = 0;
         std::string problem;
         if (!block) {
             problem = "no memory to read it back";
-        } else if (!written.Digest(channel, hash, bytes)) {
-            problem = "its audio was not written in one piece";
+        } else if (!written.Digest(channel, header, hash, bytes)) {
+            problem = "it was not written in one piece";
         } else {
-            problem = VerifyOutput(path, hash, bytes, block.get());
+            problem = VerifyOutput(path, header, hash, bytes, block.get(), stopped);
+        }
+        if (stopped) {
+            return "";
         }
         if (!problem.empty()) {
             return std::string("verification failed: ") + path + " (" + problem + ")";

@@ -1,21 +1,16 @@
 // --verify, second half: each finished output flushed to the device, dropped from the cache where
-// the system allows it, read back from the disk and compared with what was written.
+// the system allows it, read back from the disk and compared byte for byte with what was written.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <string>
 
 class WrittenAudio;
 struct TaskTable;
 
-// Verifies every output of the finished task `index`. Empty when all of them hold the audio that
-// was written and headers whose sizes agree with their lengths; otherwise the failure line,
-// "verification failed: <file> (<reason>)", for the first output that does not.
-std::string VerifyTaskOutputs(const TaskTable& table, int index, const WrittenAudio& written);
-
-// True when the 80-byte `header` of a file of `fileBytes` bytes states sizes that agree with it:
-// the RIFF (or ds64) size is the length less 8, the data chunk holds `audioBytes` at offset 80,
-// and the pad byte and the chunks behind the audio (`tail`, `tailBytes`) end exactly at the end.
-bool HeaderSizesMatch(const uint8_t* header, uint64_t audioBytes, const uint8_t* tail,
-                      size_t tailBytes, uint64_t fileBytes);
+// Verifies every output of the finished task `index`: each must read back exactly as written,
+// header, audio, pad byte and chunks, and no longer. Empty when all of them do; otherwise the
+// failure line, "verification failed: <file> (<reason>)", for the first output that does not.
+// `stopped` is set when a stop request cut the read-back short: then the outputs were neither
+// found good nor bad, and the text is empty.
+std::string VerifyTaskOutputs(const TaskTable& table, int index, const WrittenAudio& written,
+                              bool& stopped);

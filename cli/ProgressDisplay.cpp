@@ -5,6 +5,7 @@
 #include "CliOutput.h"
 #include "ConversionJob.h"
 #include "RecordingChain.h"
+#include "ShortfallText.h"
 #include "SizeText.h"
 #include "TaskTable.h"
 #include "Utf8Text.h"
@@ -168,7 +169,8 @@ double ProgressDisplay::SecondsSinceStart() const {
 void ProgressDisplay::TaskEnded(const TaskTable& table, int index, const char* stateText,
                                 bool failed, uint64_t bytesConverted) {
     const TaskRecord& task = table.tasks[index];
-    const bool cutShort = !failed && bytesConverted < task.totalDataBytes;
+    const std::string shortfall = failed ? "" : ShortfallText(task, bytesConverted);
+    const bool cutShort = !shortfall.empty();
     if (failed) {
         m_failed += 1;
     } else {
@@ -181,9 +183,7 @@ void ProgressDisplay::TaskEnded(const TaskTable& table, int index, const char* s
     ClearLine();
     std::string line = Counter(m_first + index, m_count) + task.inputPath + ": " + stateText;
     if (cutShort) {
-        line += " " + SizeText(bytesConverted) + " converted; the header stated " +
-                SizeText(task.totalDataBytes) + " (" +
-                TimeAndRate(bytesConverted, SecondsSinceStart()) + ")";
+        line += shortfall + " (" + TimeAndRate(bytesConverted, SecondsSinceStart()) + ")";
     } else if (!failed) {
         line += " (" + SizeText(bytesConverted) + " " +
                 TimeAndRate(bytesConverted, SecondsSinceStart()) + ")";

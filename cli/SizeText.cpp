@@ -29,3 +29,12 @@ std::string SizeText(uint64_t bytes) {
     }
     return Format("%.2f GB", value / BYTES_PER_GB);
 }
+
+void DistinctSizeTexts(uint64_t a, uint64_t b, std::string& aText, std::string& bText) {
+    aText = SizeText(a);
+    bText = SizeText(b);
+    if (a != b && aText == bText) {
+        aText = std::to_string(a) + " bytes";
+        bText = std::to_string(b) + " bytes";
+    }
+}

@@ -133,6 +133,7 @@ std::string CheckTaskSpace(const TaskTable& table, int index,
         }
         return "";
     }
-    return "not enough space on " + folder + ": needs " + SizeText(needed) + ", " + SizeText(left) +
-           " free";
+    std::string neededText, leftText;
+    DistinctSizeTexts(needed, left, neededText, leftText);
+    return "not enough space on " + folder + ": needs " + neededText + ", " + leftText + " free";
 }

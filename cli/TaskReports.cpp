@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ChainStopNote.h"
 #include "CliOutput.h"
 #include "ConversionJob.h"
 #include "FileAccess.h"
@@ -47,6 +48,27 @@ struct PlannedOutput {
     std::vector<std::string> problems;
 };
 
+// The first folder on the way from `existing` down to `folder` (which the run creates) whose name
+// a file (not a folder) already has: the run's creation of the folder fails there. Empty: none.
+std::string FileInFolderPlace(const std::string& folder, const std::string& existing) {
+    std::string blocked;
+    std::string path = folder;
+    while (!path.empty() && IsPathSeparator(path.back())) {
+        path.pop_back();
+    }
+    while (!path.empty() && path != existing && path != ".") {
+        if (PathExists(path) && !IsDirectory(path)) {
+            blocked = path;  // the last one found is the nearest to `existing`
+        }
+        const std::string parent = FolderPart(path);
+        if (parent == path) {
+            break;
+        }
+        path = parent;
+    }
+    return blocked;
+}
+
 // Whatever can be known without writing: the folder, the name's length, a name the task uses
 // twice, a file of that name. The creation of the outputs would fail on each of these. A folder
 // the run creates (`folderMade`) is created in the nearest folder above it that exists: that one
@@ -61,6 +83,14 @@ void CheckPlannedOutputs(std::vector<PlannedOutput>& outputs, bool folderMade) {
     if (int32_t error = FolderWriteError(asked)) {
         outputs.front().problems.push_back("the directory cannot be written (" +
                                            SystemReason(error) + ")");
+    }
+    if (folderMade) {
+        const std::string blocked = FileInFolderPlace(folder, asked);
+        if (!blocked.empty()) {
+            outputs.front().problems.push_back("the folder " + blocked +
+                                               " cannot be created: a file of that name is there");
+            return;
+        }
     }
     const size_t maxName = MaxNameLength(asked);
     for (size_t k = 0; k < outputs.size(); ++k) {
@@ -100,8 +130,9 @@ void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out) {
             }
             PrintLabelled(out, m == 0 ? "Members" : "", entry);
         }
-        if (FormatChainStop(table, i, name)) {
-            PrintLabelled(out, "", (std::string("warning: ") + name).c_str());
+        const std::string note = ChainStopNote(table, i);
+        if (!note.empty()) {
+            PrintLabelled(out, "", "warning: " + note);
         }
         PrintLabelled(out, "Output", task.outputBase);
         char text[TASK_TEXT_CAPACITY];
@@ -149,17 +180,22 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
         const bool folderMade =
             plan.foldersMade != nullptr && !(*plan.foldersMade)[static_cast<size_t>(i)].empty();
         CheckPlannedOutputs(outputs, folderMade);
+        bool wouldFail = false;
         for (const PlannedOutput& output : outputs) {
             PrintLine(out, (plan.showTasks ? "  " : "") + output.path);
             for (const std::string& problem : output.problems) {
                 PrintError(err, output.path + ": " + problem + "; the conversion of " +
                                     task.inputPath + " would fail");
                 status = 1;
+                wouldFail = true;
             }
         }
-        // The run checks the space before the task's first file, like the problems above.
+        // The run checks the space before the task's first file, like the problems above. A task
+        // that would fail leaves nothing behind: it takes no space from the tasks after it.
         if (plan.claimedSpace != nullptr) {
-            std::string refusal = CheckTaskSpace(table, i, plan.claimedSpace);
+            std::map<std::string, uint64_t> unclaimed = *plan.claimedSpace;
+            std::string refusal =
+                CheckTaskSpace(table, i, wouldFail ? &unclaimed : plan.claimedSpace);
             if (!refusal.empty()) {
                 PrintError(err, std::string(task.inputPath) + ": " + refusal);
                 status = 1;
@@ -167,6 +203,30 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
         }
     }
     return status;
+}
+
+std::string DescribeTaskFailure(const TaskTable& table, int index, const char* stateText,
+                                const char* failedPath, int32_t failedError) {
+    std::string text = DescribeFailure(stateText, failedPath, failedError);
+    if (failedPath == nullptr || failedPath[0] == '\0' || !IsTaskIndex(index)) {
+        return text;
+    }
+    // The task's own earlier output of the same name made the creation fail: that file is the
+    // task's, deleted with the failure, so "File exists" would name a file that is gone.
+    const TaskRecord& task = table.tasks[index];
+    const int32_t width = GroupWidthFor(task.layout, task.channels);
+    int named = 0;
+    for (int channel = 0; channel < task.channels && width > 0; channel += width) {
+        char path[PATH_CAPACITY];
+        if (BuildOutputPath(table, index, channel, path) && SameFileName(path, failedPath)) {
+            ++named;
+        }
+    }
+    if (named < 2 || PathExists(failedPath)) {  // a file that is still there was not the task's
+        return text;
+    }
+    return DescribeFailure(stateText, failedPath, 0) +
+           " (a second output of the task has this name)";
 }
 
 // "Output file can not be created." becomes "Output file can not be created: <path> (<reason>)".

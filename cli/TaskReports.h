@@ -39,3 +39,9 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
 // recorded them: "Output file can not be created: /out/Gig_03.wav (File exists)". The state text
 // alone when no file was named.
 std::string DescribeFailure(const char* stateText, const char* failedPath, int32_t failedError);
+
+// DescribeFailure for task `index`, and where two outputs of the task have the name it failed on
+// (one channel number twice in the iXML), that reason in place of the system's: "Output file can
+// not be created: /out/Gig_I_01_Kick.wav (a second output of the task has this name)".
+std::string DescribeTaskFailure(const TaskTable& table, int index, const char* stateText,
+                                const char* failedPath, int32_t failedError);

@@ -1,9 +1,9 @@
 #include "TaskSetup.h"
 
+#include "ChainStopNote.h"
 #include "CliOutput.h"
 #include "FileAccess.h"
 #include "PathQueries.h"
-#include "RecordingChain.h"
 #include "TaskLoading.h"
 #include "TaskTable.h"
 #include "TaskTexts.h"
@@ -47,9 +47,9 @@ bool LoadInputs(TaskTable& table, const CliOptions& options, std::FILE* err) {
     for (const std::string& input : options.inputs) {
         int32_t error = LoadTask(table, count, input.c_str());
         if (error == 0) {
-            char note[PATH_CAPACITY];
-            if (FormatChainStop(table, count, note)) {
-                PrintLine(err, std::string("warning: ") + note);  // loaded all the same, shorter
+            const std::string note = ChainStopNote(table, count);
+            if (!note.empty()) {
+                PrintLine(err, "warning: " + note);  // loaded all the same, shorter
             }
             ++count;
             continue;

@@ -5,13 +5,15 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
-// One output's audio as one XXH3-64 stream. A hash stream must see the bytes in file order, but a
-// writer with several workers may hand in a later slice before an earlier one: such a slice is
-// kept as a copy until the bytes before it have arrived. With slices written in order (one
-// worker) nothing is copied; with two workers at most the other worker's slice waits.
+// One output: its header bytes as a copy (the conversion writes their place first and the header
+// itself last), and everything behind them as one XXH3-64 stream. A hash stream must see the bytes
+// in file order, but a writer with several workers may hand in a later slice before an earlier one:
+// such a slice is kept as a copy until the bytes before it have arrived. With slices written in
+// order (one worker) nothing is copied; with two workers at most the other worker's slice waits.
 struct WrittenAudio::Stream {
     XXH3_state_t* state = XXH3_createState();
-    uint64_t next = 0;                                 // audio offset the hash has reached
+    uint8_t header[OUTPUT_HEADER_BYTES] = {};
+    uint64_t next = 0;                                 // offset behind the header hashed so far
     std::map<uint64_t, std::vector<uint8_t>> waiting;  // slices beyond `next`, by audio offset
     bool broken = false;                               // a slice overlapped hashed audio
 
@@ -44,21 +46,25 @@ void WrittenAudio::OutputWritten(int output, uint64_t offset, const uint8_t* byt
     if (output < 0 || output >= JOB_MAX_OUTPUTS) {
         return;
     }
-    if (offset < OUTPUT_HEADER_BYTES) {  // the header's place: zeros now, the header at the end
-        uint64_t skip = OUTPUT_HEADER_BYTES - offset;
-        if (skip >= count) {
-            return;
-        }
-        bytes += skip;
-        count -= static_cast<uint32_t>(skip);
-        offset = OUTPUT_HEADER_BYTES;
-    }
-    const uint64_t at = offset - OUTPUT_HEADER_BYTES;
     std::lock_guard<std::mutex> hold(m_lock);
     std::unique_ptr<Stream>& stream = m_streams[output];
     if (!stream) {
         stream = std::make_unique<Stream>();
     }
+    if (offset < OUTPUT_HEADER_BYTES) {  // the header's place: zeros first, the header at the end
+        uint64_t inHeader = OUTPUT_HEADER_BYTES - offset;
+        if (inHeader > count) {
+            inHeader = count;
+        }
+        memcpy(stream->header + offset, bytes, static_cast<size_t>(inHeader));
+        if (inHeader == count) {
+            return;
+        }
+        bytes += inHeader;
+        count -= static_cast<uint32_t>(inHeader);
+        offset = OUTPUT_HEADER_BYTES;
+    }
+    const uint64_t at = offset - OUTPUT_HEADER_BYTES;
     if (stream->broken) {
         return;
     }
@@ -71,18 +77,20 @@ void WrittenAudio::OutputWritten(int output, uint64_t offset, const uint8_t* byt
     }
 }
 
-bool WrittenAudio::Digest(int output, uint64_t& hash, uint64_t& bytes) const {
+bool WrittenAudio::Digest(int output, uint8_t* header, uint64_t& hash, uint64_t& bytes) const {
     std::lock_guard<std::mutex> hold(m_lock);
     hash = 0;
     bytes = 0;
+    memset(header, 0, OUTPUT_HEADER_BYTES);
     if (output < 0 || output >= JOB_MAX_OUTPUTS) {
         return false;
     }
     const Stream* stream = m_streams[output].get();
     if (stream == nullptr) {
-        hash = XXH3_64bits(nullptr, 0);  // an output that received no audio at all
+        hash = XXH3_64bits(nullptr, 0);  // an output that received nothing at all
         return true;
     }
+    memcpy(header, stream->header, OUTPUT_HEADER_BYTES);
     if (stream->broken) {
         return false;
     }

@@ -1,5 +1,5 @@
-// --verify, first half: the XXH3-64 of the audio of every output, taken from the very bytes the
-// conversion hands to the file layer.
+// --verify, first half: every byte of every output as the conversion hands it to the file layer:
+// the header as last written, and the XXH3-64 of all that follows it (audio, pad byte, chunks).
 #pragma once
 
 #include <cstdint>
@@ -23,10 +23,11 @@ public:
 
     void OutputWritten(int output, uint64_t offset, const uint8_t* bytes, uint32_t count) override;
 
-    // The hash of the audio written to output `output` (bytes OUTPUT_HEADER_BYTES onwards) and how
-    // many bytes it covers. False when that audio has a hole or was written twice somewhere: then
-    // what reached the file cannot be told.
-    bool Digest(int output, uint64_t& hash, uint64_t& bytes) const;
+    // What was written to output `output`: its first OUTPUT_HEADER_BYTES bytes as last written
+    // into `header` (zeros where nothing was), and the hash of the bytes behind them and how many
+    // they are. False when those have a hole or were written twice somewhere: then what reached
+    // the file cannot be told.
+    bool Digest(int output, uint8_t* header, uint64_t& hash, uint64_t& bytes) const;
 
 private:
     struct Stream;

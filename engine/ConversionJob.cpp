@@ -7,6 +7,7 @@
 #include "OutputHeader.h"
 #include "RecordingChain.h"
 #include "TaskTable.h"
+#include "TrackNameText.h"
 #include "WaveHeader.h"
 
 namespace {
@@ -251,12 +252,7 @@ void ReleaseJobFiles(TaskTable& table) {
 }
 
 void MakeFileNameSafe(char* text) {
-    for (unsigned char* p = reinterpret_cast<unsigned char*>(text); *p != 0; ++p) {
-        unsigned char c = *p;
-        if (c < 0x20 || c >= 0x80 || strchr("\"*/:<>?\\|", c) != nullptr) {
-            *p = '.';
-        }
-    }
+    MakeFileNameSafeText(text, FileNamesTakeUtf8());
 }
 
 // Suffix: "_nn" with the 1-based first channel without track data; with it "_I_nn" or, for
@@ -278,8 +274,12 @@ bool BuildOutputPath(const TaskTable& table, int index, int firstChannel, char* 
             snprintf(suffix, sizeof suffix, "_I_%02i", channel);
         }
         if (task.trackNamesValid) {
+            // The name as the iXML text means it ("R&amp;B" is "R&B"); the chunk keeps it as read.
+            char name[TRACK_NAME_CAPACITY];
+            snprintf(name, sizeof name, "%s", task.trackName[firstChannel]);
+            DecodeXmlText(name);
             size_t used = strlen(suffix);
-            snprintf(suffix + used, sizeof suffix - used, "_%s", task.trackName[firstChannel]);
+            snprintf(suffix + used, sizeof suffix - used, "_%s", name);
             MakeFileNameSafe(suffix);
         }
     }

@@ -26,7 +26,8 @@ void FailTask(TaskTable& table, int32_t error);
 // deleted.
 void ReleaseJobFiles(TaskTable& table);
 
-// Replaces, in place, every byte that a file name cannot hold by '.'.
+// Replaces, in place, every byte that a file name cannot hold by '.' (MakeFileNameSafeText, keeping
+// UTF-8 characters where file names take UTF-8).
 void MakeFileNameSafe(char* text);
 
 // The output path of the group that starts at input channel `firstChannel` of task `index`:

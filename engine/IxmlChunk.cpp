@@ -14,15 +14,17 @@ void AppendText(const char* text, uint32_t& position, uint8_t* buffer) {
     position += static_cast<uint32_t>(length);
 }
 
-// A fixed-width field: the placeholder, overlaid from its first byte with as much of the stored
-// text as fits ("2022-9-3" over "2000-01-01" gives "2022-9-301").
-void AppendOverlaid(const char* placeholder, const char* stored, uint32_t& position,
+// The recorder's date or time as it stands, whatever its length ("2022-9-3", "9:05"); the
+// placeholder only where the recorder stored none.
+void AppendStoredOr(const char* placeholder, const char* stored, uint32_t& position,
                     uint8_t* buffer) {
-    size_t width = strlen(placeholder);
-    size_t used = strnlen(stored, width);
-    memcpy(buffer + position, placeholder, width);
+    size_t used = strnlen(stored, META_TEXT_CAPACITY - 2);
+    if (used == 0) {
+        AppendText(placeholder, position, buffer);
+        return;
+    }
     memcpy(buffer + position, stored, used);
-    position += static_cast<uint32_t>(width);
+    position += static_cast<uint32_t>(used);
 }
 
 }  // namespace
@@ -67,9 +69,9 @@ uint32_t BuildIxmlChunk(const TaskTable& table, uint8_t* buffer, int firstChanne
     memcpy(buffer + pos, task.originator, originatorBytes);
     pos += static_cast<uint32_t>(originatorBytes);
     AppendText("</BWF_ORIGINATOR><BWF_ORIGINATION_DATE>", pos, buffer);
-    AppendOverlaid("2000-01-01", task.originationDate, pos, buffer);
+    AppendStoredOr("2000-01-01", task.originationDate, pos, buffer);
     AppendText("</BWF_ORIGINATION_DATE><BWF_ORIGINATION_TIME>", pos, buffer);
-    AppendOverlaid("00:00:00", task.originationTime, pos, buffer);
+    AppendStoredOr("00:00:00", task.originationTime, pos, buffer);
     AppendText("</BWF_ORIGINATION_TIME></BEXT></BWFXML>", pos, buffer);
     uint32_t length = pos - 8;
     if (length % 2 != 0) {

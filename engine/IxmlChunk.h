@@ -5,7 +5,8 @@
 
 struct TaskTable;
 
-constexpr uint32_t IXML_CHUNK_MAX_BYTES = 9880;  // 80 tracks, 3-digit numbers, 18-byte names
+// 80 tracks, 3-digit numbers, 18-byte names, 98-byte originator, date and time.
+constexpr uint32_t IXML_CHUNK_MAX_BYTES = 10058;
 
 // Builds the whole chunk ("iXML", length, document) for the output whose first input channel is
 // `firstChannel`, into `buffer` (at least IXML_CHUNK_MAX_BYTES). Returns the document length; the

@@ -83,17 +83,27 @@ bool FinishOutputs(TaskTable& table) {
         }
     }
     const uint8_t zero = 0;
+    // The observer sees every byte the file gets, these last ones too (--verify compares them all).
+    auto told = [&](int32_t channel, uint64_t offset, const uint8_t* bytes, uint32_t count) {
+        if (job.writeObserver != nullptr) {
+            job.writeObserver->OutputWritten(channel, offset, bytes, count);
+        }
+    };
     for (int32_t channel = 0; channel < job.channels; channel += job.groupWidth) {
         FileHandle file = job.outputFile[channel];
         uint64_t riffBytes = 72 + dataBytes + pad;
         if (pad && !WriteAll(file, &zero, 1)) {
             return fail(job.outputPath[channel]);
         }
+        if (pad) {
+            told(channel, OUTPUT_HEADER_BYTES + dataBytes, &zero, 1);
+        }
         if (chunk) {
             uint32_t chunkBytes = 8 + BuildIxmlChunk(table, chunk.get(), channel);
             if (!WriteAll(file, chunk.get(), chunkBytes)) {
                 return fail(job.outputPath[channel]);
             }
+            told(channel, OUTPUT_HEADER_BYTES + dataBytes + pad, chunk.get(), chunkBytes);
             riffBytes += chunkBytes;
         }
         OutputHeader h{dataBytes, riffBytes, static_cast<uint16_t>(job.groupWidth), task.sampleRate,
@@ -103,6 +113,7 @@ bool FinishOutputs(TaskTable& table) {
         if (!FileSeek(file, 0) || !WriteAll(file, header, OUTPUT_HEADER_BYTES)) {
             return fail(job.outputPath[channel]);
         }
+        told(channel, 0, header, OUTPUT_HEADER_BYTES);
     }
     // Only when every file is complete are they closed: until then a failure deletes them all.
     for (int32_t channel = 0; channel < job.channels; channel += job.groupWidth) {

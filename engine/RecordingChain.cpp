@@ -27,10 +27,13 @@ bool HasChainedForm(const char* tail) {
 constexpr int32_t MEMBER_MISSING = -1;  // no file of that name: the chain ends silently
 
 // ERR_NONE when the member is accepted: at least 45 bytes arrive and the scanner finds member 0's
-// format. MEMBER_MISSING, or the TaskError of why a file that is there was refused.
-int32_t ProbeMember(TaskTable& table, int index, int member) {
+// format. MEMBER_MISSING, or the TaskError of why a file that is there was refused, with the
+// system's error number of a failed open or read in `systemError` (0: none).
+int32_t ProbeMember(TaskTable& table, int index, int member, int32_t* systemError) {
+    *systemError = 0;
     FileHandle file = OpenMember(table, index, member);
     if (file == NO_FILE) {
+        *systemError = FileLastError();  // before the next call replaces it
         char path[PATH_CAPACITY];
         return BuildMemberPath(table, index, member, path) && FileNameExists(path) ? ERR_INPUT_OPEN
                                                                                    : MEMBER_MISSING;
@@ -42,6 +45,7 @@ int32_t ProbeMember(TaskTable& table, int index, int member) {
         uint32_t got = FileRead(file, probe.get(), HEADER_PROBE_BYTES, &failed);
         if (failed) {
             result = ERR_INPUT_READ;
+            *systemError = FileLastError();
         } else if (got < MIN_INPUT_BYTES) {
             result = ERR_INPUT_TOO_SMALL;
         } else if (ScanWaveHeader(table, index, member, probe.get(), got, nullptr)) {
@@ -81,11 +85,13 @@ void DetectChain(TaskTable& table, int index) {
     // The members form an unbroken run: the first one missing, short or different ends the chain.
     int accepted = 0;
     for (int member = 1; member < MAX_MEMBERS; ++member) {
-        int32_t result = ProbeMember(table, index, member);
+        int32_t systemError = 0;
+        int32_t result = ProbeMember(table, index, member, &systemError);
         if (result != ERR_NONE) {
             if (result != MEMBER_MISSING) {
                 task.chainStopMember = member;
                 task.chainStopError = result;
+                task.chainStopSystemError = systemError;
             }
             break;
         }

@@ -48,6 +48,7 @@ struct TaskRecord {
     int32_t chainLength;                     // members found, 1..100
     int32_t chainStopMember;                 // member that exists but was refused; 0: none
     int32_t chainStopError;                  // TaskError telling why it was refused
+    int32_t chainStopSystemError;            // the system's error number of that refusal; 0: none
     uint64_t totalDataBytes;                 // data bytes of members 0..lastMember
     uint8_t format[16];                      // fmt body of member 0, as in the file
     uint32_t memberDataBytes[MAX_MEMBERS];   // stated data size; 24-bit: lowered to 3k

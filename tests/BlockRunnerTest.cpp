@@ -290,6 +290,32 @@ TEST(BlockRunner, AFailureInEitherWorkerLeavesNoOutputs) {
     }
 }
 
+// One worker's failed read ends the other's work too: both stop within a few blocks of it instead
+// of reading the rest of the input.
+TEST(BlockRunner, AFailedReadStopsBothWorkersWithinAFewBlocks) {
+    TempDir dir;
+    RunnerCase c{"failed read", 8, 16, LAYOUT_MONO, {250 * 1024}, 1024};  // 250 blocks
+    WriteRecording(c, dir, 5);
+    auto table = NewTable();
+    LoadRecording(*table, c, dir, "out");
+    StartConversion(*table, 1);
+    while (table->job.state != JOB_COPY) {
+        ASSERT_NE(JOB_COMPLETE, RunConversionStep(*table));
+    }
+    FileFaultPlan plan;
+    plan.op = FILE_OP_READ;
+    plan.failAtCall = 10;
+    const auto goOn = [] { return true; };
+    {
+        ScopedFileFaults faults(plan);
+        EXPECT_EQ(JOB_NEXT, RunCopyInBlocks(*table, goOn, c.blockBytes));
+    }
+    ASSERT_TRUE(plan.fired);
+    EXPECT_EQ(ERR_INPUT_READ, table->tasks[0].error);
+    EXPECT_LE(plan.calls[FILE_OP_READ], 10 + 4);  // each worker finishes at most the block it has
+    EXPECT_LT(table->job.bytesDone, 20u * 1024);
+}
+
 // A stop while the workers run ends both: the job keeps its outputs, and the abort that follows
 // deletes them, as the window's Stop does.
 TEST(BlockRunner, AStopEndsBothWorkersAndTheAbortDeletesTheOutputs) {

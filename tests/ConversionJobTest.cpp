@@ -10,6 +10,7 @@
 #include "TaskLoading.h"
 #include "TaskTexts.h"
 #include "TempDir.h"
+#include "TrackNameText.h"
 #include "WavBytes.h"
 
 namespace {
@@ -142,6 +143,90 @@ TEST(ConversionJob, FileNameSafetyAtTheEdgesOfEachRange) {
     char name[] = "\x01\x1f\x7f\x80\xff";
     MakeFileNameSafe(name);
     EXPECT_STREQ("..\x7f..", name);
+}
+
+// Track names are iXML text in UTF-8: entities and character references are decoded, then a
+// well-formed UTF-8 character stays (where file names take UTF-8) and every other byte a file name
+// cannot hold becomes one full stop. "Gesang Jürgen" and 歌 are whole; a lone 0xE9 is a dot.
+TEST(ConversionJob, OutputNamesFromXmlTextInUtf8) {
+    auto table = NewTable();
+    TaskRecord& t = table->tasks[0];
+    strcpy(t.outputBase, "Gig");
+    t.trackDataValid = 1;
+    t.trackNamesValid = 1;
+    t.channelIndex[0] = 1;
+    const bool utf8 = FileNamesTakeUtf8();
+    struct Case {
+        const char* name;
+        const char* expected;        // where file names take UTF-8
+        const char* expectedLegacy;  // a Windows system without UTF-8 as its code page
+    };
+    const Case cases[] = {
+        {"R&amp;B", "R&B", "R&B"},
+        {"&lt;L&gt;", ".L.", ".L."},
+        {"&quot;x&apos;", ".x'", ".x'"},
+        {"Caf&#233;", "Caf\xC3\xA9", "Caf.."},
+        {"Caf&#xE9;", "Caf\xC3\xA9", "Caf.."},
+        {"&#x1F3A4;", "\xF0\x9F\x8E\xA4", "...."},
+        {"&#0;&#xD800;&x;", "&#0;&#xD800;&x;", "&#0;&#xD800;&x;"},
+        {"&#1114112;&#xE9", "&#1114112;&#xE9", "&#1114112;&#xE9"},
+        {"&#9;&amp;lt;", ".&lt;", ".&lt;"},
+        {"Gesang J\xC3\xBCrgen", "Gesang J\xC3\xBCrgen", "Gesang J..rgen"},
+        {"\xE6\xAD\x8C\xE3\x83\x9C\xE3\x83\xBC\xE3\x82\xAB\xE3\x83\xAB",
+         "\xE6\xAD\x8C\xE3\x83\x9C\xE3\x83\xBC\xE3\x82\xAB\xE3\x83\xAB", "..............."},
+        {"J\xE9rgen", "J.rgen", "J.rgen"},
+        {"a/b", "a.b", "a.b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(strlen(c.name), size_t{TRACK_NAME_CAPACITY - 2});  // as the reader accepts them
+        strcpy(t.trackName[0], c.name);
+        char path[PATH_CAPACITY];
+        ASSERT_TRUE(BuildOutputPath(*table, 0, 0, path));
+        EXPECT_EQ(std::string("Gig_I_01_") + (utf8 ? c.expected : c.expectedLegacy) + ".wav", path);
+        EXPECT_STREQ(c.name, t.trackName[0]);  // the task (and so the iXML chunk) keeps the text
+    }
+}
+
+// Only well-formed UTF-8 stays: each byte of a sequence that is cut, overlong, a surrogate or
+// beyond U+10FFFF becomes a full stop of its own, so the byte count stays as it is.
+TEST(ConversionJob, FileNameSafetyKeepsOnlyWellFormedUtf8) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"\xC2\x80", "\xC2\x80"},                  // U+0080, the first two-byte character
+        {"\xDF\xBF", "\xDF\xBF"},                  // U+07FF
+        {"\xC1\xBF", ".."},                        // overlong U+007F
+        {"\xC0\xAF", ".."},                        // overlong '/'
+        {"\xE0\x9F\xBF", "..."},                   // overlong U+07FF
+        {"\xE0\xA0\x80", "\xE0\xA0\x80"},          // U+0800
+        {"\xED\x9F\xBF", "\xED\x9F\xBF"},          // U+D7FF, below the surrogates
+        {"\xED\xA0\x80", "..."},                   // U+D800, a surrogate
+        {"\xED\xBF\xBF", "..."},                   // U+DFFF
+        {"\xEE\x80\x80", "\xEE\x80\x80"},          // U+E000
+        {"\xF0\x8F\xBF\xBF", "...."},              // overlong U+FFFF
+        {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},  // U+10FFFF
+        {"\xF4\x90\x80\x80", "...."},              // U+110000
+        {"\xF5\x80\x80\x80", "...."},
+        {"\xC3", "."},                  // cut at the end
+        {"\xC3!", ".!"},                // cut by an ASCII byte
+        {"\xBC", "."},                  // a continuation byte alone
+        {"\xE6\xAD", ".."},             // a three-byte character cut short
+        {"\xC3\xBC\xBC", "\xC3\xBC."},  // one continuation byte too many
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string text = std::string("a") + c.text + "b";
+        MakeFileNameSafeText(text.data(), true);
+        EXPECT_EQ(std::string("a") + c.expected + "b", text);
+        std::string legacy = c.text;
+        MakeFileNameSafeText(legacy.data(), false);
+        for (size_t i = 0; i < legacy.size(); ++i) {  // every byte of 0x80 or more is a dot
+            EXPECT_EQ(static_cast<unsigned char>(c.text[i]) >= 0x80 ? '.' : c.text[i], legacy[i]);
+        }
+    }
 }
 
 // Output buffers: about one input block over all outputs, whole 512-byte sectors, never below

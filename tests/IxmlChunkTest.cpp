@@ -74,7 +74,8 @@ TEST(IxmlChunk, SmallestChunkHasNoNamesAndPlaceholders) {
 
 TEST(IxmlChunk, LargestChunkFitsTheBuffer) {
     std::vector<std::string> names(80, std::string(18, 'n'));
-    auto table = TableWithTracks(80, 80, names, std::string(98, 'o').c_str(), "", "");
+    const std::string longest(98, 'o');
+    auto table = TableWithTracks(80, 80, names, longest.c_str(), longest.c_str(), longest.c_str());
     for (int i = 0; i < 80; ++i) {
         table->tasks[0].channelIndex[i] = int16_t(100 + i);  // three digits each
     }
@@ -94,12 +95,20 @@ TEST(IxmlChunk, FieldsAndNumbers) {
         const char* expected;
     };
     const Case cases[] = {
-        {"short date overlays the placeholder", "2022-9-3", "", 1, "x",
-         "<BWF_ORIGINATION_DATE>2022-9-301</BWF_ORIGINATION_DATE>"},
-        {"short time overlays the placeholder", "", "8:15", 1, "x",
-         "<BWF_ORIGINATION_TIME>8:150:00</BWF_ORIGINATION_TIME>"},
-        {"long date is cut to the field", "2022-09-12T10", "", 1, "x",
+        {"short date as the recorder wrote it", "2022-9-3", "", 1, "x",
+         "<BWF_ORIGINATION_DATE>2022-9-3</BWF_ORIGINATION_DATE>"},
+        {"full date as it stands", "2022-09-12", "", 1, "x",
          "<BWF_ORIGINATION_DATE>2022-09-12</BWF_ORIGINATION_DATE>"},
+        {"no date: the placeholder whole", "", "", 1, "x",
+         "<BWF_ORIGINATION_DATE>2000-01-01</BWF_ORIGINATION_DATE>"},
+        {"short time as the recorder wrote it", "", "9:05", 1, "x",
+         "<BWF_ORIGINATION_TIME>9:05</BWF_ORIGINATION_TIME>"},
+        {"full time as it stands", "", "08:15:00", 1, "x",
+         "<BWF_ORIGINATION_TIME>08:15:00</BWF_ORIGINATION_TIME>"},
+        {"no time: the placeholder whole", "", "", 1, "x",
+         "<BWF_ORIGINATION_TIME>00:00:00</BWF_ORIGINATION_TIME>"},
+        {"a longer date is not cut", "2022-09-12T10", "", 1, "x",
+         "<BWF_ORIGINATION_DATE>2022-09-12T10</BWF_ORIGINATION_DATE>"},
         {"channel number written as 8 bits", "", "", 300, "x", "<CHANNEL_INDEX>44</CHANNEL_INDEX>"},
         {"empty name is an empty element", "", "", 1, "", "<NAME></NAME>"},
     };

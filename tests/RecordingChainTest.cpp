@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -178,6 +179,32 @@ TEST(RecordingChain, ProbesMembersOnDisk) {
     }
 }
 
+// The smallest member taken is a 44-byte header and one audio byte: 45 bytes join the chain, 44
+// end it.
+TEST(RecordingChain, AMemberOf45BytesIsTakenOf44IsNot) {
+    for (const uint32_t audioBytes : {0u, 1u}) {
+        SCOPED_TRACE(audioBytes);
+        TempDir dir;
+        WriteFile(dir, ChainName(3, 7), GoodMember(0));
+        WriteFile(dir, ChainName(3, 8), GoodMember(1));
+        // One audio byte without the pad byte a finished file would have after it.
+        const std::vector<uint8_t> last = WavBytes()
+                                              .Audio(std::vector<uint8_t>(audioBytes, 0x11))
+                                              .TruncateTo(44 + audioBytes)
+                                              .Build();
+        ASSERT_EQ(44u + audioBytes, last.size());
+        WriteFile(dir, ChainName(3, 9), last);
+        auto table = NewTable();
+        ASSERT_EQ(ERR_NONE, LoadTask(*table, 0, dir.File(ChainName(3, 7)).c_str()));
+        const TaskRecord& task = table->tasks[0];
+        EXPECT_EQ(audioBytes == 0 ? 2 : 3, task.chainLength);
+        EXPECT_EQ(audioBytes == 0 ? ERR_INPUT_TOO_SMALL : ERR_NONE, task.chainStopError);
+        if (audioBytes == 1) {
+            EXPECT_EQ(1u, task.memberDataBytes[2]);
+        }
+    }
+}
+
 //--- The file that stopped the chain
 
 // How the third file of a chain QMR03_07, 08, 09 is spoilt.
@@ -258,6 +285,12 @@ TEST(RecordingChain, ReportsTheFileThatStoppedTheChain) {
         EXPECT_EQ(1, task.lastMember);
         EXPECT_EQ(c.error == ERR_NONE ? 0 : 2, task.chainStopMember);
         EXPECT_EQ(c.error, task.chainStopError);
+        // The system's reason is kept for a file that could not be opened or read, and only then.
+        const bool systemRefused = c.error == ERR_INPUT_OPEN || c.error == ERR_INPUT_READ;
+        EXPECT_EQ(systemRefused, task.chainStopSystemError != 0) << task.chainStopSystemError;
+        if (c.kind == STOP_OPEN_FAILS || c.kind == STOP_READ_FAILS) {
+            EXPECT_EQ(EIO, task.chainStopSystemError);  // the tests' file layer's fault
+        }
         char text[PATH_CAPACITY] = "stale";
         EXPECT_EQ(c.error != ERR_NONE, FormatChainStop(*table, 0, text));
         if (c.error == ERR_NONE) {

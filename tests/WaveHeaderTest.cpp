@@ -134,8 +134,8 @@ std::vector<PositionCase> PositionCases() {
     return {
         {"canonical", canonical, true, 44, 16},
         {"18-byte fmt body", WavBytes().FmtBodyBytes(18).Frames(4).Build(), true, 46, 16},
-        {"fmt at offset 22", WavBytes().ChunkBeforeFmt("JUNK", {1, 2}).Frames(4).Build(), true,
-         54, 16},
+        {"fmt at offset 22", WavBytes().ChunkBeforeFmt("JUNK", {1, 2}).Frames(4).Build(), true, 54,
+         16},
         {"RIFF at offset 12", Concat({std::vector<uint8_t>(12, 0), canonical}), true, 56, 16},
         {"RIFF at offset 24", Concat({std::vector<uint8_t>(24, 'x'), canonical}), true, 68, 16},
         {"RIFF at offset 6", Concat({std::vector<uint8_t>(6, 0), canonical}), false, 0, 0},
@@ -148,21 +148,26 @@ std::vector<PositionCase> PositionCases() {
         {"float fmt inside a chunk before the real one",
          WavBytes().ChunkBeforeFmt("JUNK", FloatFmtChunk()).Frames(4).Build(), true, 76, 16},
         {"fmt at an odd offset is not seen",
-         WavBytes().ChunkBeforeFmt("JUNK", Concat({{0}, FloatFmtChunk()})).Frames(4).Build(),
-         true, 78, 16},
+         WavBytes().ChunkBeforeFmt("JUNK", Concat({{0}, FloatFmtChunk()})).Frames(4).Build(), true,
+         78, 16},
         {"data inside a LIST chunk",
-         WavBytes().ChunkBeforeData("LIST", Concat({Bytes("INFOdata"), Le32Bytes(6), tail}))
-             .Frames(4).Build(),
+         WavBytes()
+             .ChunkBeforeData("LIST", Concat({Bytes("INFOdata"), Le32Bytes(6), tail}))
+             .Frames(4)
+             .Build(),
          true, 66, 16},
         {"data at an odd offset inside a LIST chunk",
-         WavBytes().ChunkBeforeData("LIST", Concat({Bytes("INFdata"), Le32Bytes(6), tail}))
-             .Frames(4).Build(),
+         WavBytes()
+             .ChunkBeforeData("LIST", Concat({Bytes("INFdata"), Le32Bytes(6), tail}))
+             .Frames(4)
+             .Build(),
          true, 66, 16},
         {"LIST with fmt and data texts before the real fmt",
-         WavBytes().ChunkBeforeFmt("LIST", Concat({Bytes("INFOINAM"), Le32Bytes(34),
-                                                   FloatFmtChunk(), Bytes("data"), Le32Bytes(2),
-                                                   tail}))
-             .Frames(4).Build(),
+         WavBytes()
+             .ChunkBeforeFmt("LIST", Concat({Bytes("INFOINAM"), Le32Bytes(34), FloatFmtChunk(),
+                                             Bytes("data"), Le32Bytes(2), tail}))
+             .Frames(4)
+             .Build(),
          true, 98, 16},
         {"data chunk before fmt is not taken",
          WavBytes().ChunkBeforeFmt("data", Le32Bytes(99)).Frames(4).Build(), true, 56, 16},
@@ -170,25 +175,53 @@ std::vector<PositionCase> PositionCases() {
         // Where the walk cannot get to fmt and data, the identifier search decides as before:
         // the first "data" from the fmt identifier on, here the text inside the LIST chunk.
         {"LIST size that lies",
-         WavBytes().BytesBeforeData(Concat({Bytes("LIST"), Le32Bytes(5000), Bytes("INFOdata"),
-                                            Le32Bytes(6), tail}))
-             .Frames(4).Build(),
+         WavBytes()
+             .BytesBeforeData(
+                 Concat({Bytes("LIST"), Le32Bytes(5000), Bytes("INFOdata"), Le32Bytes(6), tail}))
+             .Frames(4)
+             .Build(),
          true, 56, 6},
+        // The search steps by two: "data" at an odd offset inside a LIST is not seen either.
+        {"LIST size that lies, data text at an odd offset",
+         WavBytes()
+             .BytesBeforeData(Concat(
+                 {Bytes("LIST"), Le32Bytes(5000), Bytes("INFdata"), Le32Bytes(6), tail, {0}}))
+             .Frames(4)
+             .Build(),
+         true, 66, 16},
         {"odd LIST without its pad byte",
-         WavBytes().BytesBeforeData(Concat({Bytes("LIST"), Le32Bytes(13), Bytes("INFOdata"),
-                                            Le32Bytes(6), {'x'}}))
-             .Frames(4).Build(),
+         WavBytes()
+             .BytesBeforeData(
+                 Concat({Bytes("LIST"), Le32Bytes(13), Bytes("INFOdata"), Le32Bytes(6), {'x'}}))
+             .Frames(4)
+             .Build(),
          true, 56, 6},
+        // The walk steps over the LIST to a data header whose size field ends exactly at the
+        // window's end, the last place it may stand.
+        {"data header ending at byte 10240 behind a LIST holding INFOdata",
+         WavBytes()
+             .ChunkBeforeData("LIST", Concat({Bytes("INFOdata"), Le32Bytes(6), tail,
+                                              std::vector<uint8_t>(10232 - 44 - 14)}))
+             .Frames(4)
+             .Build(),
+         true, 10240, 16},
         {"data header beyond the window",
-         WavBytes().ChunkBeforeData("LIST", Concat({Bytes("INFOdata"), Le32Bytes(6), tail}))
-             .ChunkBeforeData("JUNK", std::vector<uint8_t>(HEADER_PROBE_BYTES)).Frames(4).Build(),
+         WavBytes()
+             .ChunkBeforeData("LIST", Concat({Bytes("INFOdata"), Le32Bytes(6), tail}))
+             .ChunkBeforeData("JUNK", std::vector<uint8_t>(HEADER_PROBE_BYTES))
+             .Frames(4)
+             .Build(),
          true, 56, 6},
         {"fmt beyond the window",
-         WavBytes().ChunkBeforeFmt("JUNK", std::vector<uint8_t>(HEADER_PROBE_BYTES)).Frames(4)
+         WavBytes()
+             .ChunkBeforeFmt("JUNK", std::vector<uint8_t>(HEADER_PROBE_BYTES))
+             .Frames(4)
              .Build(),
          false, 0, 0},
         {"data beyond the window",
-         WavBytes().ChunkBeforeData("JUNK", std::vector<uint8_t>(HEADER_PROBE_BYTES)).Frames(4)
+         WavBytes()
+             .ChunkBeforeData("JUNK", std::vector<uint8_t>(HEADER_PROBE_BYTES))
+             .Frames(4)
              .Build(),
          false, 0, 0},
     };

@@ -1,89 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "ByteOrder.h"
 #include "ConversionJob.h"
-#include "OutputHeader.h"
 #include "OutputVerify.h"
 #include "TaskFixtures.h"
 #include "TaskLoading.h"
 #include "TempDir.h"
 #include "WavBytes.h"
 #include "WrittenAudio.h"
-
-namespace {
-
-// A finished output as the conversion composes it: header, audio, pad byte, a 12-byte chunk.
-struct ComposedFile {
-    uint8_t header[OUTPUT_HEADER_BYTES];
-    std::vector<uint8_t> tail;
-    uint64_t audioBytes;
-    uint64_t fileBytes;
-};
-
-ComposedFile Compose(uint64_t audioBytes, bool withChunk) {
-    ComposedFile f;
-    f.audioBytes = audioBytes;
-    f.tail.assign(audioBytes % 2, 0);
-    if (withChunk) {
-        const uint8_t chunk[12] = {'i', 'X', 'M', 'L', 4, 0, 0, 0, '<', 'x', '/', '>'};
-        f.tail.insert(f.tail.end(), chunk, chunk + sizeof chunk);
-    }
-    f.fileBytes = OUTPUT_HEADER_BYTES + audioBytes + f.tail.size();
-    OutputHeader h{audioBytes, f.fileBytes - 8, 2, 48000, 3};
-    ComposeHeader(h, f.header);
-    return f;
-}
-
-bool Matches(const ComposedFile& f) {
-    return HeaderSizesMatch(f.header, f.audioBytes, f.tail.data(), f.tail.size(), f.fileBytes);
-}
-
-}  // namespace
-
-TEST(OutputVerify, HeaderSizesMustAgreeWithTheLength) {
-    struct Case {
-        const char* name;
-        uint64_t audioBytes;
-        bool withChunk;
-        void (*spoil)(ComposedFile&);
-        bool matches;
-    };
-    const Case cases[] = {
-        {"WAV with iXML", 6000, true, [](ComposedFile&) {}, true},
-        {"odd audio and its pad byte", 6003, false, [](ComposedFile&) {}, true},
-        {"RF64 of 3 GiB", 3221225472u, true, [](ComposedFile&) {}, true},
-        {"RIFF size one too large", 6000, true,
-         [](ComposedFile& f) { PutLe32(f.header + 4, GetLe32(f.header + 4) + 1); }, false},
-        {"data size one too small", 6000, true,
-         [](ComposedFile& f) { PutLe32(f.header + 76, 5999); }, false},
-        {"pad byte missing", 6003, false,
-         [](ComposedFile& f) {
-             f.tail.clear();
-             f.fileBytes -= 1;
-             PutLe32(f.header + 4, uint32_t(f.fileBytes - 8));
-         },
-         false},
-        {"a torn chunk behind the audio", 6000, true,
-         [](ComposedFile& f) {
-             f.tail.resize(6);
-             f.fileBytes -= 6;
-             PutLe32(f.header + 4, uint32_t(f.fileBytes - 8));
-         },
-         false},
-        {"RF64 data size in ds64 wrong", 3221225472u, false,
-         [](ComposedFile& f) { PutLe64(f.header + 28, 3221225470u); }, false},
-        {"RF64 sample count wrong", 3221225472u, false,
-         [](ComposedFile& f) { PutLe64(f.header + 36, 1); }, false},
-        {"header zeroed, as after a failed finish", 6000, false,
-         [](ComposedFile& f) { memset(f.header, 0, OUTPUT_HEADER_BYTES); }, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ComposedFile f = Compose(c.audioBytes, c.withChunk);
-        c.spoil(f);
-        EXPECT_EQ(c.matches, Matches(f));
-    }
-}
 
 // A real conversion with the hashes taken on the way, then read back from the disk: it passes;
 // one byte changed on the disk afterwards fails it, naming that file.
@@ -103,20 +26,47 @@ TEST(OutputVerify, ReadsBackWhatWasWrittenAndNamesAChangedFile) {
     table->job.writeObserver = &written;
     RunBatch(*table, 1);
     ASSERT_TRUE(table->tasks[0].done);
-    EXPECT_EQ("", VerifyTaskOutputs(*table, 0, written));
+    bool stopped = true;
+    EXPECT_EQ("", VerifyTaskOutputs(*table, 0, written, stopped));
+    EXPECT_FALSE(stopped);
 
+    // Every byte counts: the format fields of the header, the audio, the pad byte, the iXML chunk.
     const std::string changed = dir.File("Gig_I_02_Snare.wav");
-    std::vector<uint8_t> bytes = ReadBytes(changed);
-    bytes[1000000] ^= 1;
-    WriteBytes(changed, bytes);
-    EXPECT_EQ(
-        "verification failed: " + changed + " (the audio read back differs from the audio written)",
-        VerifyTaskOutputs(*table, 0, written));
+    const std::vector<uint8_t> good = ReadBytes(changed);
+    const size_t padAt = OUTPUT_HEADER_BYTES + 700001 * 3;
+    ASSERT_EQ(0, good[padAt]);
+    const std::string headerDiffers = "its header read back differs from the header written";
+    const std::string restDiffers =
+        "the bytes read back behind its header differ from the bytes written";
+    struct Case {
+        const char* name;
+        size_t offset;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"channel count", 58, headerDiffers}, {"sample rate", 60, headerDiffers},
+        {"bit depth", 70, headerDiffers},     {"data identifier", 72, headerDiffers},
+        {"data size", 76, headerDiffers},     {"audio", 1000000, restDiffers},
+        {"pad byte", padAt, restDiffers},     {"iXML chunk", good.size() - 20, restDiffers},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = good;
+        bytes[c.offset] ^= 1;
+        WriteBytes(changed, bytes);
+        EXPECT_EQ("verification failed: " + changed + " (" + c.reason + ")",
+                  VerifyTaskOutputs(*table, 0, written, stopped));
+    }
 
-    bytes[1000000] ^= 1;
-    bytes.push_back(0);  // one byte behind the last chunk: the header no longer tells the length
-    WriteBytes(changed, bytes);
-    EXPECT_EQ(
-        "verification failed: " + changed + " (its header sizes do not agree with its length)",
-        VerifyTaskOutputs(*table, 0, written));
+    std::vector<uint8_t> longer = good;
+    longer.push_back(0);  // one byte behind the last chunk
+    WriteBytes(changed, longer);
+    EXPECT_EQ("verification failed: " + changed + " (it reads back " +
+                  std::to_string(good.size() + 1) + " bytes long; " + std::to_string(good.size()) +
+                  " were written)",
+              VerifyTaskOutputs(*table, 0, written, stopped));
+    WriteBytes(changed, std::vector<uint8_t>(good.begin(), good.end() - 1));
+    EXPECT_NE(std::string::npos, VerifyTaskOutputs(*table, 0, written, stopped).find("bytes long"));
+    WriteBytes(changed, good);
+    EXPECT_EQ("", VerifyTaskOutputs(*table, 0, written, stopped));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "SizeText.h"
 #include "SpaceCheck.h"
 #include "TaskFixtures.h"
 #include "TaskLoading.h"
@@ -84,4 +85,48 @@ TEST(SpaceCheck, RefusesATaskThatDoesNotFitBesideTheTasksBeforeIt) {
     const std::string head = "not enough space on " + dir.Path() + ": needs ";
     EXPECT_EQ(head, refusal.substr(0, head.size()));
     EXPECT_NE(std::string::npos, refusal.find(" KB, 0 bytes free")) << refusal;
+}
+
+// A chain whose last file states 0xFFFFFFF0 bytes but holds 10 frames needs the space of what the
+// files hold: the conversion takes the last file's bytes up to its end.
+TEST(SpaceCheck, AChainWhoseLastFileStatesFarMoreNeedsWhatTheFilesHold) {
+    TempDir dir;
+    WriteBytes(dir.File("QMR01_01.WAV"), WavBytes().Channels(2).Frames(10).Build());
+    WriteBytes(dir.File("QMR01_02.WAV"),
+               WavBytes().Channels(2).Frames(10).Seed(2).StatedDataBytes(0xFFFFFFF0u).Build());
+    auto table = NewTable();
+    ASSERT_EQ(0, LoadTask(*table, 0, dir.File("QMR01_01.WAV").c_str()));
+    ASSERT_EQ(2, table->tasks[0].chainLength);
+    ASSERT_TRUE(SetTaskOutput(*table, 0, dir.File("Gig").c_str(), 1));
+    const uint64_t predicted = TaskOutputBytes(*table, 0, 1);
+    EXPECT_EQ("", CheckTaskSpace(*table, 0));
+    RunBatch(*table, 1);
+    ASSERT_TRUE(table->tasks[0].done);
+    const uint64_t written =
+        ReadBytes(dir.File("Gig_01.wav")).size() + ReadBytes(dir.File("Gig_02.wav")).size();
+    EXPECT_GE(predicted, written);
+    EXPECT_LT(predicted, written + 200);
+}
+
+// "needs" must read as more than "free": where the short figures would be equal, both are exact.
+TEST(SpaceCheck, SizesSideBySideDifferWhereTheyDiffer) {
+    struct Case {
+        uint64_t a, b;
+        const char* aText;
+        const char* bText;
+    };
+    const Case cases[] = {
+        {8589934592u, 5497558139u, "8.00 GB", "5.12 GB"},
+        {2147483648u, 2147483647u, "2147483648 bytes", "2147483647 bytes"},
+        {2147483648u, 2146483648u, "2147483648 bytes", "2146483648 bytes"},  // both "2.00 GB"
+        {4004, 4000, "4004 bytes", "4000 bytes"},                            // both "3.9 KB"
+        {4004, 4004, "3.9 KB", "3.9 KB"},
+        {1000, 999, "1000 bytes", "999 bytes"},
+    };
+    for (const Case& c : cases) {
+        std::string a, b;
+        DistinctSizeTexts(c.a, c.b, a, b);
+        EXPECT_EQ(c.aText, a);
+        EXPECT_EQ(c.bText, b);
+    }
 }

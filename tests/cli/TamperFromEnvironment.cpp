@@ -1,6 +1,8 @@
 // Linked into tolvane-cli-tamper only. TOLVANE_TAMPER="NAME:OFFSET" inverts byte OFFSET of the
 // output whose path ends in NAME on the disk just before the file is opened for reading: after
 // the conversion has written and closed it, before --verify reads it back.
+// TOLVANE_INTERRUPT="NAME[:SIGNAL]" delivers SIGNAL (default SIGINT, as Ctrl+C) to the process
+// when that output is opened for reading: a stop in the middle of --verify's read-back.
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -14,17 +16,30 @@ struct TamperFromEnvironment {
     std::string name;
     std::unique_ptr<ScopedFileFaults> faults;
 
+    std::string interrupted;
+
     TamperFromEnvironment() {
         const char* spec = std::getenv("TOLVANE_TAMPER");
         std::string text = spec != nullptr ? spec : "";
         size_t colon = text.rfind(':');
-        if (colon == std::string::npos) {
-            return;
+        if (colon != std::string::npos) {
+            name = text.substr(0, colon);
+            plan.alterOnOpen = name.c_str();
+            plan.alterOffset = std::strtoull(text.c_str() + colon + 1, nullptr, 10);
         }
-        name = text.substr(0, colon);
-        plan.alterOnOpen = name.c_str();
-        plan.alterOffset = std::strtoull(text.c_str() + colon + 1, nullptr, 10);
-        faults = std::make_unique<ScopedFileFaults>(plan);
+        const char* interrupt = std::getenv("TOLVANE_INTERRUPT");
+        if (interrupt != nullptr && interrupt[0] != '\0') {
+            interrupted = interrupt;
+            size_t signalAt = interrupted.rfind(':');
+            if (signalAt != std::string::npos) {
+                plan.interruptSignal = std::atoi(interrupted.c_str() + signalAt + 1);
+                interrupted.resize(signalAt);
+            }
+            plan.interruptOnOpen = interrupted.c_str();
+        }
+        if (plan.alterOnOpen != nullptr || plan.interruptOnOpen != nullptr) {
+            faults = std::make_unique<ScopedFileFaults>(plan);
+        }
     }
 };
 

@@ -74,33 +74,60 @@ TEST(WrittenAudio, HashesTheAudioInFileOrderWhateverOrderTheSlicesCome) {
         c.reorder(slices);
         WrittenAudio written;
         Feed(written, 3, slices);
+        uint8_t header[OUTPUT_HEADER_BYTES];
         uint64_t hash = 0, bytes = 0;
-        ASSERT_TRUE(written.Digest(3, hash, bytes));
+        ASSERT_TRUE(written.Digest(3, header, hash, bytes));
         EXPECT_EQ(audio.size(), bytes);
         EXPECT_EQ(expected, hash);
     }
 }
 
+// The conversion writes the header's place first and the header last, behind the pad byte and the
+// iXML chunk: the header is kept as last written, the rest hashed in file order.
+TEST(WrittenAudio, KeepsTheHeaderAsLastWrittenAndHashesAllBehindIt) {
+    const std::vector<uint8_t> audio = RandomBytes(3001, 3);
+    const std::vector<uint8_t> tail = {0, 'i', 'X', 'M', 'L', 2, 0, 0, 0, '<', '>'};
+    std::vector<uint8_t> behind = audio;
+    behind.insert(behind.end(), tail.begin(), tail.end());
+    std::vector<uint8_t> header(OUTPUT_HEADER_BYTES);
+    for (size_t i = 0; i < header.size(); ++i) {
+        header[i] = static_cast<uint8_t>(i + 1);
+    }
+    std::vector<Slice> slices = CutFile(audio, 1000);
+    slices.push_back({OUTPUT_HEADER_BYTES + audio.size(), {tail[0]}});
+    slices.push_back({OUTPUT_HEADER_BYTES + audio.size() + 1, {tail.begin() + 1, tail.end()}});
+    slices.push_back({0, header});
+    WrittenAudio written;
+    Feed(written, 0, slices);
+    uint8_t kept[OUTPUT_HEADER_BYTES];
+    uint64_t hash = 0, bytes = 0;
+    ASSERT_TRUE(written.Digest(0, kept, hash, bytes));
+    EXPECT_EQ(header, std::vector<uint8_t>(kept, kept + OUTPUT_HEADER_BYTES));
+    EXPECT_EQ(behind.size(), bytes);
+    EXPECT_EQ(XXH3_64bits(behind.data(), behind.size()), hash);
+}
+
 TEST(WrittenAudio, AHoleOrAnOverlapCannotBeVouchedFor) {
     const std::vector<uint8_t> audio = RandomBytes(4000, 2);
     std::vector<Slice> slices = CutFile(audio, 1000);
+    uint8_t header[OUTPUT_HEADER_BYTES];
     uint64_t hash = 0, bytes = 0;
 
     WrittenAudio holed;
     std::vector<Slice> missing = slices;
     missing.erase(missing.begin() + 2);
     Feed(holed, 0, missing);
-    EXPECT_FALSE(holed.Digest(0, hash, bytes));
+    EXPECT_FALSE(holed.Digest(0, header, hash, bytes));
 
     WrittenAudio twice;
     std::vector<Slice> repeated = slices;
     repeated.push_back(slices[1]);
     Feed(twice, 0, repeated);
-    EXPECT_FALSE(twice.Digest(0, hash, bytes));
+    EXPECT_FALSE(twice.Digest(0, header, hash, bytes));
 
     // A new task starts from nothing; an output that received no audio has the empty hash.
     twice.StartTask();
-    ASSERT_TRUE(twice.Digest(0, hash, bytes));
+    ASSERT_TRUE(twice.Digest(0, header, hash, bytes));
     EXPECT_EQ(0u, bytes);
     EXPECT_EQ(XXH3_64bits(nullptr, 0), hash);
 }

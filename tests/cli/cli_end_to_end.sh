@@ -15,6 +15,35 @@ CLI_RUN=("$CLI")
 GEN_RUN=("$GEN")
 source "$(dirname "$0")/cli_test_lib.sh"
 
+# Permissions bind root only on a read-only mount: as root, the rows about them run the program as
+# user nobody. The build folder may lie where nobody cannot enter (a home folder of mode 700, a
+# folder from mktemp -d): nobody runs a copy of the program in the tests' own folder instead. Where
+# not even that can be reached, those rows are skipped, with the reason.
+NOBODY_CLI=""
+NOBODY_SKIP=""
+if [ "$(id -u)" -eq 0 ]; then
+    chmod 755 "$WORK"
+    mkdir -p "$WORK/bin" && cp "$CLI" "$WORK/bin/tolvane-cli" && chmod 755 "$WORK/bin"
+    if setpriv --reuid=65534 --regid=65534 --clear-groups "$WORK/bin/tolvane-cli" --version \
+        >/dev/null 2>&1; then
+        NOBODY_CLI="$WORK/bin/tolvane-cli"
+    else
+        NOBODY_SKIP="user nobody cannot run a copy of the program in $WORK"
+        echo "SKIPPED rows run as nobody: $NOBODY_SKIP"
+    fi
+fi
+# as_user ARGS...: runs the program with ARGS as this user, or (as root) as nobody. Returns 77
+# without running it where nobody cannot.
+as_user() {
+    if [ "$(id -u)" -ne 0 ]; then
+        "$CLI" "$@"
+    elif [ -n "$NOBODY_CLI" ]; then
+        setpriv --reuid=65534 --regid=65534 --clear-groups "$NOBODY_CLI" "$@"
+    else
+        return 77
+    fi
+}
+
 # A three-file chain, 4 channels 24-bit, with iXML track names on the first file. One name holds a
 # slash, which an output file name cannot; channel index 202 is the recorder's output 2.
 FRAMES1=48000 FRAMES2=24000 FRAMES3=1001
@@ -159,6 +188,11 @@ begin "--info shows members and the five info lines"
 make_chain
 run -i -l 1 QMR07_01.WAV
 expect_rc 0
+# Exactly the members left out are marked: whole lines.
+for line in "  Members:    QMR07_01.WAV" "              QMR07_02.WAV" \
+    "              QMR07_03.WAV (not included)"; do
+    grep -qxF -- "$line" out.txt || fail "no line '$line' in: $(cat out.txt)"
+done
 for text in "Members:    QMR07_01.WAV" "QMR07_02.WAV" "QMR07_03.WAV (not included)" \
     "Audio Data: 4 channels, 48000 Hz" "Audio Time: 00:00:01" \
     "Req. Space: 0.00 GB per file, 0.00 GB total" "State:      File(s) prepared for conversion." \
@@ -169,13 +203,22 @@ expect_files 'QMR07_01_*'
 
 #--- Chains cut short and inputs that are not files
 
-# chain_stops REASON [RUNNER...]: --info on the chain keeps QMR07_01 and 02 and names QMR07_03.WAV
+# chain_stops REASON [as_user]: --info on the chain keeps QMR07_01 and 02 and names QMR07_03.WAV
 # and REASON in a warning at load and under the member list. A run that blocks is ended after 20 s.
 chain_stops() {
     local reason=$1
-    shift
-    "$@" timeout 20 "$CLI" -i QMR07_01.WAV >out.txt 2>err.txt
-    rc=$?
+    if [ "${2:-}" = as_user ]; then
+        (export -f as_user; export CLI NOBODY_CLI; timeout 20 bash -c 'as_user -i QMR07_01.WAV') \
+            >out.txt 2>err.txt
+        rc=$?
+        if [ $rc -eq 77 ]; then
+            echo "SKIPPED: $NOBODY_SKIP"
+            return
+        fi
+    else
+        timeout 20 "$CLI" -i QMR07_01.WAV >out.txt 2>err.txt
+        rc=$?
+    fi
     expect_rc 0
     local note="warning: the chain QMR07_01.WAV stops before QMR07_03.WAV: $reason"
     expect_in err.txt "$note"
@@ -200,14 +243,10 @@ flock -x -n 9 || fail "could not lock QMR07_03.WAV"
 chain_stops "$OPEN_REASON"  # held by this shell, another process
 exec 9<&-
 chmod 000 QMR07_03.WAV
-if [ "$(id -u)" -eq 0 ]; then  # root reads any file: run as nobody
-    chain_stops "$OPEN_REASON" setpriv --reuid=65534 --regid=65534 --clear-groups
-else
-    chain_stops "$OPEN_REASON"
-fi
+chain_stops "$OPEN_REASON (Permission denied)" as_user  # the system's reason too
 rm -f QMR07_03.WAV
 mkdir QMR07_03.WAV
-chain_stops "$OPEN_REASON"
+chain_stops "$OPEN_REASON (Is a directory)"
 rmdir QMR07_03.WAV
 mkfifo QMR07_03.WAV
 chain_stops "$OPEN_REASON"
@@ -310,43 +349,47 @@ for option in -n -i; do
 done
 
 begin "the dry run names a folder that cannot be written, as the run fails on it"
-# Permissions bind root only on a read-only mount: as root, the program runs as nobody.
-as_user() {
-    if [ "$(id -u)" -eq 0 ]; then
-        setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
-    else
-        "$@"
-    fi
-}
 chmod 755 "$WORK"
 "$GEN" one.wav --channels 2 --frames 10
 mkdir locked
 chmod 555 locked
-as_user "$CLI" -n -o locked/Gig one.wav >out.txt 2>err.txt
+as_user -n -o locked/Gig one.wav >out.txt 2>err.txt
 rc=$?
-expect_rc 1
-expect_in err.txt "tolvane-cli: locked/Gig_01.wav: the directory cannot be written (Permission denied)"
-as_user "$CLI" -o locked/Gig one.wav >out.txt 2>err.txt
-rc=$?
-expect_rc 1
-expect_in err.txt "one.wav: Output file can not be created: locked/Gig_01.wav (Permission denied)"
-expect_files 'locked/*'
+if [ $rc -eq 77 ]; then
+    echo "SKIPPED: $NOBODY_SKIP"
+else
+    expect_rc 1
+    expect_in err.txt "tolvane-cli: locked/Gig_01.wav: the directory cannot be written (Permission denied)"
+    as_user -o locked/Gig one.wav >out.txt 2>err.txt
+    rc=$?
+    expect_rc 1
+    expect_in err.txt "one.wav: Output file can not be created: locked/Gig_01.wav (Permission denied)"
+    expect_files 'locked/*'
+fi
 
 
 #--- Offload: --verify, a folder as INPUT
 
-begin "--verify reads every output back; a changed output fails its task and is kept"
+begin "--verify reads every byte of every output back; a changed output fails its task and is kept"
 make_chain
-"$GEN" odd.wav --channels 3 --bits 24 --frames 1001 --seed 6
+"$GEN" odd.wav --channels 3 --bits 24 --frames 1001 --seed 6 --track 1:A --track 2:B --track 3:C
+"$GEN" quad.wav --channels 4 --frames 500 --seed 7
 mkdir out
 run --verify -o out QMR07_01.WAV odd.wav
 expect_rc 0
 expect_in err.txt "[1/2] QMR07_01.WAV: Conversion done. Verified."
 expect_in err.txt "[2/2] odd.wav: Conversion done. Verified."
-expect_split out/odd_02.wav 1 24 1001 2 odd.wav
-for tamper in "odd_02.wav:500 the audio read back differs from the audio written" \
-    "odd_01.wav:4 its header sizes do not agree with its length" \
-    "odd_03.wav:76 its header sizes do not agree with its length"; do
+expect_split out/odd_I_02_B.wav 1 24 1001 2 odd.wav
+ixmlByte=$(($(stat -c %s out/odd_I_03_C.wav) - 20))
+run --verify -f stereo -o out quad.wav
+expect_rc 0
+expect_in err.txt "quad.wav: Conversion done. Verified."
+rm -f out/*
+# Header bytes 58 (channels), 60 (sample rate), 70 (bits), 72 ("data"); audio; the iXML chunk.
+header="its header read back differs from the header written"
+rest="the bytes read back behind its header differ from the bytes written"
+for tamper in "odd_I_01_A.wav:58 $header" "odd_I_02_B.wav:60 $header" "odd_I_03_C.wav:70 $header" \
+    "odd_I_01_A.wav:72 $header" "odd_I_02_B.wav:500 $rest" "odd_I_03_C.wav:$ixmlByte $rest"; do
     rm -f out/*
     read -r spot reason <<<"$tamper"
     TOLVANE_TAMPER=$spot "$TAMPER" --verify -o out QMR07_01.WAV odd.wav >out.txt 2>err.txt
@@ -354,7 +397,31 @@ for tamper in "odd_02.wav:500 the audio read back differs from the audio written
     expect_rc 1
     expect_in err.txt "[1/2] QMR07_01.WAV: Conversion done. Verified."
     expect_in err.txt "[2/2] odd.wav: verification failed: out/${spot%%:*} ($reason)"
-    expect_files 'out/odd_*' out/odd_01.wav out/odd_02.wav out/odd_03.wav
+    expect_files 'out/odd_*' out/odd_I_01_A.wav out/odd_I_02_B.wav out/odd_I_03_C.wav
+done
+rm -f out/*
+TOLVANE_TAMPER=quad_03.wav:72 "$TAMPER" --verify -f stereo -o out quad.wav >out.txt 2>err.txt
+rc=$?
+expect_rc 1
+expect_in err.txt "quad.wav: verification failed: out/quad_03.wav ($header)"
+# Ctrl+C while the second output is read back: the run stops, its outputs stay, nothing failed.
+rm -f out/*
+TOLVANE_INTERRUPT=odd_I_02_B.wav "$TAMPER" --verify -o out odd.wav QMR07_01.WAV >out.txt 2>err.txt
+rc=$?
+expect_rc 130
+expect_in err.txt "[1/2] odd.wav: Conversion done; stopped before its outputs were verified."
+grep -qF "verification failed" err.txt && fail "a stopped read-back reported: $(cat err.txt)"
+expect_files 'out/*' out/odd_I_01_A.wav out/odd_I_02_B.wav out/odd_I_03_C.wav
+expect_split out/odd_I_02_B.wav 1 24 1001 2 odd.wav
+# SIGTERM and SIGHUP stop alike, with their own exit statuses.
+for stop in "15 143" "1 129"; do
+    read -r signal status <<<"$stop"
+    rm -f out/*
+    TOLVANE_INTERRUPT=odd_I_01_A.wav:$signal "$TAMPER" --verify -o out odd.wav >out.txt 2>err.txt
+    rc=$?
+    expect_rc "$status"
+    expect_in err.txt "odd.wav: Conversion done; stopped before its outputs were verified."
+    expect_files 'out/*' out/odd_I_01_A.wav out/odd_I_02_B.wav out/odd_I_03_C.wav
 done
 
 begin "a folder is a card: every recording in name order, chains once, -r takes sub-folders"
@@ -364,7 +431,8 @@ mkdir card card/sub out
 "$GEN" card/QMR01_03.WAV --channels 2 --frames 100 --seed 3
 "$GEN" card/QMR02_05.WAV --channels 2 --frames 400 --seed 4  # a chain that starts at _05
 "$GEN" card/QMR02_06.WAV --channels 2 --frames 50 --seed 5
-for name in c.wav a.wav b.WAV sub/d.wav; do
+mkdir card/sub/deep
+for name in c.wav a.wav b.WAV sub/d.wav sub/deep/e.wav; do
     "$GEN" "card/$name" --channels 1 --frames 100 --seed 6
 done
 printf 'not a recording' >card/notes.txt
@@ -376,7 +444,7 @@ expect_rc 0
 run -i -r card
 expect_rc 0
 [ "$(tasks)" = "card/QMR01_01.WAV card/QMR02_05.WAV card/a.wav card/b.WAV card/c.wav \
-card/sub/d.wav " ] || fail "tasks of the card with -r: $(tasks)"
+card/sub/d.wav card/sub/deep/e.wav " ] || fail "tasks of the card with -r: $(tasks)"
 run -n -r -o out card  # the mirrored sub-folder does not exist yet: the run creates it
 expect_rc 0
 expected="card/QMR01_01.WAV
@@ -392,16 +460,20 @@ card/b.WAV
 card/c.wav
   out/c_01.wav
 card/sub/d.wav
-  out/sub/d_01.wav"
+  out/sub/d_01.wav
+card/sub/deep/e.wav
+  out/sub/deep/e_01.wav"
 [ "$(cat out.txt)" = "$expected" ] || fail "the dry run of the card lists: $(cat out.txt)"
 listed=$(grep '^  ' out.txt | sed 's/^  //' | sort | tr '\n' ' ')
 run -q -r --verify -o out card
 expect_rc 0
 expect_files 'out/*' out/QMR01_01_01.wav out/QMR01_01_02.wav out/QMR02_05_01.wav \
     out/QMR02_05_02.wav out/a_01.wav out/b_01.wav out/c_01.wav out/sub
-expect_files 'out/sub/*' out/sub/d_01.wav
-[ "$listed" = "$({ compgen -G 'out/*.wav'; compgen -G 'out/sub/*'; } | sort | tr '\n' ' ')" ] ||
-    fail "the dry run listed [$listed]"
+expect_files 'out/sub/*' out/sub/d_01.wav out/sub/deep
+expect_files 'out/sub/deep/*' out/sub/deep/e_01.wav
+expect_split out/sub/deep/e_01.wav 1 16 100 1 card/sub/deep/e.wav
+[ "$listed" = "$({ compgen -G 'out/*.wav'; compgen -G 'out/sub/*.wav'; compgen -G 'out/sub/deep/*'; } |
+    sort | tr '\n' ' ')" ] || fail "the dry run listed [$listed]"
 expect_split out/QMR02_05_02.wav 1 16 450 2 card/QMR02_05.WAV card/QMR02_06.WAV
 expect_split out/QMR01_01_01.wav 1 16 600 1 card/QMR01_01.WAV card/QMR01_02.WAV card/QMR01_03.WAV
 run -o out/Gig card
@@ -417,6 +489,13 @@ run -i broken
 expect_rc 0
 [ "$(tasks)" = "broken/QMR03_01.WAV broken/QMR03_02.WAV " ] || fail "tasks of a broken chain: $(tasks)"
 expect_in out.txt "QMR03_03.WAV"
+# A symbolic link in the card to a recording elsewhere is a recording of the card.
+mkdir linked elsewhere
+"$GEN" elsewhere/x.wav --channels 1 --frames 10 --seed 8
+ln -s ../elsewhere/x.wav linked/link.wav
+run -i linked
+expect_rc 0
+[ "$(tasks)" = "linked/link.wav " ] || fail "tasks of a card with a link: $(tasks)"
 mkdir empty
 run -r empty
 expect_rc 2
@@ -467,5 +546,20 @@ expect_in err.txt "[31/35] many/take31.wav: Conversion done."
 expect_in err.txt "[35/35] many/take35.wav: Conversion done."
 expect_in err.txt "35 of 35 tasks converted (700 bytes in"
 expect_split out/take33_01.wav 1 16 10 1 many/take33.wav
+
+begin "31 recordings whose first fails: the second round runs all the same"
+mkdir many out
+for i in $(seq -w 1 31); do
+    "$GEN" "many/take$i.wav" --channels 1 --frames 10 --seed "$i"
+done
+printf 'not ours' >out/take01_01.wav
+run -o out many
+expect_rc 1
+expect_in err.txt "[1/31] many/take01.wav: Output file can not be created: out/take01_01.wav (File exists)"
+expect_in err.txt "[31/31] many/take31.wav: Conversion done."
+expect_split out/take31_01.wav 1 16 10 1 many/take31.wav
+[ "$(cat out/take01_01.wav)" = "not ours" ] || fail "out/take01_01.wav was changed"
+last=$(tail -n 1 err.txt)
+[[ "$last" == "30 of 31 tasks converted ("*", 1 failed." ]] || fail "the totals line: $last"
 
 finish

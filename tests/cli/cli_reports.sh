@@ -39,6 +39,29 @@ expect_rc 0
 expect_in err.txt "[2/2] fine.wav: Conversion done. (3.9 KB in "
 expect_in err.txt "2 of 2 tasks converted (7.8 KB in "
 
+begin "a shortfall is said only when whole frames the taken members state are missing"
+# Each row: a recording, the options, and whether its done line must tell a shortfall.
+gen part.wav --channels 2 --frames 1000 --stated-data 4003  # a partial last frame: not audio
+gen frame.wav --channels 2 --frames 1000 --stated-data 4004  # one whole frame more is
+for m in 1 2 3 4; do
+    gen "QMR05_0$m.WAV" --channels 2 --frames $((100 * m + 1)) --seed $m
+done
+gen QMR06_01.WAV --channels 2 --frames 301 --seed 5
+gen QMR06_02.WAV --channels 2 --frames 303 --seed 6
+gen QMR06_03.WAV --channels 2 --frames 100 --rate 44100 --seed 7  # refused: the chain stops
+for row in "part.wav -" "frame.wav +" "QMR05_01.WAV - -l 1" "QMR05_01.WAV -" "QMR06_01.WAV -"; do
+    read -r input shortfall options <<<"$row"
+    rm -f ./*_0?.wav
+    run $options "$input"
+    expect_rc 0
+    expect_in err.txt "$input: Conversion done."
+    if [ "$shortfall" = + ]; then
+        expect_in err.txt "$input: Conversion done. 4000 bytes converted; the header stated 4004 bytes (in "
+    elif grep -q "converted; the header stated" err.txt; then
+        fail "$input $options: a shortfall where no whole frame is missing: $(cat err.txt)"
+    fi
+done
+
 #--- The dry run predicts the run
 
 # Each case: the dry run and the run exit alike, the dry run names the file and the problem, the
@@ -60,15 +83,37 @@ gen dup.wav --channels 3 --frames 10 --track 1:A/B --track 1:A:B --track 2:C
 gen one.wav --channels 2 --frames 10
 gen odd.wav --channels 3 --frames 10
 check_prediction 1 "Gig_I_01_A.B.wav: a second output of the task has this name; the conversion of dup.wav would fail" \
-    "dup.wav: Output file can not be created: Gig_I_01_A.B.wav (" 'Gig*' -o Gig dup.wav
+    "dup.wav: Output file can not be created: Gig_I_01_A.B.wav (a second output of the task has this name)" \
+    'Gig*' -o Gig dup.wav
 check_prediction 1 "${LONG}_01.wav: the file name is longer than the file system allows (257, at most 255)" \
     "one.wav: Output file can not be created: ${LONG}_01.wav (" 'n*' -o "$LONG" one.wav
 check_prediction 1 "nodir/Gig_01.wav: no such directory; the conversion of one.wav would fail" \
     "one.wav: Output file can not be created: nodir/Gig_01.wav (" 'nodir*' -o nodir/Gig one.wav
 check_prediction 1 "odd.wav: Missmatch: 2 channel format / odd channel count." \
     "odd.wav: Missmatch: 2 channel format / odd channel count." 'odd_*' -f stereo odd.wav
+if [ -z "$WINE" ]; then  # a file where the run must create a mirrored sub-folder
+    mkdir -p card/sub out
+    gen card/a.wav --channels 1 --frames 10
+    gen card/sub/d.wav --channels 1 --frames 10
+    printf 'not a folder' >out/sub
+    check_prediction 1 "out/sub/d_01.wav: the folder out/sub cannot be created: a file of that name is there; the conversion of card/sub/d.wav would fail" \
+        "card/sub/d.wav: the output folder cannot be created: out/sub (File exists)" 'out/sub/*' \
+        -r -o out card
+    [ "$(cat out/sub)" = "not a folder" ] || fail "out/sub was changed"
+    rm -rf out card
+fi
 check_prediction 2 "./one.wav: the same file as one.wav; a recording can be given once" \
     "./one.wav: the same file as one.wav; a recording can be given once" 'one_*' one.wav ./one.wav
+
+begin "an output name of exactly 255 bytes passes the dry run and the run"
+gen one.wav --channels 1 --frames 10
+NAME248=$(printf 'n%.0s' {1..248})  # with "_01.wav" 255 bytes
+run -n -o "$NAME248" one.wav
+expect_rc 0
+expect_in out.txt "${NAME248}_01.wav"
+run -q -o "$NAME248" one.wav
+expect_rc 0
+expect_files 'n*' "${NAME248}_01.wav"
 
 begin "a failure names the file and the system's reason"
 gen take.wav --channels 3 --frames 100

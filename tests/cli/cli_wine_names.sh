@@ -66,4 +66,34 @@ new=$(comm -13 <(echo "$before") <(files) | tr '\n' ' ')
 [ "$new" = "録音 Größe/out/sub＼..＼..＼escaped_01.wav 録音 Größe/out/sub＼..＼..＼escaped_03.wav " ] ||
     fail "written: $new"
 
+current="track names in UTF-8 keep their letters in the output names"
+# add_ixml WAV NAME...: appends an iXML chunk naming the tracks 1.. to the sox-written WAV.
+add_ixml() {
+    local wav=$1 doc="" k=1
+    shift
+    doc='<?xml version="1.0" encoding="UTF-8"?><BWFXML><TRACK_LIST>'
+    doc+="<TRACK_COUNT>$#</TRACK_COUNT>"
+    for name in "$@"; do
+        doc+="<TRACK><CHANNEL_INDEX>$k</CHANNEL_INDEX><INTERLEAVE_INDEX>$k</INTERLEAVE_INDEX>"
+        doc+="<NAME>$name</NAME></TRACK>"
+        k=$((k + 1))
+    done
+    doc+='</TRACK_LIST></BWFXML>'
+    DOC=$doc perl -e 'open(my $f, "+<:raw", $ARGV[0]) or die; seek($f, 0, 2);
+        my $doc = $ENV{DOC}; $doc .= " " if length($doc) % 2;
+        print $f "iXML", pack("V", length($doc)), $doc;
+        my $size = tell($f); seek($f, 4, 0); print $f pack("V", $size - 8); close($f)' "$wav"
+}
+sox -D -n -b 16 -r 48000 -c 4 -t wavpcm "$folder/names.wav" synth 0.1 sine 300 sine 500 sine 700 \
+    sine 900
+add_ixml "$folder/names.wav" "Gesang Jürgen" "ボーカル" "R&amp;B" $'J\xe9rgen'
+run -q -o "$(winpath "$folder/out/Names")" "$(winpath "$folder/names.wav")"
+expect_rc 0
+expect_same_audio "$folder/out/Names_I_01_Gesang Jürgen.wav" "$folder/names.wav" 1
+expect_same_audio "$folder/out/Names_I_02_ボーカル.wav" "$folder/names.wav" 2
+expect_same_audio "$folder/out/Names_I_03_R&B.wav" "$folder/names.wav" 3
+expect_same_audio "$folder/out/Names_I_04_J.rgen.wav" "$folder/names.wav" 4
+grep -qaF "<NAME>R&amp;B</NAME>" "$folder/out/Names_I_03_R&B.wav" ||
+    fail "the output's iXML chunk does not keep the name as written"
+
 finish

@@ -64,6 +64,42 @@ left=$(ls -A "$FULL")
 if [ -n "$left" ]; then
     echo "FAIL: left behind in the full folder: $left"; failed=1
 fi
+# The dry run counts space as the run does: only for the tasks that would convert, and each task
+# against what the ones before it take. Outputs of about 0.6 MB each: one fits, two do not.
+"$GEN" "$WORK/a.wav" --channels 2 --bits 16 --frames 150000 --seed 1 || exit 1
+"$GEN" "$WORK/b.wav" --channels 2 --bits 16 --frames 150000 --seed 2 || exit 1
+# A two-file chain whose last file states 0xFFFFFFF0 bytes but holds 10 frames needs almost none.
+mkdir -p "$WORK/chain"
+"$GEN" "$WORK/chain/QMR01_01.WAV" --channels 2 --frames 10 --seed 3 || exit 1
+"$GEN" "$WORK/chain/QMR01_02.WAV" --channels 2 --frames 10 --seed 4 --stated-data 4294967280 ||
+    exit 1
+# predict CASE STATUS EXPECTED_REFUSAL UNEXPECTED_REFUSAL ARGS...: the dry run and the run exit
+# with STATUS; a refusal (grep -E) is printed for EXPECTED (none when empty), never for UNEXPECTED.
+predict() {
+    local name=$1 status=$2 expected=$3 unexpected=$4
+    shift 4
+    for dry in -n ""; do
+        rm -f "$FULL"/*
+        [ "$name" = "a failing task beside one that fits" ] && printf 'x' >"$FULL/a_01.wav"
+        "$CLI" -q $dry -o "$FULL" "$@" >"$WORK/out.txt" 2>&1
+        rc=$?
+        if [ "$rc" -ne "$status" ]; then
+            echo "FAIL: $name${dry:+ (dry run)}: exit status $rc, expected $status"; failed=1
+        fi
+        if [ -n "$expected" ] && ! grep -qE "$expected" "$WORK/out.txt"; then
+            echo "FAIL: $name${dry:+ (dry run)}: no '$expected'"; failed=1
+        fi
+        if grep -qE "$unexpected" "$WORK/out.txt"; then
+            echo "FAIL: $name${dry:+ (dry run)}: '$unexpected' printed"; failed=1
+        fi
+        cat "$WORK/out.txt"
+    done
+    rm -f "$FULL"/*
+}
+predict "two tasks that fit alone but not together" 1 "b\.wav: not enough space on $FULL"     "a\.wav: not enough" "$WORK/a.wav" "$WORK/b.wav"
+predict "a failing task beside one that fits" 1 "a_01\.wav" "not enough space"     "$WORK/a.wav" "$WORK/b.wav"
+predict "a chain whose last file states far more than it holds" 0 "" "not enough space"     "$WORK/chain/QMR01_01.WAV"
+
 if [ "$before" != "$(sha256sum "$WORK/in.wav")" ]; then
     echo "FAIL: the input changed"; failed=1
 fi

@@ -1,5 +1,6 @@
 // The tests' file layer: the system's calls, with the faults of the installed plan.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -80,6 +81,12 @@ FileHandle FileOpenRead(const char* path) {
         AlterOnDisk(path, g_plan->alterOffset);
         g_plan->alterOnOpen = nullptr;  // once
         g_plan->fired = true;
+    }
+    if (g_plan != nullptr && g_plan->interruptOnOpen != nullptr &&
+        EndsWith(path, g_plan->interruptOnOpen)) {
+        g_plan->interruptOnOpen = nullptr;  // once
+        g_plan->fired = true;
+        std::raise(g_plan->interruptSignal);  // as Ctrl+C (or kill) would, at this very moment
     }
     return Fails(FILE_OP_OPEN) ? NO_FILE : PlatformOpenRead(path);
 }

@@ -22,6 +22,8 @@ struct FileFaultPlan {
     int alsoAtCall = 0;
     const char* alterOnOpen = nullptr;  // a file whose path ends so gets one byte changed on the
     uint64_t alterOffset = 0;           //   disk at this offset before it is opened for reading
+    const char* interruptOnOpen = nullptr;  // a file whose path ends so raises `interruptSignal`
+    int interruptSignal = 2;                //   (SIGINT) when it is opened for reading (once)
     int calls[FILE_OP_COUNT] = {};  // calls seen so far, per operation
     bool fired = false;             // the planned fault happened
 };
