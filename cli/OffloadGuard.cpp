@@ -18,7 +18,7 @@ std::string OffloadGuard::BeforeTask(TaskTable& table, int index) {
     if (!folder.empty() && !MakeFolders(folder)) {
         return "the output folder cannot be created: " + folder;
     }
-    m_written.StartTask();
+    m_written.StartTask(&table.job.headerBytes);
     table.job.writeObserver = m_verify ? &m_written : nullptr;
     return "";
 }

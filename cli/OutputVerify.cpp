@@ -80,8 +80,9 @@ struct ReadBack {
     std::string problem;  // empty when the file could be read as far as its header says
 };
 
-// Reads the header, hashes `audioBytes` of audio behind it and keeps what follows.
-ReadBack ReadOutput(const char* path, uint8_t* header, uint64_t audioBytes, uint8_t* block) {
+// Reads the header (`headerBytes`), hashes `audioBytes` of audio behind it and keeps what follows.
+ReadBack ReadOutput(const char* path, uint8_t* header, uint32_t headerBytes, uint64_t audioBytes,
+                    uint8_t* block) {
     ReadBack result;
     FileHandle file = FileOpenRead(path);
     if (file == NO_FILE) {
@@ -92,7 +93,7 @@ ReadBack ReadOutput(const char* path, uint8_t* header, uint64_t audioBytes, uint
     bool failed = false;
     if (state == nullptr || XXH3_64bits_reset(state) != XXH_OK) {
         result.problem = "no memory to read it back";
-    } else if (FileRead(file, header, OUTPUT_HEADER_BYTES, &failed) != OUTPUT_HEADER_BYTES) {
+    } else if (FileRead(file, header, headerBytes, &failed) != headerBytes) {
         result.problem = failed ? "cannot be read back" : "shorter than its header";
     }
     for (uint64_t left = audioBytes; result.problem.empty() && left > 0;) {
@@ -125,19 +126,20 @@ ReadBack ReadOutput(const char* path, uint8_t* header, uint64_t audioBytes, uint
 }
 
 // Checks one output; empty when it holds what was written.
-std::string VerifyOutput(const char* path, uint64_t writtenHash, uint64_t writtenBytes,
-                         uint8_t* block) {
+std::string VerifyOutput(const char* path, uint32_t headerBytes, uint64_t writtenHash,
+                         uint64_t writtenBytes, uint8_t* block) {
     if (!FlushToDevice(path)) {
         return "cannot be flushed to the disk";
     }
-    uint8_t header[OUTPUT_HEADER_BYTES] = {};
-    ReadBack back = ReadOutput(path, header, writtenBytes, block);
+    std::vector<uint8_t> header(headerBytes, 0);
+    ReadBack back = ReadOutput(path, header.data(), headerBytes, writtenBytes, block);
     if (!back.problem.empty()) {
         return back.problem;
     }
-    uint64_t fileBytes = OUTPUT_HEADER_BYTES + writtenBytes + back.tail.size();
+    uint64_t fileBytes = headerBytes + writtenBytes + back.tail.size();
     if (back.tail.size() > MAX_TAIL_BYTES ||
-        !HeaderSizesMatch(header, writtenBytes, back.tail.data(), back.tail.size(), fileBytes)) {
+        !HeaderSizesMatch(header.data(), writtenBytes, back.tail.data(), back.tail.size(),
+                          fileBytes, headerBytes)) {
         return "its header sizes do not agree with its length";
     }
     if (back.hash != writtenHash) {
@@ -149,21 +151,29 @@ std::string VerifyOutput(const char* path, uint64_t writtenHash, uint64_t writte
 }  // namespace
 
 // The header is the one the conversion composes: RIFF or RF64, WAVE, a JUNK or ds64 chunk of 28
-// bytes, fmt of 16, and the data chunk whose body starts at byte 80.
+// bytes, fmt of 16, a bext chunk when the header is longer than 80 bytes, and the data chunk
+// whose body starts at byte headerBytes.
 bool HeaderSizesMatch(const uint8_t* header, uint64_t audioBytes, const uint8_t* tail,
-                      size_t tailBytes, uint64_t fileBytes) {
+                      size_t tailBytes, uint64_t fileBytes, uint32_t headerBytes) {
     const bool rf64 = IsTag(header, "RF64");
-    if ((!rf64 && !IsTag(header, "RIFF")) || !IsTag(header + 8, "WAVE") ||
-        fileBytes != OUTPUT_HEADER_BYTES + audioBytes + tailBytes) {
+    if (headerBytes < OUTPUT_HEADER_BYTES || (!rf64 && !IsTag(header, "RIFF")) ||
+        !IsTag(header + 8, "WAVE") || fileBytes != headerBytes + audioBytes + tailBytes) {
         return false;
     }
+    const uint8_t* data = header + headerBytes - 8;
     if (!IsTag(header + 12, rf64 ? "ds64" : "JUNK") || GetLe32(header + 16) != DS64_BODY_BYTES ||
         !IsTag(header + 48, "fmt ") || GetLe32(header + 52) != FMT_BODY_BYTES ||
-        !IsTag(header + 72, "data")) {
+        !IsTag(data, "data")) {
         return false;
     }
+    if (headerBytes > OUTPUT_HEADER_BYTES) {  // the bext chunk fills the room up to the data chunk
+        const uint64_t bext = GetLe32(header + 76);
+        if (!IsTag(header + 72, "bext") || OUTPUT_HEADER_BYTES + bext + bext % 2 + 8 != headerBytes) {
+            return false;
+        }
+    }
     uint64_t riffBytes = GetLe32(header + 4);
-    uint64_t dataBytes = GetLe32(header + 76);
+    uint64_t dataBytes = GetLe32(data + 4);
     if (rf64) {
         uint16_t blockAlign = GetLe16(header + 68);
         if (riffBytes != 0xFFFFFFFFu || dataBytes != 0xFFFFFFFFu || blockAlign == 0 ||
@@ -197,7 +207,7 @@ std::string VerifyTaskOutputs(const TaskTable& table, int index, const WrittenAu
         } else if (!written.Digest(channel, hash, bytes)) {
             problem = "its audio was not written in one piece";
         } else {
-            problem = VerifyOutput(path, hash, bytes, block.get());
+            problem = VerifyOutput(path, table.job.headerBytes, hash, bytes, block.get());
         }
         if (!problem.empty()) {
             return std::string("verification failed: ") + path + " (" + problem + ")";

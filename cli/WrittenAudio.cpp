@@ -32,8 +32,9 @@ struct WrittenAudio::Stream {
 WrittenAudio::WrittenAudio() = default;
 WrittenAudio::~WrittenAudio() = default;
 
-void WrittenAudio::StartTask() {
+void WrittenAudio::StartTask(const uint32_t* headerBytes) {
     std::lock_guard<std::mutex> hold(m_lock);
+    m_headerBytes = headerBytes;
     for (auto& stream : m_streams) {
         stream.reset();
     }
@@ -44,16 +45,17 @@ void WrittenAudio::OutputWritten(int output, uint64_t offset, const uint8_t* byt
     if (output < 0 || output >= JOB_MAX_OUTPUTS) {
         return;
     }
-    if (offset < OUTPUT_HEADER_BYTES) {  // the header's place: zeros now, the header at the end
-        uint64_t skip = OUTPUT_HEADER_BYTES - offset;
+    const uint64_t headerBytes = m_headerBytes != nullptr ? *m_headerBytes : OUTPUT_HEADER_BYTES;
+    if (offset < headerBytes) {  // the header's place: zeros now, the header at the end
+        uint64_t skip = headerBytes - offset;
         if (skip >= count) {
             return;
         }
         bytes += skip;
         count -= static_cast<uint32_t>(skip);
-        offset = OUTPUT_HEADER_BYTES;
+        offset = headerBytes;
     }
-    const uint64_t at = offset - OUTPUT_HEADER_BYTES;
+    const uint64_t at = offset - headerBytes;
     std::lock_guard<std::mutex> hold(m_lock);
     std::unique_ptr<Stream>& stream = m_streams[output];
     if (!stream) {
