@@ -46,10 +46,10 @@ struct LongOption {
     bool takesValue;
 };
 const LongOption kOptions[] = {
-    {"format", 'f', true}, {"output", 'o', true}, {"last", 'l', true}, {"info", 'i', false},
-    {"dry-run", 'n', false}, {"quiet", 'q', false}, {"help", 'h', false},
-    {"version", '\0', false},  // no short form
-    {"verify", '\0', false}, {"no-space-check", '\0', false}, {"recursive", 'r', false},
+    {"format", 'f', true},    {"output", 'o', true},           {"last", 'l', true},
+    {"info", 'i', false},     {"dry-run", 'n', false},         {"quiet", 'q', false},
+    {"help", 'h', false},     {"version", '\0', false},  // no short form
+    {"verify", '\0', false},  {"no-space-check", '\0', false}, {"recursive", 'r', false},
     {"no-bext", '\0', false},
 };
 

@@ -168,7 +168,8 @@ bool HeaderSizesMatch(const uint8_t* header, uint64_t audioBytes, const uint8_t*
     }
     if (headerBytes > OUTPUT_HEADER_BYTES) {  // the bext chunk fills the room up to the data chunk
         const uint64_t bext = GetLe32(header + 76);
-        if (!IsTag(header + 72, "bext") || OUTPUT_HEADER_BYTES + bext + bext % 2 + 8 != headerBytes) {
+        if (!IsTag(header + 72, "bext") ||
+            OUTPUT_HEADER_BYTES + bext + bext % 2 + 8 != headerBytes) {
             return false;
         }
     }

@@ -52,7 +52,8 @@ int32_t TakeInputBext(TaskTable& table, uint64_t bodyOffset, uint32_t bodySize) 
     if (!body) {
         return ERR_NO_MEMORY;
     }
-    if (!FileSeek(job.inputFile, bodyOffset) || FileRead(job.inputFile, body.get(), bytes) != bytes) {
+    if (!FileSeek(job.inputFile, bodyOffset) ||
+        FileRead(job.inputFile, body.get(), bytes) != bytes) {
         return ERR_INPUT_READ;
     }
     PrepareOutputBext(body.get(), bytes, FramesSkippedAtTaskStart(table, job.current));

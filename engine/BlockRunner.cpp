@@ -285,7 +285,8 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
     // The reserved header bytes, as the engine's first flush writes them: zero until the header.
     const std::vector<uint8_t> zeros(plan.headerBytes, 0);
     for (int32_t k = 0; k < plan.outputs; ++k) {
-        if (FileWriteAt(plan.outputFile[k], zeros.data(), plan.headerBytes, 0) != plan.headerBytes) {
+        if (FileWriteAt(plan.outputFile[k], zeros.data(), plan.headerBytes, 0) !=
+            plan.headerBytes) {
             NoteFailedFile(job, plan.outputPath[k]);
             FailTask(table, ERR_OUTPUT_WRITE);
             return JOB_NEXT;

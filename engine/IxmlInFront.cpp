@@ -5,8 +5,7 @@
 #include "IxmlReader.h"
 #include "TaskTable.h"
 
-void ReadIxmlInFront(TaskTable& table, int index, FileHandle file, uint64_t offset,
-                     uint32_t size) {
+void ReadIxmlInFront(TaskTable& table, int index, FileHandle file, uint64_t offset, uint32_t size) {
     if (size > IXML_IN_FRONT_MAX_BYTES - 8 || !FileSeek(file, offset)) {
         return;
     }

@@ -72,8 +72,8 @@ struct ConversionJob {
     // Bytes in front of each output's audio: the 80-byte header, or with the input's bext chunk
     // copied (the command line) that chunk too. Set when a task is opened.
     uint32_t headerBytes = OUTPUT_HEADER_BYTES;
-    ByteBuffer bext;         // the bext body every output of the task gets; empty: none
-    uint32_t bextBytes = 0;  // its length
+    ByteBuffer bext;               // the bext body every output of the task gets; empty: none
+    uint32_t bextBytes = 0;        // its length
     BufferRegion buffers;          // holds inputBuffer and the outputBuffer entries
     // The file the current task failed on and the system's error number for it (FileLastError):
     // what the task's error code cannot tell. Cleared when a task is opened; empty and 0 when the

@@ -109,7 +109,8 @@ bool FinishOutputs(TaskTable& table) {
             riffBytes += chunkBytes;
         }
         OutputHeader h{dataBytes, riffBytes, static_cast<uint16_t>(job.groupWidth), task.sampleRate,
-                       static_cast<uint16_t>(job.bytesPerSample), job.headerBytes};
+                       static_cast<uint16_t>(job.bytesPerSample)};
+        h.headerBytes = job.headerBytes;
         ComposeHeader(h, header);
         if (job.bextBytes != 0) {
             InsertBextChunk(header, job.bext.get(), job.bextBytes);

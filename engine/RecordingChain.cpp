@@ -47,7 +47,8 @@ int32_t ProbeMember(TaskTable& table, int index, int member) {
         } else if (ScanWaveFile(table, index, member, file, probe.get(), got, nullptr)) {
             result = ERR_NONE;
         } else {
-            result = IsWaveFile(table, file, probe.get(), got) ? ERR_MEMBER_FORMAT : ERR_INPUT_FORMAT;
+            result =
+                IsWaveFile(table, file, probe.get(), got) ? ERR_MEMBER_FORMAT : ERR_INPUT_FORMAT;
         }
     }
     FileClose(file);

@@ -63,7 +63,7 @@ struct TaskRecord {
     char originator[META_TEXT_CAPACITY];
     char originationDate[META_TEXT_CAPACITY];
     char originationTime[META_TEXT_CAPACITY];
-    uint32_t bextBytes;                      // body of the bext chunk the outputs copy; 0: none
+    uint32_t bextBytes;  // body of the bext chunk the outputs copy; 0: none
 };
 
 // What the command line reads and writes beyond the window's rules. All off for the window.

@@ -21,8 +21,10 @@ constexpr uint64_t TIME_REFERENCE = 0x0000000123456789ull;
 std::vector<uint8_t> BextBody(uint32_t historyBytes) {
     std::vector<uint8_t> body(602 + historyBytes, 0);
     memcpy(body.data(), "Scene 12 take 3", 15);
-    PutLe64(body.data() + BEXT_TIME_REFERENCE_AT, TIME_REFERENCE);
-    PutLe16(body.data() + 346, 2);  // version
+    for (int i = 0; i < 8; ++i) {
+        body[BEXT_TIME_REFERENCE_AT + i] = uint8_t(TIME_REFERENCE >> (8 * i));
+    }
+    body[346] = 2;  // version
     for (uint32_t i = 0; i < BEXT_UMID_BYTES; ++i) {
         body[BEXT_UMID_AT + i] = uint8_t(0xA0 + i);
     }
@@ -45,7 +47,8 @@ void Convert(const TempDir& dir, const std::vector<uint8_t>& wav, const std::str
     StartConversion(*table, 1);
     for (int steps = 0; steps < 100000; ++steps) {
         JobState state = inBlocks && table->job.state == JOB_COPY
-                             ? RunCopyInBlocks(*table, [] { return true; }, 4096)
+                             ? RunCopyInBlocks(
+                                   *table, [] { return true; }, 4096)
                              : RunConversionStep(*table);
         if (state == JOB_COMPLETE) {
             break;
@@ -62,11 +65,14 @@ TEST(BextChunk, EveryOutputGetsTheInputsTimeReference) {
             SCOPED_TRACE(std::to_string(history) + (inBlocks ? " runner" : " steps"));
             TempDir dir;
             const std::vector<uint8_t> bext = BextBody(history);
-            const std::string doc = IxmlDocument({{1, 1, "A"}, {2, 2, "B"}, {3, 3, "C"}, {4, 4, "D"}});
-            WavBytes wav = WavBytes().Channels(4).Frames(3001).ChunkBeforeFmt("bext", bext).Ixml(doc);
+            const std::string doc =
+                IxmlDocument({{1, 1, "A"}, {2, 2, "B"}, {3, 3, "C"}, {4, 4, "D"}});
+            WavBytes wav =
+                WavBytes().Channels(4).Frames(3001).ChunkBeforeFmt("bext", bext).Ixml(doc);
             Convert(dir, wav.Build(), "out", true, true, inBlocks);
             const uint32_t headerBytes = 80 + 8 + uint32_t(bext.size() + bext.size() % 2);
-            for (const char* name : {"out_I_01_A.wav", "out_I_02_B.wav", "out_I_03_C.wav", "out_I_04_D.wav"}) {
+            for (const char* name :
+                 {"out_I_01_A.wav", "out_I_02_B.wav", "out_I_03_C.wav", "out_I_04_D.wav"}) {
                 SCOPED_TRACE(name);
                 std::vector<uint8_t> out = ReadBytes(dir.File(name));
                 ASSERT_GT(out.size(), headerBytes);
@@ -76,7 +82,8 @@ TEST(BextChunk, EveryOutputGetsTheInputsTimeReference) {
                 const uint8_t* copy = out.data() + 80;
                 EXPECT_EQ(TIME_REFERENCE, GetLe64(copy + BEXT_TIME_REFERENCE_AT));
                 EXPECT_EQ(std::vector<uint8_t>(BEXT_UMID_BYTES, 0),
-                          std::vector<uint8_t>(copy + BEXT_UMID_AT, copy + BEXT_UMID_AT + BEXT_UMID_BYTES));
+                          std::vector<uint8_t>(copy + BEXT_UMID_AT,
+                                               copy + BEXT_UMID_AT + BEXT_UMID_BYTES));
                 EXPECT_EQ(0, memcmp(copy, bext.data(), BEXT_UMID_AT));  // description to version
                 EXPECT_EQ(0, memcmp(copy + BEXT_MIN_BYTES, bext.data() + BEXT_MIN_BYTES,
                                     bext.size() - BEXT_MIN_BYTES));  // the coding history kept
@@ -122,7 +129,7 @@ TEST(BextChunk, CopyRules) {
 
 // The longer header counts where the file reaches 2 GiB.
 TEST(BextChunk, Rf64ThresholdCountsTheBextChunk) {
-    const uint32_t headerBytes = OutputHeaderBytes(602);  // 690
+    const uint32_t headerBytes = OutputHeaderBytes(602);       // 690
     const uint64_t lastPlain = 2147483648u - headerBytes - 2;  // even: no pad byte
     EXPECT_FALSE(IsRf64Output(lastPlain, headerBytes));
     EXPECT_TRUE(IsRf64Output(lastPlain + 2, headerBytes));

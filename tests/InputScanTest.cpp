@@ -57,7 +57,8 @@ ScanResult ScanFile(TaskTable& table, const std::vector<uint8_t>& bytes) {
 std::vector<uint8_t> ChannelBytes(const std::vector<uint8_t>& audio, int channels, int bytes,
                                   int channel) {
     std::vector<uint8_t> out;
-    for (size_t at = size_t(channel) * bytes; at + bytes <= audio.size(); at += size_t(channels) * bytes) {
+    for (size_t at = size_t(channel) * bytes; at + bytes <= audio.size();
+         at += size_t(channels) * bytes) {
         out.insert(out.end(), audio.begin() + long(at), audio.begin() + long(at + bytes));
     }
     return out;
@@ -73,7 +74,8 @@ TEST(InputScan, ExtensiblePcmOnlyOnTheCommandLine) {
     };
     const Case cases[] = {
         {"24 in 24", [] { return WavBytes().Channels(8).Bits(24).Extensible(24); }, true},
-        {"20 valid bits in 24", [] { return WavBytes().Channels(6).Bits(24).Extensible(20); }, true},
+        {"20 valid bits in 24", [] { return WavBytes().Channels(6).Bits(24).Extensible(20); },
+         true},
         {"32 in 32", [] { return WavBytes().Channels(3).Bits(32).Extensible(32); }, true},
         {"16 in 16", [] { return WavBytes().Channels(4).Bits(16).Extensible(16); }, true},
         {"8 in 8", [] { return WavBytes().Channels(2).Bits(8).Extensible(8); }, true},
@@ -106,8 +108,8 @@ TEST(InputScan, ChunkWalkGoesOnInTheFile) {
     struct Case {
         const char* name;
         std::function<WavBytes()> wav;
-        bool window;        // accepted by the window's scan
-        bool commandLine;   // accepted by the command line's
+        bool window;          // accepted by the window's scan
+        bool commandLine;     // accepted by the command line's
         uint64_t dataOffset;  // the command line's data offset
     };
     const Case cases[] = {
@@ -130,8 +132,9 @@ TEST(InputScan, ChunkWalkGoesOnInTheFile) {
         // The walk ends; the window's identifier search decides, as it always did.
         {"a size that lies past the end",
          [] {
-             return WavBytes().ChunkBeforeData("JUNK", {}).BytesBeforeData(
-                 {'L', 'I', 'S', 'T', 0xFF, 0xFF, 0xFF, 0x0F});
+             return WavBytes()
+                 .ChunkBeforeData("JUNK", {})
+                 .BytesBeforeData({'L', 'I', 'S', 'T', 0xFF, 0xFF, 0xFF, 0x0F});
          },
          true, true, 36 + 8 + 8 + 8},
         {"a size that lies inside the file",
@@ -179,8 +182,8 @@ TEST(InputScan, IxmlInFrontOfTheDataNamesTheTracks) {
              .ChunkBeforeFmt("iXML", frontBody)
              .ChunkBeforeData("bext", std::vector<uint8_t>(12000, 0)),
          true, "Kick"},
-        {"in front and behind: the one behind", WavBytes().ChunkBeforeData("iXML", frontBody).Ixml(behind),
-         true, "Vox"},
+        {"in front and behind: the one behind",
+         WavBytes().ChunkBeforeData("iXML", frontBody).Ixml(behind), true, "Vox"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,7 +236,8 @@ TEST(InputScan, LongHeadersConvertInStepsAndInBlocks) {
             StartConversion(*table, 1);
             while (true) {
                 JobState state = table->job.state == JOB_COPY
-                                     ? RunCopyInBlocks(*table, [] { return true; }, 65536)
+                                     ? RunCopyInBlocks(
+                                           *table, [] { return true; }, 65536)
                                      : RunConversionStep(*table);
                 if (state == JOB_COMPLETE) {
                     break;
@@ -244,7 +248,8 @@ TEST(InputScan, LongHeadersConvertInStepsAndInBlocks) {
         }
         ASSERT_TRUE(table->tasks[0].done) << table->tasks[0].error;
         for (int k = 0; k < channels; ++k) {
-            std::vector<uint8_t> out = ReadBytes(dir.File(base + "_0" + std::to_string(k + 1) + ".wav"));
+            std::vector<uint8_t> out =
+                ReadBytes(dir.File(base + "_0" + std::to_string(k + 1) + ".wav"));
             std::vector<uint8_t> expected = ChannelBytes(audio, channels, 3, k);
             ASSERT_EQ(80 + expected.size() + expected.size() % 2, out.size());
             EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin() + 80)) << k;

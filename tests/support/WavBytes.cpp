@@ -89,7 +89,8 @@ WavBytes& WavBytes::Extensible(uint16_t validBits, uint32_t subFormat) {
     Le16(ext, validBits);  // valid bits per sample
     Le32(ext, 0);          // channel mask
     Le32(ext, subFormat);  // the GUID: xxxxxxxx-0000-0010-8000-00AA00389B71
-    const uint8_t rest[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    const uint8_t rest[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                              0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
     ext.insert(ext.end(), rest, rest + 12);
     return FmtExtension(ext);
 }
