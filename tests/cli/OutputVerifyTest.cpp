@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "BextChunk.h"
 #include "ByteOrder.h"
 #include "ConversionJob.h"
 #include "OutputHeader.h"
@@ -83,6 +84,31 @@ TEST(OutputVerify, HeaderSizesMustAgreeWithTheLength) {
         c.spoil(f);
         EXPECT_EQ(c.matches, Matches(f));
     }
+}
+
+// The command line's header with a bext copy between fmt and data: its sizes are checked too.
+TEST(OutputVerify, HeaderWithBextMustAgreeWithTheLength) {
+    const uint32_t bextBytes = 603;
+    const uint32_t headerBytes = OutputHeaderBytes(bextBytes);
+    const uint64_t audioBytes = 6000;
+    const uint64_t fileBytes = headerBytes + audioBytes;
+    auto compose = [&]() {
+        std::vector<uint8_t> header(headerBytes, 0);
+        OutputHeader h{audioBytes, fileBytes - 8, 2, 48000, 3};
+        h.headerBytes = headerBytes;
+        ComposeHeader(h, header.data());
+        const std::vector<uint8_t> body(bextBytes, 'b');
+        InsertBextChunk(header.data(), body.data(), bextBytes);
+        return header;
+    };
+    std::vector<uint8_t> header = compose();
+    EXPECT_TRUE(HeaderSizesMatch(header.data(), audioBytes, nullptr, 0, fileBytes, headerBytes));
+    EXPECT_FALSE(HeaderSizesMatch(header.data(), audioBytes, nullptr, 0, fileBytes, 80));
+    PutLe32(header.data() + 76, bextBytes + 2);  // the bext chunk would run into the data chunk
+    EXPECT_FALSE(HeaderSizesMatch(header.data(), audioBytes, nullptr, 0, fileBytes, headerBytes));
+    header = compose();
+    PutLe32(header.data() + headerBytes - 4, 5998);  // the data size
+    EXPECT_FALSE(HeaderSizesMatch(header.data(), audioBytes, nullptr, 0, fileBytes, headerBytes));
 }
 
 // A real conversion with the hashes taken on the way, then read back from the disk: it passes;
