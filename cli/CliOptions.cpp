@@ -24,6 +24,7 @@ const char kUsage[] =
     "      --verify        after each task, flush its outputs to the disk, read them back and\n"
     "                      compare every byte (header, audio, iXML chunk) with what was written\n"
     "                      (XXH3-64); a difference fails the task\n"
+    "      --no-bext       do not copy the input's bext chunk (time stamp) into the outputs\n"
     "      --no-space-check  do not refuse a task whose outputs need more than the free space\n"
     "                      of the output folder's disk (checked before its first file)\n"
     "  -r, --recursive     a folder INPUT includes the recordings of its sub-folders\n"
@@ -45,10 +46,11 @@ struct LongOption {
     bool takesValue;
 };
 const LongOption kOptions[] = {
-    {"format", 'f', true}, {"output", 'o', true}, {"last", 'l', true}, {"info", 'i', false},
-    {"dry-run", 'n', false}, {"quiet", 'q', false}, {"help", 'h', false},
-    {"version", '\0', false},  // no short form
-    {"verify", '\0', false}, {"no-space-check", '\0', false}, {"recursive", 'r', false},
+    {"format", 'f', true},    {"output", 'o', true},           {"last", 'l', true},
+    {"info", 'i', false},     {"dry-run", 'n', false},         {"quiet", 'q', false},
+    {"help", 'h', false},     {"version", '\0', false},  // no short form
+    {"verify", '\0', false},  {"no-space-check", '\0', false}, {"recursive", 'r', false},
+    {"no-bext", '\0', false},
 };
 
 bool ParseLayout(const std::string& value, int32_t& layout) {
@@ -125,6 +127,8 @@ bool Apply(const LongOption& option, const std::string& value, CliOptions& optio
             options.verify = true;
         } else if (std::strcmp(option.name, "no-space-check") == 0) {
             options.spaceCheck = false;
+        } else if (std::strcmp(option.name, "no-bext") == 0) {
+            options.bext = false;
         } else {
             options.version = true;
         }
@@ -153,6 +157,13 @@ const LongOption* FindShort(char name) {
 }  // namespace
 
 const char* CliUsage() { return kUsage; }
+
+EngineOptions EngineOptionsFor(const CliOptions& options) {
+    EngineOptions engine;
+    engine.readAnyWriter = true;
+    engine.keepTimeStamp = options.bext;
+    return engine;
+}
 
 // Accepts "--name value", "--name=value", "-x value", "-xvalue" and clustered flags ("-qn");
 // "--" ends the options, so an input may begin with '-'.

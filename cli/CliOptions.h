@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "TaskTable.h"
+
 struct CliOptions {
     int32_t layout = 0;              // OutputLayout; mono unless --format says otherwise
     std::string output;              // --output; empty: beside each input
@@ -15,6 +17,7 @@ struct CliOptions {
     bool verify = false;             // --verify: read every output back and compare
     bool spaceCheck = true;          // off with --no-space-check
     bool recursive = false;          // --recursive: folder INPUTs include their sub-folders
+    bool bext = true;                // off with --no-bext: the outputs get no copy of the bext
     bool help = false;
     bool version = false;
     std::vector<std::string> inputs;
@@ -23,6 +26,10 @@ struct CliOptions {
 // Reads argv[1..argc-1]. False on bad usage, with a one-line reason in `error`.
 bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options,
                        std::string& error);
+
+// The engine's options for the command line's tables: the files of every common writer are read,
+// and the outputs keep the input's bext time stamp unless --no-bext says otherwise.
+EngineOptions EngineOptionsFor(const CliOptions& options);
 
 // The --help text.
 const char* CliUsage();

@@ -105,7 +105,9 @@ std::string NameKey(std::string path) {
 class FolderPlanner {
 public:
     FolderPlanner(const CliOptions& options, std::vector<PlannedTask>& tasks, std::FILE* err)
-        : m_options(options), m_tasks(tasks), m_err(err), m_scratch(new TaskTable) {}
+        : m_options(options), m_tasks(tasks), m_err(err), m_scratch(new TaskTable) {
+        m_scratch->options = EngineOptionsFor(options);
+    }
 
     // `relative`: the sub-folder path below the INPUT folder, mirrored under --output.
     bool AddFolder(const std::string& folder, const std::string& relative) {

@@ -23,7 +23,7 @@ std::string OffloadGuard::BeforeTask(TaskTable& table, int index) {
         return "the output folder cannot be created: " + folder +
                (reason[0] != '\0' ? std::string(" (") + reason + ")" : "");
     }
-    m_written.StartTask();
+    m_written.StartTask(&table.job.headerBytes);
     table.job.writeObserver = m_verify ? &m_written : nullptr;
     return "";
 }

@@ -1,9 +1,9 @@
 #include "OutputVerify.h"
 
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
@@ -53,16 +53,18 @@ bool FlushToDevice(const char* path) {
 }
 
 struct ReadBack {
-    uint8_t header[OUTPUT_HEADER_BYTES] = {};
+    std::vector<uint8_t> header;
     uint64_t hash = 0;    // of everything behind the header
     uint64_t bytes = 0;   // behind the header
     std::string problem;  // empty when the whole file could be read
     bool stopped = false;
 };
 
-// Reads the header and hashes the rest of the file up to its end.
-ReadBack ReadOutput(const char* path, uint8_t* block) {
+// Reads the header (`headerBytes`: 80, more with a bext copy) and hashes the rest of the file up
+// to its end.
+ReadBack ReadOutput(const char* path, size_t headerBytes, uint8_t* block) {
     ReadBack result;
+    result.header.assign(headerBytes, 0);
     FileHandle file = FileOpenRead(path);
     if (file == NO_FILE) {
         result.problem = "cannot be opened to read it back";
@@ -72,7 +74,8 @@ ReadBack ReadOutput(const char* path, uint8_t* block) {
     bool failed = false;
     if (state == nullptr || XXH3_64bits_reset(state) != XXH_OK) {
         result.problem = "no memory to read it back";
-    } else if (FileRead(file, result.header, OUTPUT_HEADER_BYTES, &failed) != OUTPUT_HEADER_BYTES) {
+    } else if (FileRead(file, result.header.data(), static_cast<uint32_t>(headerBytes), &failed) !=
+               headerBytes) {
         result.problem = failed ? "cannot be read back" : "shorter than its header";
     }
     while (result.problem.empty()) {
@@ -98,12 +101,13 @@ ReadBack ReadOutput(const char* path, uint8_t* block) {
 }
 
 // Checks one output; empty when it holds what was written.
-std::string VerifyOutput(const char* path, const uint8_t* writtenHeader, uint64_t writtenHash,
-                         uint64_t writtenBytes, uint8_t* block, bool& stopped) {
+std::string VerifyOutput(const char* path, const std::vector<uint8_t>& writtenHeader,
+                         uint64_t writtenHash, uint64_t writtenBytes, uint8_t* block,
+                         bool& stopped) {
     if (!FlushToDevice(path)) {
         return "cannot be flushed to the disk";
     }
-    ReadBack back = ReadOutput(path, block);
+    ReadBack back = ReadOutput(path, writtenHeader.size(), block);
     if (back.stopped) {
         stopped = true;
         return "";
@@ -111,12 +115,12 @@ std::string VerifyOutput(const char* path, const uint8_t* writtenHeader, uint64_
     if (!back.problem.empty()) {
         return back.problem;
     }
-    if (memcmp(back.header, writtenHeader, OUTPUT_HEADER_BYTES) != 0) {
+    if (back.header != writtenHeader) {
         return "its header read back differs from the header written";
     }
     if (back.bytes != writtenBytes) {
-        return "it reads back " + std::to_string(OUTPUT_HEADER_BYTES + back.bytes) +
-               " bytes long; " + std::to_string(OUTPUT_HEADER_BYTES + writtenBytes) +
+        return "it reads back " + std::to_string(writtenHeader.size() + back.bytes) +
+               " bytes long; " + std::to_string(writtenHeader.size() + writtenBytes) +
                " were written";
     }
     if (back.hash != writtenHash) {
@@ -145,7 +149,7 @@ std::string VerifyTaskOutputs(const TaskTable& table, int index, const WrittenAu
         if (!BuildOutputPath(table, index, channel, path)) {
             return "verification failed: an output path is too long";
         }
-        uint8_t header[OUTPUT_HEADER_BYTES];
+        std::vector<uint8_t> header;
         uint64_t hash = 0;
         uint64_t bytes = 0;
         std::string problem;

@@ -10,6 +10,7 @@
 #include <sys/statvfs.h>
 #endif
 
+#include "BextChunk.h"
 #include "ConversionJob.h"
 #include "IxmlChunk.h"
 #include "PathQueries.h"
@@ -109,7 +110,9 @@ uint64_t TaskOutputBytes(const TaskTable& table, int index, uint64_t unitBytes) 
     uint64_t total = 0;
     for (int channel = 0; channel < task.channels; channel += width) {
         uint64_t chunkBytes = chunk ? 8 + BuildIxmlChunk(*scratch, chunk.get(), channel) : 0;
-        total += RoundUp(OUTPUT_HEADER_BYTES + audioBytes + audioBytes % 2 + chunkBytes, unitBytes);
+        total +=
+            RoundUp(OutputHeaderBytes(task.bextBytes) + audioBytes + audioBytes % 2 + chunkBytes,
+                    unitBytes);
     }
     return total;
 }

@@ -12,12 +12,14 @@
 // order (one worker) nothing is copied; with two workers at most the other worker's slice waits.
 struct WrittenAudio::Stream {
     XXH3_state_t* state = XXH3_createState();
-    uint8_t header[OUTPUT_HEADER_BYTES] = {};
+    std::vector<uint8_t> header;                       // the header's place, as last written
     uint64_t next = 0;                                 // offset behind the header hashed so far
     std::map<uint64_t, std::vector<uint8_t>> waiting;  // slices beyond `next`, by audio offset
     bool broken = false;                               // a slice overlapped hashed audio
 
-    Stream() { broken = state == nullptr || XXH3_64bits_reset(state) != XXH_OK; }
+    explicit Stream(uint32_t headerBytes) : header(headerBytes, 0) {
+        broken = state == nullptr || XXH3_64bits_reset(state) != XXH_OK;
+    }
     ~Stream() { XXH3_freeState(state); }
 
     void Take(const uint8_t* bytes, size_t count) {
@@ -34,8 +36,9 @@ struct WrittenAudio::Stream {
 WrittenAudio::WrittenAudio() = default;
 WrittenAudio::~WrittenAudio() = default;
 
-void WrittenAudio::StartTask() {
+void WrittenAudio::StartTask(const uint32_t* headerBytes) {
     std::lock_guard<std::mutex> hold(m_lock);
+    m_headerBytes = headerBytes;
     for (auto& stream : m_streams) {
         stream.reset();
     }
@@ -49,22 +52,24 @@ void WrittenAudio::OutputWritten(int output, uint64_t offset, const uint8_t* byt
     std::lock_guard<std::mutex> hold(m_lock);
     std::unique_ptr<Stream>& stream = m_streams[output];
     if (!stream) {
-        stream = std::make_unique<Stream>();
+        stream = std::make_unique<Stream>(m_headerBytes != nullptr ? *m_headerBytes
+                                                                   : OUTPUT_HEADER_BYTES);
     }
-    if (offset < OUTPUT_HEADER_BYTES) {  // the header's place: zeros first, the header at the end
-        uint64_t inHeader = OUTPUT_HEADER_BYTES - offset;
+    const uint64_t headerBytes = stream->header.size();
+    if (offset < headerBytes) {  // the header's place: zeros first, the header at the end
+        uint64_t inHeader = headerBytes - offset;
         if (inHeader > count) {
             inHeader = count;
         }
-        memcpy(stream->header + offset, bytes, static_cast<size_t>(inHeader));
+        memcpy(stream->header.data() + offset, bytes, static_cast<size_t>(inHeader));
         if (inHeader == count) {
             return;
         }
         bytes += inHeader;
         count -= static_cast<uint32_t>(inHeader);
-        offset = OUTPUT_HEADER_BYTES;
+        offset = headerBytes;
     }
-    const uint64_t at = offset - OUTPUT_HEADER_BYTES;
+    const uint64_t at = offset - headerBytes;
     if (stream->broken) {
         return;
     }
@@ -77,11 +82,12 @@ void WrittenAudio::OutputWritten(int output, uint64_t offset, const uint8_t* byt
     }
 }
 
-bool WrittenAudio::Digest(int output, uint8_t* header, uint64_t& hash, uint64_t& bytes) const {
+bool WrittenAudio::Digest(int output, std::vector<uint8_t>& header, uint64_t& hash,
+                          uint64_t& bytes) const {
     std::lock_guard<std::mutex> hold(m_lock);
     hash = 0;
     bytes = 0;
-    memset(header, 0, OUTPUT_HEADER_BYTES);
+    header.clear();
     if (output < 0 || output >= JOB_MAX_OUTPUTS) {
         return false;
     }
@@ -90,7 +96,7 @@ bool WrittenAudio::Digest(int output, uint8_t* header, uint64_t& hash, uint64_t&
         hash = XXH3_64bits(nullptr, 0);  // an output that received nothing at all
         return true;
     }
-    memcpy(header, stream->header, OUTPUT_HEADER_BYTES);
+    header = stream->header;
     if (stream->broken) {
         return false;
     }

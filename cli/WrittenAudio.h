@@ -19,18 +19,22 @@ public:
     WrittenAudio& operator=(const WrittenAudio&) = delete;
 
     // Forgets the outputs of the previous task: call before a task creates its outputs.
-    void StartTask();
+    // `headerBytes` (when given): how long each output's header is (80, more with a bext copy),
+    // read when an output's first slice arrives; the job sets it when it opens the task, before
+    // any write. Without it, 80 bytes.
+    void StartTask(const uint32_t* headerBytes = nullptr);
 
     void OutputWritten(int output, uint64_t offset, const uint8_t* bytes, uint32_t count) override;
 
-    // What was written to output `output`: its first OUTPUT_HEADER_BYTES bytes as last written
-    // into `header` (zeros where nothing was), and the hash of the bytes behind them and how many
-    // they are. False when those have a hole or were written twice somewhere: then what reached
-    // the file cannot be told.
-    bool Digest(int output, uint8_t* header, uint64_t& hash, uint64_t& bytes) const;
+    // What was written to output `output`: its header bytes as last written into `header` (zeros
+    // where nothing was; empty for an output that got nothing), and the hash of the bytes behind
+    // them and how many they are. False when those have a hole or were written twice somewhere:
+    // then what reached the file cannot be told.
+    bool Digest(int output, std::vector<uint8_t>& header, uint64_t& hash, uint64_t& bytes) const;
 
 private:
     struct Stream;
     mutable std::mutex m_lock;  // a writer may run its slices on more than one thread
+    const uint32_t* m_headerBytes = nullptr;
     std::unique_ptr<Stream> m_streams[JOB_MAX_OUTPUTS];
 };

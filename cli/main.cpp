@@ -101,6 +101,7 @@ bool SetUpRound(Round& round, const CliOptions& options) {
     round.options = options;
     round.options.inputs = std::move(inputs);
     round.table = std::make_unique<TaskTable>();  // about 200 KiB: not on the stack
+    round.table->options = EngineOptionsFor(options);
     return LoadInputs(*round.table, round.options, stderr) &&
            ApplyTaskSettings(*round.table, round.options, stderr, &round.outputFolders) &&
            (options.info || CheckOutputs(*round.table, round.count, stderr));

@@ -8,9 +8,9 @@
 
 #include "ConversionJob.h"
 #include "Deinterleave.h"
+#include "InputScan.h"
 #include "RecordingChain.h"
 #include "TaskTable.h"
-#include "WaveHeader.h"
 
 namespace {
 
@@ -42,6 +42,7 @@ struct BlockPlan {
     uint64_t blockFrames = 0;
     uint64_t totalFrames = 0;
     uint64_t blocks = 0;
+    uint32_t headerBytes = 0;  // in front of each output's audio
     const MemberRange* members = nullptr;
     size_t memberCount = 0;
     FileHandle outputFile[JOB_MAX_OUTPUTS];  // one per output, in order
@@ -124,7 +125,7 @@ bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, uint64_t block) {
         }
         SplitWholeFrames(plan.shape, buffers.input, slices, frames);
     }
-    const uint64_t at = OUTPUT_HEADER_BYTES + firstFrame * plan.groupBytes;
+    const uint64_t at = plan.headerBytes + firstFrame * plan.groupBytes;
     for (int32_t k = 0; k < plan.outputs; ++k) {
         if (FileWriteAt(plan.outputFile[k], slices[k], sliceBytes, at) != sliceBytes) {
             plan.Fail(ERR_OUTPUT_WRITE, plan.outputPath[k]);
@@ -155,7 +156,7 @@ void Work(BlockPlan& plan, WorkerBuffers buffers, const std::function<void()>& p
     }
 }
 
-// Opens members 1..last through the engine's own calls (OpenMember, ScanWaveHeader: the same
+// Opens members 1..last through the engine's own calls (OpenMember, ScanWaveFile: the same
 // checks as the engine's change of member) and measures every member's range. False with the
 // task's error code in `error` and, as the engine names it, the member concerned noted in the job.
 bool MeasureMembers(TaskTable& table, MemberRanges& ranges, int32_t* error) {
@@ -172,7 +173,7 @@ bool MeasureMembers(TaskTable& table, MemberRanges& ranges, int32_t* error) {
         } else if (BuildMemberPath(table, job.current, m, path)) {
             range.path = path;
         }
-        uint32_t dataOffset = job.inputPos;  // member 0: as the open step found it
+        uint64_t dataOffset = job.inputDataOffset;  // member 0: as the open step found it
         if (m == 0) {
             range.file = job.inputFile;
         } else {
@@ -185,7 +186,7 @@ bool MeasureMembers(TaskTable& table, MemberRanges& ranges, int32_t* error) {
             bool failed = false;
             uint32_t got = FileReadAt(range.file, probe, HEADER_PROBE_BYTES, 0, &failed);
             if (failed || got < MIN_INPUT_BYTES ||
-                !ScanWaveHeader(table, job.current, m, probe, got, &dataOffset)) {
+                !ScanWaveFile(table, job.current, m, range.file, probe, got, &dataOffset)) {
                 NoteFailedFile(job, range.path.c_str());
                 return false;
             }
@@ -213,7 +214,7 @@ bool MeasureMembers(TaskTable& table, MemberRanges& ranges, int32_t* error) {
 
 bool FreshlyOpened(const ConversionJob& job) {
     return job.state == JOB_COPY && job.member == 0 && job.memberBytesRead == 0 &&
-           job.outputFill == static_cast<int32_t>(OUTPUT_HEADER_BYTES) && job.frameByte == 0 &&
+           job.outputFill == static_cast<int32_t>(job.headerBytes) && job.frameByte == 0 &&
            job.groupChannel == 0 && job.bytesDone == 0;
 }
 
@@ -257,6 +258,7 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
     plan.members = ranges.members.data();
     plan.memberCount = ranges.members.size();
     plan.observer = job.writeObserver;
+    plan.headerBytes = job.headerBytes;
     for (int32_t k = 0; k < plan.outputs; ++k) {
         plan.outputFile[k] = job.outputFile[k * job.groupWidth];
         plan.outputPath[k] = job.outputPath[k * job.groupWidth];
@@ -281,15 +283,16 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
         }
     }
     // The reserved header bytes, as the engine's first flush writes them: zero until the header.
-    const uint8_t zeros[OUTPUT_HEADER_BYTES] = {};
+    const std::vector<uint8_t> zeros(plan.headerBytes, 0);
     for (int32_t k = 0; k < plan.outputs; ++k) {
-        if (FileWriteAt(plan.outputFile[k], zeros, OUTPUT_HEADER_BYTES, 0) != OUTPUT_HEADER_BYTES) {
+        if (FileWriteAt(plan.outputFile[k], zeros.data(), plan.headerBytes, 0) !=
+            plan.headerBytes) {
             NoteFailedFile(job, plan.outputPath[k]);
             FailTask(table, ERR_OUTPUT_WRITE);
             return JOB_NEXT;
         }
         if (plan.observer != nullptr) {
-            plan.observer->OutputWritten(plan.outputIndex[k], 0, zeros, OUTPUT_HEADER_BYTES);
+            plan.observer->OutputWritten(plan.outputIndex[k], 0, zeros.data(), plan.headerBytes);
         }
     }
 
@@ -327,7 +330,7 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
     }
 
     // The finishing step appends the pad byte and the iXML chunk where the data ends.
-    const uint64_t dataEnd = OUTPUT_HEADER_BYTES + plan.totalFrames * plan.groupBytes;
+    const uint64_t dataEnd = plan.headerBytes + plan.totalFrames * plan.groupBytes;
     for (int32_t k = 0; k < plan.outputs; ++k) {
         if (!FileSeek(plan.outputFile[k], dataEnd)) {
             NoteFailedFile(job, plan.outputPath[k]);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Deinterleave.h"
+#include "InputScan.h"
 #include "OutputHeader.h"
 #include "RecordingChain.h"
 #include "TaskTable.h"
@@ -82,11 +83,11 @@ void StepOpen(TaskTable& table) {
         return FailTask(table, ERR_INPUT_READ);
     }
     // The file may have changed since it was added: scan it again, refreshing the stored format.
-    if (!ScanWaveHeader(table, job.current, 0, job.inputBuffer.get(), job.inputFill,
-                        &job.inputPos) ||
-        task.channels == 0 || (task.channels % 2 != 0 && task.layout == LAYOUT_STEREO)) {
+    const int32_t scanError = ScanJobInput(table, 0);
+    if (scanError != ERR_NONE || task.channels == 0 ||
+        (task.channels % 2 != 0 && task.layout == LAYOUT_STEREO)) {
         NoteFailedFile(job, task.inputPath);
-        return FailTask(table, ERR_MEMBER_FORMAT);
+        return FailTask(table, scanError != ERR_NONE ? scanError : ERR_MEMBER_FORMAT);
     }
     job.groupWidth = GroupWidthFor(task.layout, task.channels);
     job.bufferBytes = OutputBufferBytes(task.channels, job.groupWidth);
@@ -107,13 +108,13 @@ void StepOpen(TaskTable& table) {
         }
         failed = failed || job.outputFile[i] == NO_FILE || !job.outputBuffer[i];
         if (job.outputBuffer[i]) {
-            memset(job.outputBuffer[i].get(), 0, OUTPUT_HEADER_BYTES);  // until the header comes
+            memset(job.outputBuffer[i].get(), 0, job.headerBytes);  // until the header comes
         }
     }
     if (failed) {
         return FailTask(table, ERR_OUTPUT_CREATE);  // deletes the outputs this call created
     }
-    job.outputFill = static_cast<int32_t>(OUTPUT_HEADER_BYTES);  // header space, written last
+    job.outputFill = static_cast<int32_t>(job.headerBytes);  // header space, written last
     job.groupChannel = 0;
     job.frameByte = 0;
     job.channels = task.channels;
@@ -156,8 +157,7 @@ void StepCopy(TaskTable& table) {
     }
     job.inputFile = OpenMember(table, job.current, job.member);
     if (job.inputFile == NO_FILE || ReadBlock(job) < MIN_INPUT_BYTES ||
-        !ScanWaveHeader(table, job.current, job.member, job.inputBuffer.get(), job.inputFill,
-                        &job.inputPos)) {
+        ScanJobInput(table, job.member) != ERR_NONE) {
         NoteFailedMember(table);
         return FailTask(table, ERR_INPUT_READ);
     }

@@ -26,6 +26,8 @@ void ReleaseJobSlots(ConversionJob& job) {
         }
     }
     job.inputBuffer.reset();
+    job.bext.reset();
+    job.bextBytes = 0;
     job.buffers.Release();
     if (job.inputFile != NO_FILE) {
         FileClose(job.inputFile);

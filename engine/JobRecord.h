@@ -60,6 +60,7 @@ struct ConversionJob {
     uint32_t memberBytesRead = 0;  // data bytes of the current member consumed
     uint32_t inputFill = 0;        // valid bytes in inputBuffer
     uint32_t inputPos = 0;         // next byte to consume in inputBuffer
+    uint64_t inputDataOffset = 0;  // file offset of the current member's first audio byte
     int32_t channels = 0;          // of the current task
     int32_t bytesPerSample = 0;    // container size: (bits + 7) / 8
     int32_t outputFill = 0;        // bytes held in each output buffer
@@ -68,6 +69,11 @@ struct ConversionJob {
     uint64_t bytesDone = 0;        // input bytes of complete frames of the current task
     uint64_t outputOffset = 0;     // file offset of the next flush, the same in every output
     OutputWriteObserver* writeObserver = nullptr;  // told of every slice written; not owned
+    // Bytes in front of each output's audio: the 80-byte header, or with the input's bext chunk
+    // copied (the command line) that chunk too. Set when a task is opened.
+    uint32_t headerBytes = OUTPUT_HEADER_BYTES;
+    ByteBuffer bext;               // the bext body every output of the task gets; empty: none
+    uint32_t bextBytes = 0;        // its length
     BufferRegion buffers;          // holds inputBuffer and the outputBuffer entries
     // The file the current task failed on and the system's error number for it (FileLastError):
     // what the task's error code cannot tell. Cleared when a task is opened; empty and 0 when the

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "BextChunk.h"
 #include "ByteOrder.h"
 #include "Deinterleave.h"
 #include "IxmlChunk.h"
@@ -25,14 +26,14 @@ bool UseRf64(uint64_t finalFileBytes) {
     return finalFileBytes >= RF64_THRESHOLD;
 }
 
-bool IsRf64Output(uint64_t dataBytes) {
-    return UseRf64(OUTPUT_HEADER_BYTES + dataBytes + dataBytes % 2);
+bool IsRf64Output(uint64_t dataBytes, uint32_t headerBytes) {
+    return UseRf64(headerBytes + dataBytes + dataBytes % 2);
 }
 
 // Both forms are 80 bytes: the JUNK chunk of the plain form holds the place of the ds64 chunk.
 void ComposeHeader(const OutputHeader& h, uint8_t* out) {
     const uint16_t blockAlign = static_cast<uint16_t>(h.channels * h.bytesPerSample);
-    const bool rf64 = IsRf64Output(h.dataBytes);
+    const bool rf64 = IsRf64Output(h.dataBytes, h.headerBytes);
     memset(out, 0, OUTPUT_HEADER_BYTES);
     PutTag(out + 0, rf64 ? "RF64" : "RIFF");
     PutLe32(out + 4, rf64 ? 0xFFFFFFFFu : static_cast<uint32_t>(h.riffBytes));
@@ -82,6 +83,17 @@ bool FinishOutputs(TaskTable& table) {
             return fail(nullptr);
         }
     }
+    // The 80-byte header, or with a bext chunk a longer one.
+    uint8_t plainHeader[OUTPUT_HEADER_BYTES];
+    ByteBuffer longHeader;
+    uint8_t* header = plainHeader;
+    if (job.headerBytes > OUTPUT_HEADER_BYTES) {
+        longHeader.reset(new (std::nothrow) uint8_t[job.headerBytes]);
+        header = longHeader.get();
+        if (header == nullptr) {
+            return fail(nullptr);
+        }
+    }
     const uint8_t zero = 0;
     // The observer sees every byte the file gets, these last ones too (--verify compares them all).
     auto told = [&](int32_t channel, uint64_t offset, const uint8_t* bytes, uint32_t count) {
@@ -91,29 +103,32 @@ bool FinishOutputs(TaskTable& table) {
     };
     for (int32_t channel = 0; channel < job.channels; channel += job.groupWidth) {
         FileHandle file = job.outputFile[channel];
-        uint64_t riffBytes = 72 + dataBytes + pad;
+        uint64_t riffBytes = job.headerBytes - 8 + dataBytes + pad;
         if (pad && !WriteAll(file, &zero, 1)) {
             return fail(job.outputPath[channel]);
         }
         if (pad) {
-            told(channel, OUTPUT_HEADER_BYTES + dataBytes, &zero, 1);
+            told(channel, job.headerBytes + dataBytes, &zero, 1);
         }
         if (chunk) {
             uint32_t chunkBytes = 8 + BuildIxmlChunk(table, chunk.get(), channel);
             if (!WriteAll(file, chunk.get(), chunkBytes)) {
                 return fail(job.outputPath[channel]);
             }
-            told(channel, OUTPUT_HEADER_BYTES + dataBytes + pad, chunk.get(), chunkBytes);
+            told(channel, job.headerBytes + dataBytes + pad, chunk.get(), chunkBytes);
             riffBytes += chunkBytes;
         }
         OutputHeader h{dataBytes, riffBytes, static_cast<uint16_t>(job.groupWidth), task.sampleRate,
                        static_cast<uint16_t>(job.bytesPerSample)};
-        uint8_t header[OUTPUT_HEADER_BYTES];
+        h.headerBytes = job.headerBytes;
         ComposeHeader(h, header);
-        if (!FileSeek(file, 0) || !WriteAll(file, header, OUTPUT_HEADER_BYTES)) {
+        if (job.bextBytes != 0) {
+            InsertBextChunk(header, job.bext.get(), job.bextBytes);
+        }
+        if (!FileSeek(file, 0) || !WriteAll(file, header, job.headerBytes)) {
             return fail(job.outputPath[channel]);
         }
-        told(channel, 0, header, OUTPUT_HEADER_BYTES);
+        told(channel, 0, header, job.headerBytes);
     }
     // Only when every file is complete are they closed: until then a failure deletes them all.
     for (int32_t channel = 0; channel < job.channels; channel += job.groupWidth) {
@@ -122,6 +137,8 @@ bool FinishOutputs(TaskTable& table) {
         job.outputBuffer[channel].reset();
     }
     job.inputBuffer.reset();
+    job.bext.reset();
+    job.bextBytes = 0;
     job.buffers.Release();
     return true;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "JobRecord.h"
+
 struct TaskTable;
 
 struct OutputHeader {
@@ -12,16 +14,17 @@ struct OutputHeader {
     uint16_t channels;       // channels of this output file
     uint32_t sampleRate;
     uint16_t bytesPerSample; // container size
+    uint32_t headerBytes = OUTPUT_HEADER_BYTES;  // in front of the audio: more with a bext chunk
 };
 
 // True when a file of `finalFileBytes` (header, data and pad byte) needs the RF64 form.
 bool UseRf64(uint64_t finalFileBytes);
 
 // True when an output with `dataBytes` bytes of audio is written as RF64: UseRf64 of the whole
-// file, 80 header bytes, the data and its pad byte. The space text asks the same question.
-bool IsRf64Output(uint64_t dataBytes);
+// file, the header bytes, the data and its pad byte. The space text asks the same question.
+bool IsRf64Output(uint64_t dataBytes, uint32_t headerBytes = OUTPUT_HEADER_BYTES);
 
-// Writes the 80 header bytes for `h`, in the form IsRf64Output picks for its data size.
+// Writes the 80 header bytes for `h`, in the form IsRf64Output picks for its data and header.
 void ComposeHeader(const OutputHeader& h, uint8_t* out);
 
 // The file work of JOB_FINISH: final flush, pad byte, iXML chunk, header; then the outputs are

@@ -5,9 +5,9 @@
 #include <new>
 
 #include "ConversionJob.h"
+#include "InputScan.h"
 #include "TaskTable.h"
 #include "TaskTexts.h"
-#include "WaveHeader.h"
 
 namespace {
 
@@ -48,10 +48,11 @@ int32_t ProbeMember(TaskTable& table, int index, int member, int32_t* systemErro
             *systemError = FileLastError();
         } else if (got < MIN_INPUT_BYTES) {
             result = ERR_INPUT_TOO_SMALL;
-        } else if (ScanWaveHeader(table, index, member, probe.get(), got, nullptr)) {
+        } else if (ScanWaveFile(table, index, member, file, probe.get(), got, nullptr)) {
             result = ERR_NONE;
         } else {
-            result = IsWaveHeader(probe.get(), got) ? ERR_MEMBER_FORMAT : ERR_INPUT_FORMAT;
+            result =
+                IsWaveFile(table, file, probe.get(), got) ? ERR_MEMBER_FORMAT : ERR_INPUT_FORMAT;
         }
     }
     FileClose(file);

@@ -3,34 +3,38 @@
 #include <cstring>
 #include <new>
 
+#include "BextChunk.h"
 #include "ByteOrder.h"
 #include "ConversionJob.h"
 #include "FileAccess.h"
+#include "InputScan.h"
+#include "IxmlInFront.h"
 #include "IxmlReader.h"
 #include "RecordingChain.h"
 #include "TaskTable.h"
-#include "WaveHeader.h"
 
 namespace {
 
 // Reads the block the recorder may have written straight behind the data chunk (chunks start at
 // even positions) and hands it to the iXML reader when it starts with "iXML". Any failure only
-// means the task has no metadata.
-void ProbeIxml(TaskTable& table, int index, FileHandle file, uint64_t position) {
+// means the task has no metadata. True when an iXML chunk stood there.
+bool ProbeIxml(TaskTable& table, int index, FileHandle file, uint64_t position) {
     if (position % 2 != 0) {
         ++position;
     }
     if (!FileSeek(file, position)) {
-        return;
+        return false;
     }
     ByteBuffer probe(new (std::nothrow) uint8_t[IXML_PROBE_BYTES]);
     if (!probe) {
-        return;
+        return false;
     }
     uint32_t got = FileRead(file, probe.get(), IXML_PROBE_BYTES);
     if (got >= 4 && IsTag(probe.get(), "iXML")) {
         ReadIxmlMetadata(table, index, probe.get(), got);
+        return true;
     }
+    return false;
 }
 
 }  // namespace
@@ -57,8 +61,9 @@ int32_t LoadTask(TaskTable& table, int index, const char* path) {
         return ERR_INPUT_TOO_SMALL;
     }
     // The slot is free (all zero); the scan writes into it only when it accepts the file.
-    uint32_t payloadOffset = 0;
-    if (!ScanWaveHeader(table, index, 0, probe.get(), got, &payloadOffset)) {
+    uint64_t payloadOffset = 0;
+    FileChunks found{};  // chunks in front of the data: only the command line's walk finds them
+    if (!ScanWaveFile(table, index, 0, file, probe.get(), got, &payloadOffset, &found)) {
         FileClose(file);
         return ERR_INPUT_FORMAT;
     }
@@ -69,7 +74,13 @@ int32_t LoadTask(TaskTable& table, int index, const char* path) {
         channel = -1;
     }
     task.trackDataValid = 0;
-    ProbeIxml(table, index, file, uint64_t{payloadOffset} + task.memberDataBytes[0]);
+    if (!ProbeIxml(table, index, file, payloadOffset + task.memberDataBytes[0]) &&
+        found.ixmlOffset != 0) {
+        ReadIxmlInFront(table, index, file, found.ixmlOffset, found.ixmlSize);
+    }
+    if (table.options.keepTimeStamp && found.bextOffset != 0) {
+        task.bextBytes = BextBytesToCopy(found.bextSize);
+    }
 
     task.chainNumber = -1;
     task.chainLength = 1;

@@ -64,6 +64,16 @@ struct TaskRecord {
     char originator[META_TEXT_CAPACITY];
     char originationDate[META_TEXT_CAPACITY];
     char originationTime[META_TEXT_CAPACITY];
+    uint32_t bextBytes;  // body of the bext chunk the outputs copy; 0: none
+};
+
+// What the command line reads and writes beyond the window's rules. All off for the window.
+struct EngineOptions {
+    // Extensible PCM, a chunk walk that goes on in the file past the header window, and an iXML
+    // chunk in front of the data when none follows it.
+    bool readAnyWriter = false;
+    // Every output gets a copy of the input's bext chunk, with its time reference.
+    bool keepTimeStamp = false;
 };
 
 // Owned by the main window (or the command line) for its whole life. Destroying it releases the
@@ -71,6 +81,7 @@ struct TaskRecord {
 struct TaskTable {
     TaskRecord tasks[MAX_TASKS];
     ConversionJob job;
+    EngineOptions options;
 
     TaskTable();
     ~TaskTable();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ByteOrder.h"
+#include "ExtensibleFormat.h"
 #include "TaskTable.h"
 
 namespace {
@@ -10,21 +11,18 @@ namespace {
 constexpr uint16_t FORMAT_PCM = 1;
 constexpr uint32_t FMT_BODY_BYTES = 16;
 
-// Format tag, channel count and sample size we can split. The fmt chunk's own size, the rate,
-// byte rate and block align are not looked at; chain members must match member 0 in all 16 bytes.
-bool IsUsableFormat(const uint8_t* fmt) {
-    uint16_t tag = GetLe16(fmt + 0);
-    uint16_t channels = GetLe16(fmt + 2);
-    uint16_t bits = GetLe16(fmt + 14);
-    return tag == FORMAT_PCM && channels >= 1 && channels <= MAX_CHANNELS && bits >= 8 &&
-           bits <= 32 && bits != 20;
-}
-
 // Where the chosen fmt body and data chunk header stand in the block.
 struct ChunkPlaces {
-    uint32_t fmt;   // first of the 16 format bytes
-    uint32_t data;  // the "data" identifier; the audio starts 8 bytes on
+    uint32_t fmt;       // first of the 16 format bytes
+    uint32_t fmtBytes;  // bytes of the fmt body inside its chunk and the window
+    uint32_t data;      // the "data" identifier; the audio starts 8 bytes on
 };
+
+// The fmt body's bytes that belong to its chunk and lie in the window.
+uint32_t FmtBytes(uint32_t size, uint32_t window, uint32_t body) {
+    const uint32_t inWindow = window - body;
+    return size < inWindow ? size : inWindow;
+}
 
 // A chunk identifier is four printable ASCII characters; anything else means the walk has lost
 // its footing (an odd chunk written without its pad byte, a size that lies).
@@ -54,6 +52,7 @@ bool WalkChunks(const uint8_t* block, uint32_t window, uint32_t p, ChunkPlaces& 
                 return false;  // a short fmt chunk: the 16 bytes would reach into the next one
             }
             places.fmt = p + 8;
+            places.fmtBytes = FmtBytes(size, window, p + 8);
             fmtFound = true;
         }
         const uint64_t next = uint64_t{p} + 8 + size + size % 2;
@@ -81,6 +80,9 @@ bool SearchIdentifiers(const uint8_t* block, uint32_t window, uint32_t p, ChunkP
         return false;
     }
     places.fmt = p + 8;
+    // The size field of a chunk found by its identifier alone may lie: 16 bytes are always taken.
+    const uint32_t stated = FmtBytes(GetLe32(block + p + 4), window, p + 8);
+    places.fmtBytes = stated < FMT_BODY_BYTES ? FMT_BODY_BYTES : stated;
     for (; p < HEADER_PROBE_BYTES; p += 2) {
         if (fits(p, 8) && IsTag(block + p, "data")) {
             places.data = p;
@@ -106,32 +108,55 @@ bool LocateChunks(const uint8_t* block, uint32_t window, ChunkPlaces& places) {
 }
 
 // The places of an acceptable header in the first min(validBytes, 10240) bytes of the block.
-bool FindUsableHeader(const uint8_t* block, uint32_t validBytes, ChunkPlaces& places) {
+bool FindUsableHeader(const uint8_t* block, uint32_t validBytes, bool extensible,
+                      ChunkPlaces& places) {
     const uint32_t window = validBytes < HEADER_PROBE_BYTES ? validBytes : HEADER_PROBE_BYTES;
     return block != nullptr && LocateChunks(block, window, places) &&
-           IsUsableFormat(block + places.fmt);
+           IsUsableWaveFormat(block + places.fmt, places.fmtBytes, extensible);
 }
 
 }  // namespace
 
-bool IsWaveHeader(const uint8_t* block, uint32_t validBytes) {
+// Format tag, channel count and sample size we can split. The rate, byte rate and block align are
+// not looked at; chain members must match member 0 in all 16 bytes.
+bool IsUsableWaveFormat(const uint8_t* fmt, uint32_t fmtBytes, bool extensible) {
+    if (fmtBytes < FMT_BODY_BYTES) {
+        return false;
+    }
+    uint16_t tag = GetLe16(fmt + 0);
+    uint16_t channels = GetLe16(fmt + 2);
+    uint16_t bits = GetLe16(fmt + 14);
+    if (extensible && tag == FORMAT_EXTENSIBLE) {
+        return channels >= 1 && channels <= MAX_CHANNELS && IsExtensiblePcm(fmt, fmtBytes);
+    }
+    return tag == FORMAT_PCM && channels >= 1 && channels <= MAX_CHANNELS && bits >= 8 &&
+           bits <= 32 && bits != 20;
+}
+
+bool IsWaveHeader(const uint8_t* block, uint32_t validBytes, bool extensible) {
     ChunkPlaces places{};
-    return FindUsableHeader(block, validBytes, places);
+    return FindUsableHeader(block, validBytes, extensible, places);
 }
 
 bool ScanWaveHeader(TaskTable& table, int index, int member, const uint8_t* block,
                     uint32_t validBytes, uint32_t* dataOffset) {
     ChunkPlaces places{};
-    if (!FindUsableHeader(block, validBytes, places)) {
+    if (!FindUsableHeader(block, validBytes, table.options.readAnyWriter, places) ||
+        !StoreWaveHeader(table, index, member, block + places.fmt,
+                         GetLe32(block + places.data + 4))) {
         return false;
     }
-    const uint8_t* fmt = block + places.fmt;
-    const uint32_t p = places.data;
-    const uint32_t payloadOffset = p + 8;
+    if (dataOffset != nullptr) {
+        *dataOffset = places.data + 8;
+    }
+    return true;
+}
 
+bool StoreWaveHeader(TaskTable& table, int index, int member, const uint8_t* fmt,
+                     uint32_t dataSize) {
     if (IsTaskIndex(index) && member >= 0 && member < MAX_MEMBERS) {
         TaskRecord& task = table.tasks[index];
-        uint32_t size = GetLe32(block + p + 4);
+        uint32_t size = dataSize;
         if (GetLe16(fmt + 14) == 24) {
             size -= size % 3;  // whole 3-byte samples only
         }
@@ -144,9 +169,6 @@ bool ScanWaveHeader(TaskTable& table, int index, int member, const uint8_t* bloc
         } else if (memcmp(task.format, fmt, FMT_BODY_BYTES) != 0) {
             return false;
         }
-    }
-    if (dataOffset != nullptr) {
-        *dataOffset = payloadOffset;
     }
     return true;
 }

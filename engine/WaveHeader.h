@@ -10,6 +10,7 @@ struct TaskTable;
 // searched for wherever they stand.
 // An identifier whose fields do not lie wholly inside that window counts as absent, so the verdict
 // is the same for a 10240-byte probe and a 4 MiB block of the same file.
+// With the table's readAnyWriter option, extensible PCM is accepted too.
 // Member 0: stores format, channels, bits, rate and memberDataBytes[0]. Member n >= 1: stores
 // memberDataBytes[n] and succeeds only when its 16 format bytes equal member 0's.
 // On true, *dataOffset (when given) receives the offset of the first audio byte.
@@ -18,4 +19,15 @@ bool ScanWaveHeader(TaskTable& table, int index, int member, const uint8_t* bloc
 
 // True when the block holds an acceptable header, whatever format it states; stores nothing.
 // Tells a member that is no usable WAV from one whose format differs from member 0's.
-bool IsWaveHeader(const uint8_t* block, uint32_t validBytes);
+// `extensible`: extensible PCM counts as acceptable (the table's readAnyWriter option).
+bool IsWaveHeader(const uint8_t* block, uint32_t validBytes, bool extensible = false);
+
+// True for a fmt body (`fmtBytes` of it available) we can split: PCM of 8 to 32 bits but not 20,
+// 1 to 80 channels; with `extensible`, also extensible PCM (a container of 8, 16, 24 or 32 bits).
+bool IsUsableWaveFormat(const uint8_t* fmt, uint32_t fmtBytes, bool extensible);
+
+// The storing half of ScanWaveHeader for a fmt body and data size found elsewhere: member 0 gets
+// format, channels, bits, rate and memberDataBytes[0]; member n >= 1 memberDataBytes[n], and
+// false when its 16 format bytes differ from member 0's. A bad index or member stores nothing.
+bool StoreWaveHeader(TaskTable& table, int index, int member, const uint8_t* fmt,
+                     uint32_t dataSize);

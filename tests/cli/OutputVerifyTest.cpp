@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "BextChunk.h"
 #include "ConversionJob.h"
 #include "OutputVerify.h"
 #include "TaskFixtures.h"
@@ -69,4 +70,52 @@ TEST(OutputVerify, ReadsBackWhatWasWrittenAndNamesAChangedFile) {
     EXPECT_NE(std::string::npos, VerifyTaskOutputs(*table, 0, written, stopped).find("bytes long"));
     WriteBytes(changed, good);
     EXPECT_EQ("", VerifyTaskOutputs(*table, 0, written, stopped));
+}
+
+// With a copy of the input's bext chunk the header runs up to the data chunk behind it: a byte
+// changed in the bext copy is a header that differs, the audio behind it is hashed from there on.
+TEST(OutputVerify, AHeaderWithABextCopyIsComparedWhole) {
+    TempDir dir;
+    std::vector<uint8_t> bext(602, 0);  // the fixed part of a bext body, no coding history
+    bext[BEXT_TIME_REFERENCE_AT] = 0x42;
+    WriteBytes(dir.File("in.wav"),
+               WavBytes().Channels(2).Bits(16).Frames(5001).ChunkBeforeFmt("bext", bext).Build());
+    auto table = NewTable();
+    table->options.readAnyWriter = true;
+    table->options.keepTimeStamp = true;
+    ASSERT_EQ(0, LoadTask(*table, 0, dir.File("in.wav").c_str()));
+    ASSERT_TRUE(SetTaskOutput(*table, 0, dir.File("Gig").c_str(), 1));
+    WrittenAudio written;
+    written.StartTask(&table->job.headerBytes);
+    table->job.writeObserver = &written;
+    RunBatch(*table, 1);
+    ASSERT_TRUE(table->tasks[0].done);
+    bool stopped = true;
+    EXPECT_EQ("", VerifyTaskOutputs(*table, 0, written, stopped));
+
+    const std::string changed = dir.File("Gig_02.wav");
+    const std::vector<uint8_t> good = ReadBytes(changed);
+    ASSERT_EQ(0, memcmp(good.data() + 72, "bext", 4));
+    const size_t dataAt = 72 + 8 + 602;  // behind the bext chunk (at 72); 5001 samples follow
+    ASSERT_EQ(0, memcmp(good.data() + dataAt, "data", 4));
+    struct Case {
+        const char* name;
+        size_t offset;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"time reference", 80 + BEXT_TIME_REFERENCE_AT,
+         "its header read back differs from the header written"},
+        {"data size", dataAt + 4, "its header read back differs from the header written"},
+        {"first audio byte", dataAt + 8,
+         "the bytes read back behind its header differ from the bytes written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = good;
+        bytes[c.offset] ^= 1;
+        WriteBytes(changed, bytes);
+        EXPECT_EQ("verification failed: " + changed + " (" + c.reason + ")",
+                  VerifyTaskOutputs(*table, 0, written, stopped));
+    }
 }

@@ -15,11 +15,13 @@ TEST(SpaceCheck, TaskOutputBytesAreTheBytesTheConversionWrites) {
         uint16_t channels, bits;
         int layout;
         bool ixml;
+        uint32_t bextBytes = 0;  // a bext chunk the command line copies into every output
     };
     const Case cases[] = {
         {"3 ch 24-bit mono, odd audio, iXML", 3, 24, LAYOUT_MONO, true},
         {"4 ch 16-bit stereo", 4, 16, LAYOUT_STEREO, false},
         {"2 ch 16-bit multi, iXML", 2, 16, LAYOUT_MULTI, true},
+        {"3 ch 24-bit mono, iXML and an odd bext", 3, 24, LAYOUT_MONO, true, 603},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -28,8 +30,12 @@ TEST(SpaceCheck, TaskOutputBytesAreTheBytesTheConversionWrites) {
         if (c.ixml) {
             wav.Ixml(IxmlDocument({{1, 1, "Kick"}, {2, 2, "Snare"}, {203, 3, "Mon"}}, "REC"));
         }
+        if (c.bextBytes != 0) {
+            wav.ChunkBeforeFmt("bext", std::vector<uint8_t>(c.bextBytes, 0));
+        }
         WriteBytes(dir.File("in.wav"), wav.Build());
         auto table = NewTable();
+        table->options.readAnyWriter = table->options.keepTimeStamp = c.bextBytes != 0;
         ASSERT_EQ(0, LoadTask(*table, 0, dir.File("in.wav").c_str()));
         table->tasks[0].layout = c.layout;
         ASSERT_TRUE(SetTaskOutput(*table, 0, dir.File("Gig").c_str(), 1));

@@ -74,7 +74,7 @@ TEST(WrittenAudio, HashesTheAudioInFileOrderWhateverOrderTheSlicesCome) {
         c.reorder(slices);
         WrittenAudio written;
         Feed(written, 3, slices);
-        uint8_t header[OUTPUT_HEADER_BYTES];
+        std::vector<uint8_t> header;
         uint64_t hash = 0, bytes = 0;
         ASSERT_TRUE(written.Digest(3, header, hash, bytes));
         EXPECT_EQ(audio.size(), bytes);
@@ -99,10 +99,10 @@ TEST(WrittenAudio, KeepsTheHeaderAsLastWrittenAndHashesAllBehindIt) {
     slices.push_back({0, header});
     WrittenAudio written;
     Feed(written, 0, slices);
-    uint8_t kept[OUTPUT_HEADER_BYTES];
+    std::vector<uint8_t> kept;
     uint64_t hash = 0, bytes = 0;
     ASSERT_TRUE(written.Digest(0, kept, hash, bytes));
-    EXPECT_EQ(header, std::vector<uint8_t>(kept, kept + OUTPUT_HEADER_BYTES));
+    EXPECT_EQ(header, kept);
     EXPECT_EQ(behind.size(), bytes);
     EXPECT_EQ(XXH3_64bits(behind.data(), behind.size()), hash);
 }
@@ -110,7 +110,7 @@ TEST(WrittenAudio, KeepsTheHeaderAsLastWrittenAndHashesAllBehindIt) {
 TEST(WrittenAudio, AHoleOrAnOverlapCannotBeVouchedFor) {
     const std::vector<uint8_t> audio = RandomBytes(4000, 2);
     std::vector<Slice> slices = CutFile(audio, 1000);
-    uint8_t header[OUTPUT_HEADER_BYTES];
+    std::vector<uint8_t> header;
     uint64_t hash = 0, bytes = 0;
 
     WrittenAudio holed;

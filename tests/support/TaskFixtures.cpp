@@ -60,6 +60,7 @@ std::vector<uint8_t> RecordFieldBytes(const TaskRecord& task) {
     AppendField(out, task.originator);
     AppendField(out, task.originationDate);
     AppendField(out, task.originationTime);
+    AppendField(out, task.bextBytes);
     return out;
 }
 

@@ -82,6 +82,19 @@ void WavBytes::AppendChunk(std::vector<uint8_t>& out, const Chunk& chunk) {
     }
 }
 
+WavBytes& WavBytes::Extensible(uint16_t validBits, uint32_t subFormat) {
+    m_formatTag = 0xFFFE;
+    std::vector<uint8_t> ext;
+    Le16(ext, 22);         // cbSize
+    Le16(ext, validBits);  // valid bits per sample
+    Le32(ext, 0);          // channel mask
+    Le32(ext, subFormat);  // the GUID: xxxxxxxx-0000-0010-8000-00AA00389B71
+    const uint8_t rest[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                              0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    ext.insert(ext.end(), rest, rest + 12);
+    return FmtExtension(ext);
+}
+
 std::vector<uint8_t> WavBytes::Build() const {
     std::vector<uint8_t> out;
     Tag(out, "RIFF");
@@ -100,7 +113,7 @@ std::vector<uint8_t> WavBytes::Build() const {
     Le16(out, blockAlign);                                        // block align
     Le16(out, m_bits);                                            // bits per sample
     for (uint32_t i = 16; i < m_fmtBodyBytes; ++i) {
-        out.push_back(0);  // cbSize and beyond
+        out.push_back(i - 16 < m_fmtExtension.size() ? m_fmtExtension[i - 16] : 0);  // cbSize on
     }
     for (const Chunk& c : m_beforeData) {
         AppendChunk(out, c);

@@ -33,6 +33,18 @@ public:
         m_fmtBodyBytes = bytes;
         return *this;
     }                                             // 16 or 18
+    // The fmt body's bytes from offset 16 on (cbSize and the extension); the body grows to hold
+    // them. Extensible(...) fills them the way sox and ffmpeg do.
+    WavBytes& FmtExtension(std::vector<uint8_t> bytes) {
+        m_fmtExtension = std::move(bytes);
+        if (m_fmtBodyBytes < 16 + m_fmtExtension.size()) {
+            m_fmtBodyBytes = static_cast<uint32_t>(16 + m_fmtExtension.size());
+        }
+        return *this;
+    }
+    // Format tag 0xFFFE with a 40-byte body: `validBits`, a channel mask of 0 and the sub-format
+    // GUID whose first four bytes are `subFormat` (1 PCM, 3 floating point).
+    WavBytes& Extensible(uint16_t validBits, uint32_t subFormat = 1);
     WavBytes& Frames(uint32_t frames);            // pseudo-random audio of whole frames
     WavBytes& Audio(std::vector<uint8_t> bytes);  // exact audio bytes
     WavBytes& Seed(uint32_t seed) {
@@ -74,6 +86,7 @@ private:
     uint32_t m_byteRate = 0;
     bool m_byteRateSet = false;
     uint32_t m_fmtBodyBytes = 16;
+    std::vector<uint8_t> m_fmtExtension;
     uint32_t m_seed = 1;
     std::vector<uint8_t> m_audio;
     uint32_t m_statedData = 0;

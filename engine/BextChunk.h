@@ -1,0 +1,45 @@
+// The broadcast-wave bext chunk: the command line copies the input's into every output, in front
+// of the data, so the outputs keep the recording's place on a timeline.
+#pragma once
+
+#include <cstdint>
+
+struct ConversionJob;
+struct TaskTable;
+
+constexpr uint32_t BEXT_TIME_REFERENCE_AT = 338;  // uint64: samples since midnight, first sample
+constexpr uint32_t BEXT_UMID_AT = 348;            // 64 bytes
+constexpr uint32_t BEXT_UMID_BYTES = 64;
+constexpr uint32_t BEXT_MIN_BYTES = BEXT_UMID_AT + BEXT_UMID_BYTES;  // the fields we change
+// The most we copy: the header then still fits an output buffer. Only a coding history of more
+// than 60 KiB is cut.
+constexpr uint32_t BEXT_MAX_COPY_BYTES = 65536;
+
+// The bytes of a bext body of `bodySize` that the outputs get: 0 for a body too short to hold
+// the time reference and UMID (it is left out), at most BEXT_MAX_COPY_BYTES.
+uint32_t BextBytesToCopy(uint32_t bodySize);
+
+// The bytes in front of an output's audio when it carries a bext body of `bextBytes` (0: none):
+// the 80-byte header, and the bext chunk with its pad byte between the fmt and data chunks.
+uint32_t OutputHeaderBytes(uint32_t bextBytes);
+
+// Frames of the task's first input file that the task skips at its start: the outputs' first
+// sample lies that much later than the input's time reference says. None yet: a task starts at
+// the first frame of its first file.
+uint64_t FramesSkippedAtTaskStart(const TaskTable& table, int index);
+
+// The copy for the outputs: the time reference moved on by `framesSkipped`, the UMID cleared
+// (two files must not claim one), everything else (the coding history too) kept.
+void PrepareOutputBext(uint8_t* body, uint32_t bytes, uint64_t framesSkipped);
+
+// Frees the job's bext copy; the outputs get the plain 80-byte header.
+void ForgetJobBext(ConversionJob& job);
+
+// Reads the bext body at `bodyOffset` of the job's input into the job, prepared for the outputs,
+// and sets headerBytes and the task's bextBytes. A body too short is left out (0). ERR_INPUT_READ
+// or ERR_NO_MEMORY otherwise. Moves the input's position.
+int32_t TakeInputBext(TaskTable& table, uint64_t bodyOffset, uint32_t bodySize);
+
+// Moves the data chunk header of the 80-byte header at `header` behind a bext chunk of `bytes`
+// (and its pad byte) put in its place; `header` holds OutputHeaderBytes(bytes) bytes.
+void InsertBextChunk(uint8_t* header, const uint8_t* body, uint32_t bytes);

@@ -1,0 +1,13 @@
+// The extensible form of the fmt chunk (format tag 0xFFFE) that sox, ffmpeg and most DAWs write
+// for more than two channels or more than 16 bits.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint16_t FORMAT_EXTENSIBLE = 0xFFFE;
+constexpr uint32_t EXTENSIBLE_FMT_BYTES = 40;  // the fmt body with its extension
+
+// True when `fmt` (`fmtBytes` of it available) is extensible integer PCM that we copy as plain PCM:
+// at least 40 bytes, the PCM sub-format GUID, a container of 8, 16, 24 or 32 bits holding at most
+// that many valid bits. The samples are copied whole, so fewer valid bits change nothing.
+bool IsExtensiblePcm(const uint8_t* fmt, uint32_t fmtBytes);

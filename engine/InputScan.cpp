@@ -1,0 +1,79 @@
+#include "InputScan.h"
+
+#include "BextChunk.h"
+#include "TaskTable.h"
+#include "WaveHeader.h"
+
+bool ScanWaveFile(TaskTable& table, int index, int member, FileHandle file, const uint8_t* block,
+                  uint32_t validBytes, uint64_t* dataOffset, FileChunks* found) {
+    FileChunks chunks{};
+    if (table.options.readAnyWriter && WalkFileChunks(file, block, validBytes, chunks)) {
+        if (!IsUsableWaveFormat(chunks.fmt, chunks.fmtBytes, true) ||
+            !StoreWaveHeader(table, index, member, chunks.fmt, chunks.dataSize)) {
+            return false;
+        }
+        if (dataOffset != nullptr) {
+            *dataOffset = chunks.dataOffset;
+        }
+        if (found != nullptr) {
+            *found = chunks;
+        }
+        return true;
+    }
+    uint32_t offset = 0;
+    if (!ScanWaveHeader(table, index, member, block, validBytes, &offset)) {
+        return false;
+    }
+    if (dataOffset != nullptr) {
+        *dataOffset = offset;
+    }
+    if (found != nullptr) {
+        *found = FileChunks{};
+    }
+    return true;
+}
+
+bool IsWaveFile(const TaskTable& table, FileHandle file, const uint8_t* block,
+                uint32_t validBytes) {
+    FileChunks chunks{};
+    if (table.options.readAnyWriter && WalkFileChunks(file, block, validBytes, chunks)) {
+        return IsUsableWaveFormat(chunks.fmt, chunks.fmtBytes, true);
+    }
+    return IsWaveHeader(block, validBytes, table.options.readAnyWriter);
+}
+
+int32_t ScanJobInput(TaskTable& table, int member) {
+    ConversionJob& job = table.job;
+    FileChunks found{};
+    uint64_t offset = 0;
+    if (member == 0) {
+        ForgetJobBext(job);
+    }
+    if (!ScanWaveFile(table, job.current, member, job.inputFile, job.inputBuffer.get(),
+                      job.inputFill, &offset, &found)) {
+        return ERR_MEMBER_FORMAT;
+    }
+    if (member == 0 && table.options.keepTimeStamp && found.bextOffset != 0) {
+        const int32_t error = TakeInputBext(table, found.bextOffset, found.bextSize);
+        // The block was read from offset 0: the copy reads on behind it.
+        if (error != ERR_NONE) {
+            return error;
+        }
+        if (!FileSeek(job.inputFile, job.inputFill)) {
+            return ERR_INPUT_READ;
+        }
+    }
+    job.inputDataOffset = offset;
+    if (offset <= job.inputFill) {
+        job.inputPos = static_cast<uint32_t>(offset);
+        return ERR_NONE;
+    }
+    // A header longer than the block: the audio is read from where it starts.
+    bool failed = false;
+    if (!FileSeek(job.inputFile, offset)) {
+        return ERR_INPUT_READ;
+    }
+    job.inputFill = FileRead(job.inputFile, job.inputBuffer.get(), INPUT_BLOCK_BYTES, &failed);
+    job.inputPos = 0;
+    return failed ? ERR_INPUT_READ : ERR_NONE;
+}

@@ -1,0 +1,28 @@
+// The header scan of an open input file under the table's options: the window's scan of the first
+// bytes, or for the command line (readAnyWriter) the chunk walk carried on in the file first.
+#pragma once
+
+#include <cstdint>
+
+#include "FileAccess.h"
+#include "FileChunkWalk.h"
+
+struct TaskTable;
+
+// ScanWaveHeader on `block` (the file's first `validBytes` bytes), with the data offset as a
+// 64-bit file offset. With readAnyWriter the walk of the file decides when it reaches fmt and
+// data (its format must be usable, extensible PCM included); only when it does not does the
+// window's scan take over. `found` (when given) receives what the walk found: all zero when the
+// window's scan decided. The file's position is left at `validBytes`.
+bool ScanWaveFile(TaskTable& table, int index, int member, FileHandle file, const uint8_t* block,
+                  uint32_t validBytes, uint64_t* dataOffset, FileChunks* found = nullptr);
+
+// IsWaveHeader under the same rules: an acceptable header, whatever format it states.
+bool IsWaveFile(const TaskTable& table, FileHandle file, const uint8_t* block, uint32_t validBytes);
+
+// The scan of the job's input (the current task's chain member `member`, whose first block the job
+// has just read): sets inputPos, and inputDataOffset, to the first audio byte; when the audio
+// starts beyond the block, the block is read again from there. For member 0 it also takes the
+// input's bext chunk for the outputs when the table's keepTimeStamp option asks for it, and sets
+// headerBytes. 0, or ERR_MEMBER_FORMAT when the scan refuses, ERR_INPUT_READ or ERR_NO_MEMORY.
+int32_t ScanJobInput(TaskTable& table, int member);
