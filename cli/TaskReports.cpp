@@ -6,6 +6,8 @@
 #include "CliOutput.h"
 #include "ConversionJob.h"
 #include "FileAccess.h"
+#include "OutputList.h"
+#include "OutputPlan.h"
 #include "PathQueries.h"
 #include "RecordingChain.h"
 #include "SpaceCheck.h"
@@ -131,9 +133,29 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
             status = 1;
             continue;
         }
+        const OutputList* list = nullptr;
+        if (plan.outputLists != nullptr && static_cast<size_t>(i) < plan.outputLists->size() &&
+            !(*plan.outputLists)[static_cast<size_t>(i)].outputs.empty()) {
+            list = &(*plan.outputLists)[static_cast<size_t>(i)];
+        }
         std::vector<PlannedOutput> outputs;
+        std::vector<std::string> leftOut;
+        bool tooLong = false;
+        for (size_t k = 0; list != nullptr && k < list->outputs.size(); ++k) {
+            std::string path;
+            if (!BuildListedOutputPath(table, i, *list, k, path)) {
+                tooLong = true;
+                break;
+            }
+            outputs.push_back({path, {}});
+        }
+        if (tooLong) {
+            PrintError(err, std::string(task.inputPath) + ": an output path would be too long");
+            status = 1;
+            continue;
+        }
         int32_t width = GroupWidthFor(task.layout, task.channels);
-        for (int channel = 0; channel < task.channels; channel += width) {
+        for (int channel = 0; list == nullptr && channel < task.channels; channel += width) {
             char path[PATH_CAPACITY];
             if (!BuildOutputPath(table, i, channel, path)) {
                 PrintError(err, std::string(task.inputPath) + ": an output path would be too long");
@@ -149,17 +171,26 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
         const bool folderMade =
             plan.foldersMade != nullptr && !(*plan.foldersMade)[static_cast<size_t>(i)].empty();
         CheckPlannedOutputs(outputs, folderMade);
-        for (const PlannedOutput& output : outputs) {
-            PrintLine(out, (plan.showTasks ? "  " : "") + output.path);
+        for (size_t k = 0; k < outputs.size(); ++k) {
+            const PlannedOutput& output = outputs[k];
+            // A silent output is written and then deleted: its problems are the run's all the same.
+            if (list != nullptr && k < list->leftOut.size() && list->leftOut[k]) {
+                leftOut.push_back(output.path);
+            } else {
+                PrintLine(out, (plan.showTasks ? "  " : "") + output.path);
+            }
             for (const std::string& problem : output.problems) {
                 PrintError(err, output.path + ": " + problem + "; the conversion of " +
                                     task.inputPath + " would fail");
                 status = 1;
             }
         }
+        if (!leftOut.empty()) {
+            PrintLine(out, (plan.showTasks ? "  (" : "(") + LeftOutText(leftOut) + ")");
+        }
         // The run checks the space before the task's first file, like the problems above.
         if (plan.claimedSpace != nullptr) {
-            std::string refusal = CheckTaskSpace(table, i, plan.claimedSpace);
+            std::string refusal = CheckTaskSpace(table, i, plan.claimedSpace, list);
             if (!refusal.empty()) {
                 PrintError(err, std::string(task.inputPath) + ": " + refusal);
                 status = 1;

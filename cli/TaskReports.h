@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+struct OutputList;
 struct TaskTable;
 
 // Members (and the note of a chain that stopped at a refused file), output base and the five info
@@ -25,6 +26,9 @@ struct DryRunPlan {
     // The free-space check, with the space that earlier tasks (also those of earlier rounds) will
     // have taken per file system; null: no space check (--no-space-check).
     std::map<std::string, uint64_t>* claimedSpace = nullptr;
+    // By task index: the outputs the options chose (an empty list: the layout cannot split the
+    // task); those marked left out (silent) are named on a line of their own. Null: the layout's.
+    const std::vector<OutputList>* outputLists = nullptr;
 };
 
 // Prints on `out` every output path the conversion would create, one per line, built by the same

@@ -9,6 +9,8 @@
 #include "FileAccess.h"
 #include "OutputWriteObserver.h"
 
+struct OutputList;
+
 constexpr uint32_t INPUT_BLOCK_BYTES = 4194304;      // one input block per call
 constexpr uint32_t OUTPUT_HEADER_BYTES = 80;         // reserved at the start of every output
 constexpr int32_t MIN_OUTPUT_BUFFER_BYTES = 131072;  // smallest buffer per output file
@@ -68,6 +70,9 @@ struct ConversionJob {
     uint64_t bytesDone = 0;        // input bytes of complete frames of the current task
     uint64_t outputOffset = 0;     // file offset of the next flush, the same in every output
     OutputWriteObserver* writeObserver = nullptr;  // told of every slice written; not owned
+    // The command line's choice of outputs (OutputList.h), which only the block runner copies;
+    // null: one output per group of the task's layout. Not owned.
+    OutputList* outputList = nullptr;
     BufferRegion buffers;          // holds inputBuffer and the outputBuffer entries
     // The file the current task failed on and the system's error number for it (FileLastError):
     // what the task's error code cannot tell. Cleared when a task is opened; empty and 0 when the

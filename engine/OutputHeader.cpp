@@ -2,11 +2,13 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "ByteOrder.h"
 #include "Deinterleave.h"
 #include "IxmlChunk.h"
 #include "JobRecord.h"
+#include "OutputList.h"
 #include "TaskTable.h"
 
 namespace {
@@ -72,31 +74,52 @@ bool FinishOutputs(TaskTable& table) {
     if (job.outputFill != 0 && !FlushOutputs(job)) {
         return fail(nullptr);  // the flush named the file
     }
-    const uint64_t dataBytes =
-        job.bytesDone / static_cast<uint64_t>(job.channels) * static_cast<uint64_t>(job.groupWidth);
-    const uint64_t pad = dataBytes % 2;
+    // Each channel's bytes in every output: the audio of one channel.
+    const uint64_t channelBytes = job.bytesDone / static_cast<uint64_t>(job.channels);
+    // The outputs: the command line's list, or the layout's groups.
+    const OutputList layoutList =
+        job.outputList == nullptr ? LayoutOutputList(job.channels, job.groupWidth) : OutputList();
+    const OutputList& list = job.outputList != nullptr ? *job.outputList : layoutList;
+    std::vector<uint8_t> listedChunk;
     ByteBuffer chunk;
-    if (task.trackDataValid) {
+    if (task.trackDataValid && job.outputList == nullptr) {
         chunk.reset(new (std::nothrow) uint8_t[IXML_CHUNK_MAX_BYTES]);
         if (!chunk) {
             return fail(nullptr);
         }
     }
     const uint8_t zero = 0;
-    for (int32_t channel = 0; channel < job.channels; channel += job.groupWidth) {
+    for (size_t k = 0; k < list.outputs.size(); ++k) {
+        const int32_t channel = list.outputs[k].front();
+        const uint16_t width = static_cast<uint16_t>(list.outputs[k].size());
+        const uint64_t dataBytes = channelBytes * width;
+        const uint64_t pad = dataBytes % 2;
         FileHandle file = job.outputFile[channel];
         uint64_t riffBytes = 72 + dataBytes + pad;
         if (pad && !WriteAll(file, &zero, 1)) {
             return fail(job.outputPath[channel]);
         }
+        const uint8_t* chunkBytes = nullptr;
+        uint32_t chunkLength = 0;
         if (chunk) {
-            uint32_t chunkBytes = 8 + BuildIxmlChunk(table, chunk.get(), channel);
-            if (!WriteAll(file, chunk.get(), chunkBytes)) {
+            chunkLength = 8 + BuildIxmlChunk(table, chunk.get(), channel);
+            chunkBytes = chunk.get();
+        } else if (job.outputList != nullptr) {
+            try {
+                BuildListedIxmlChunk(task, list, k, listedChunk);
+            } catch (const std::bad_alloc&) {
+                return fail(nullptr);
+            }
+            chunkLength = static_cast<uint32_t>(listedChunk.size());
+            chunkBytes = listedChunk.data();
+        }
+        if (chunkLength != 0) {
+            if (!WriteAll(file, chunkBytes, chunkLength)) {
                 return fail(job.outputPath[channel]);
             }
-            riffBytes += chunkBytes;
+            riffBytes += chunkLength;
         }
-        OutputHeader h{dataBytes, riffBytes, static_cast<uint16_t>(job.groupWidth), task.sampleRate,
+        OutputHeader h{dataBytes, riffBytes, width, task.sampleRate,
                        static_cast<uint16_t>(job.bytesPerSample)};
         uint8_t header[OUTPUT_HEADER_BYTES];
         ComposeHeader(h, header);
@@ -105,7 +128,8 @@ bool FinishOutputs(TaskTable& table) {
         }
     }
     // Only when every file is complete are they closed: until then a failure deletes them all.
-    for (int32_t channel = 0; channel < job.channels; channel += job.groupWidth) {
+    for (const std::vector<int32_t>& output : list.outputs) {
+        const int32_t channel = output.front();
         FileClose(job.outputFile[channel]);
         job.outputFile[channel] = NO_FILE;
         job.outputBuffer[channel].reset();
