@@ -18,15 +18,16 @@ else
 fi
 source "$(dirname "$0")/cli_test_lib.sh"
 
-# A 3-second 24-bit recording of 8 channels as sox writes it (plain PCM): digital silence on 2, 5
-# and 8, a channel at about -80 dBFS on 3, audio that starts only after 2 seconds on 6.
+# An 8-second 24-bit recording of 8 channels as sox writes it (plain PCM): digital silence on 2, 5
+# and 8, a channel at about -80 dBFS on 3, audio that starts only after 6 seconds on 6 (past the
+# runner's first 4 MiB block).
 make_gig() {
     local bits=${1:-24}
-    sox -D -n -b "$bits" -r 48000 -c 1 loud.wav synth 3 sine 440 gain -3
-    sox -D -n -b "$bits" -r 48000 -c 1 quiet.wav synth 3 sine 300 gain -80
-    sox -D -n -b "$bits" -r 48000 -c 1 zero.wav trim 0 3
-    sox -D -n -b "$bits" -r 48000 -c 1 late.wav synth 1 sine 500 gain -20 pad 2 0
-    sox -D -n -b "$bits" -r 48000 -c 1 mid.wav synth 3 sine 1000 gain -12
+    sox -D -n -b "$bits" -r 48000 -c 1 loud.wav synth 8 sine 440 gain -3
+    sox -D -n -b "$bits" -r 48000 -c 1 quiet.wav synth 8 sine 300 gain -80
+    sox -D -n -b "$bits" -r 48000 -c 1 zero.wav trim 0 8
+    sox -D -n -b "$bits" -r 48000 -c 1 late.wav synth 2 sine 500 gain -20 pad 6 0
+    sox -D -n -b "$bits" -r 48000 -c 1 mid.wav synth 8 sine 1000 gain -12
     sox -M loud.wav zero.wav quiet.wav mid.wav zero.wav late.wav loud.wav zero.wav -t wavpcm gig.wav
     rm loud.wav quiet.wav zero.wav late.wav mid.wav
 }
@@ -109,9 +110,9 @@ expect_remix Mu_02.wav 2,3
 
 begin "a dry run of --skip-silent on a chain predicts the run"
 make_gig
-# Two members cut at 1.5 s: channel 6 is silent all through the first one.
-sox gig.wav -t wavpcm QMR01_01.WAV trim 0 1.5
-sox gig.wav -t wavpcm QMR01_02.WAV trim 1.5
+# Two members cut at 5 s: channel 6 is silent all through the first one.
+sox gig.wav -t wavpcm QMR01_01.WAV trim 0 5
+sox gig.wav -t wavpcm QMR01_02.WAV trim 5
 mkdir out
 run -n --skip-silent -o out/Gig QMR01_01.WAV
 expect_rc 0
