@@ -6,6 +6,7 @@
 #include "CliOutput.h"
 #include "ConversionJob.h"
 #include "FileAccess.h"
+#include "OutputHeader.h"
 #include "OutputList.h"
 #include "OutputPlan.h"
 #include "PathQueries.h"
@@ -85,9 +86,37 @@ void CheckPlannedOutputs(std::vector<PlannedOutput>& outputs, bool folderMade) {
     }
 }
 
+// The list the options chose for task `index`; null where the layout decides (an empty list: the
+// layout's own mismatch).
+const OutputList* ChosenOutputs(const std::vector<OutputList>* lists, int index) {
+    if (lists == nullptr || static_cast<size_t>(index) >= lists->size() ||
+        (*lists)[static_cast<size_t>(index)].outputs.empty()) {
+        return nullptr;
+    }
+    return &(*lists)[static_cast<size_t>(index)];
+}
+
+// "3 files, 0.42 GB total", headers and iXML chunks included; "(RF64)" when one of them is.
+std::string ListedSpaceText(const TaskTable& table, int index, const OutputList& list) {
+    const TaskRecord& task = table.tasks[index];
+    const uint64_t bytesPerSample = (task.bitsPerSample + 7u) / 8u;
+    const uint64_t frameBytes = bytesPerSample * task.channels;
+    bool rf64 = false;
+    for (const std::vector<int32_t>& output : list.outputs) {
+        const uint64_t frames = frameBytes == 0 ? 0 : task.totalDataBytes / frameBytes;
+        rf64 = rf64 || IsRf64Output(frames * bytesPerSample * output.size());
+    }
+    char text[TASK_TEXT_CAPACITY];
+    std::snprintf(text, sizeof text, "%zu file%s%s, %2.2f GB total", list.outputs.size(),
+                  list.outputs.size() == 1 ? "" : "s", rf64 ? " (RF64)" : "",
+                  static_cast<double>(TaskOutputBytes(table, index, 1, &list)) / 1073741824.0);
+    return text;
+}
+
 }  // namespace
 
-void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out) {
+void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out,
+                   const std::vector<OutputList>* outputLists) {
     for (int i = 0; i < count; ++i) {
         const TaskRecord& task = table.tasks[i];
         if (i > 0) {
@@ -109,7 +138,10 @@ void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out) {
         char text[TASK_TEXT_CAPACITY];
         for (int kind = INFO_AUDIO_DATA; kind <= INFO_IXML; ++kind) {
             FormatTaskInfo(kind, table, i, text);
-            if (kind == INFO_IXML) {
+            const OutputList* list = ChosenOutputs(outputLists, i);
+            if (kind == INFO_REQ_SPACE && list != nullptr) {
+                PrintLabelled(out, kInfoLabels[kind], ListedSpaceText(table, i, *list));
+            } else if (kind == INFO_IXML) {
                 PrintIxml(out, text);
             } else {
                 PrintLabelled(out, kInfoLabels[kind], text);
@@ -133,11 +165,7 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
             status = 1;
             continue;
         }
-        const OutputList* list = nullptr;
-        if (plan.outputLists != nullptr && static_cast<size_t>(i) < plan.outputLists->size() &&
-            !(*plan.outputLists)[static_cast<size_t>(i)].outputs.empty()) {
-            list = &(*plan.outputLists)[static_cast<size_t>(i)];
-        }
+        const OutputList* list = ChosenOutputs(plan.outputLists, i);
         std::vector<PlannedOutput> outputs;
         std::vector<std::string> leftOut;
         bool tooLong = false;

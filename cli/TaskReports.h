@@ -13,7 +13,10 @@ struct TaskTable;
 
 // Members (and the note of a chain that stopped at a refused file), output base and the five info
 // lines of each of the first `count` tasks.
-void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out);
+// `outputLists` (by task index, when options chose the outputs): the "Req. Space" line counts the
+// listed outputs.
+void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out,
+                   const std::vector<OutputList>* outputLists = nullptr);
 
 // What the dry run knows of the run beyond the table.
 struct DryRunPlan {

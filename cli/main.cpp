@@ -272,7 +272,8 @@ int Run(int argc, char** argv) {
             if (r > 0) {
                 PrintLine(stdout, "");
             }
-            PrintTaskInfo(*rounds[r].table, rounds[r].count, stdout);
+            PrintTaskInfo(*rounds[r].table, rounds[r].count, stdout,
+                          rounds[r].outputLists.empty() ? nullptr : &rounds[r].outputLists);
         }
         return 0;
     }

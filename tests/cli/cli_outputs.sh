@@ -174,6 +174,9 @@ expect_remix P_08.wav 8
 run -q --pair 7-8 --channels 8,7,1 -o Q gig.wav
 expect_files 'Q*' Q_07.wav Q_01.wav
 expect_remix Q_07.wav 7,8
+run -i --pair 7-8 --channels 8,7,1 -o Q gig.wav
+expect_rc 0
+expect_in out.txt "Req. Space: 2 files, 0.00 GB total"
 
 begin "--pair errors: not neighbours, overlapping, outside, not mono"
 make_gig
