@@ -223,6 +223,23 @@ TEST(ListedOutputs, LevelsAtTheBoundsOfEachSampleSize) {
         EXPECT_EQ(c.full ? 1u : 0u, level.clipped);
         EXPECT_EQ(c.magnitude, SamplePeak(c.sample.data(), 1, c.bytes, 0xFFFFFFFFu));
         EXPECT_EQ(c.magnitude == 0 ? 0u : 1u, SamplePeak(c.sample.data(), 1, c.bytes, 1));
+        // The same sample in every channel of wider frames: the vector scans of 16- and 24-bit
+        // frames (eight and four channels at a time) and the channels they leave to the plain
+        // loop, the last frame included.
+        for (int channels : {4, 8, 9, 13, 80}) {
+            constexpr uint32_t FRAMES = 5;
+            std::vector<uint8_t> frames;
+            for (uint32_t n = 0; n < FRAMES * uint32_t(channels); ++n) {
+                frames.insert(frames.end(), c.sample.begin(), c.sample.end());
+            }
+            std::vector<ChannelLevel> wide(static_cast<size_t>(channels));
+            ScanChannelLevels(frames.data(), FRAMES, channels, c.bytes, wide.data());
+            for (int k = 0; k < channels; ++k) {
+                EXPECT_EQ(c.magnitude, wide[size_t(k)].peak) << channels << " channels, " << k;
+                EXPECT_EQ(c.full ? FRAMES : 0u, wide[size_t(k)].clipped)
+                    << channels << " channels, " << k;
+            }
+        }
     }
 }
 
