@@ -292,6 +292,10 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
                          uint32_t blockBytes) {
     ConversionJob& job = table.job;
     if (!IsTaskIndex(job.current) || !FreshlyOpened(job)) {
+        if (job.state == JOB_COPY && job.outputList != nullptr) {
+            FailTask(table, ERR_OUTPUT_WRITE);  // the engine's steps know no list of outputs
+            return JOB_NEXT;
+        }
         return RunConversionStep(table);
     }
     const TaskRecord& task = table.tasks[job.current];
