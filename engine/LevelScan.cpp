@@ -187,6 +187,39 @@ __attribute__((target("sse4.1"))) void Scan24BitFrames(const uint8_t* frames, ui
     }
 }
 
+// The largest magnitude among packed 24-bit samples, four at a time as in the frame scan; the
+// 16-byte load reads 4 bytes past the 12 it uses, so the last two samples go the plain way.
+__attribute__((target("sse4.1"))) uint32_t Peak24Packed(const uint8_t* samples, size_t count,
+                                                        uint32_t enough) {
+    const __m128i widen = _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    uint32_t peak = 0;
+    size_t s = 0;
+    constexpr size_t STRETCH = 4096;  // samples between two looks at `enough`
+    while (s + 6 <= count && peak < enough) {
+        __m128i largest = _mm_setzero_si128(), smallest = _mm_setzero_si128();
+        const size_t end = count - s > STRETCH + 6 ? s + STRETCH : count - 2;
+        for (; s + 4 <= end; s += 4) {
+            const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + s * 3));
+            const __m128i v = _mm_srai_epi32(_mm_shuffle_epi8(raw, widen), 8);
+            largest = _mm_max_epi32(largest, v);
+            smallest = _mm_min_epi32(smallest, v);
+        }
+        int32_t up[4], down[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(up), largest);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(down), smallest);
+        for (int lane = 0; lane < 4; ++lane) {
+            const uint32_t lanePeak = PeakOf(up[lane], down[lane]);
+            peak = lanePeak > peak ? lanePeak : peak;
+        }
+    }
+    for (; s < count && peak < enough; ++s) {
+        const uint32_t samplePeak =
+            PeakOf(SampleValue<3>(samples + s * 3), SampleValue<3>(samples + s * 3));
+        peak = samplePeak > peak ? samplePeak : peak;
+    }
+    return peak;
+}
+
 bool HasSse41() {
     static const bool has = __builtin_cpu_supports("sse4.1");
     return has;
@@ -263,6 +296,11 @@ uint32_t SamplePeak(const uint8_t* samples, size_t count, int32_t bytesPerSample
         const uint8_t silence = bytesPerSample == 1 ? 128 : 0;
         return AllBytesAre(samples, count * static_cast<size_t>(bytesPerSample), silence) ? 0 : 1;
     }
+#if defined(__SSE2__)
+    if (bytesPerSample == 3 && HasSse41()) {
+        return Peak24Packed(samples, count, enough);
+    }
+#endif
     switch (bytesPerSample) {
     case 1:
         return PackedPeak<1>(samples, count, enough);

@@ -232,6 +232,9 @@ TEST(ListedOutputs, LevelsAtTheBoundsOfEachSampleSize) {
             for (uint32_t n = 0; n < FRAMES * uint32_t(channels); ++n) {
                 frames.insert(frames.end(), c.sample.begin(), c.sample.end());
             }
+            EXPECT_EQ(c.magnitude,
+                      SamplePeak(frames.data(), FRAMES * uint32_t(channels), c.bytes, 0xFFFFFFFFu))
+                << channels << " channels packed";
             std::vector<ChannelLevel> wide(static_cast<size_t>(channels));
             ScanChannelLevels(frames.data(), FRAMES, channels, c.bytes, wide.data());
             for (int k = 0; k < channels; ++k) {
