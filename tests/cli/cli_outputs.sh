@@ -126,6 +126,30 @@ left=$(sed -n 's/^(\(.*\))$/\1/p' dry.txt)
 [ -n "$left" ] || fail "the dry run named no silent outputs: $(cat dry.txt)"
 expect_in err.txt "$left."
 expect_remix out/Gig_06.wav 6
+# --levels takes the members a run takes: with -l 0 channel 6 has no audio yet.
+run --levels -l 0 QMR01_01.WAV
+expect_rc 0
+[ "$(level_of 6)" = "-inf" ] || fail "-l 0: channel 6 at $(level_of 6), not -inf"
+run --levels QMR01_01.WAV
+[ "$(level_of 6)" != "-inf" ] || fail "the whole chain: channel 6 still -inf"
+
+begin "a folder INPUT with pairs and silent outputs left out: the dry run predicts the run"
+make_gig
+mkdir card out
+mv gig.wav card/A.wav
+sox card/A.wav -t wavpcm card/B.wav remix 8 7 6 5 4 3 2 1
+run -n --pair 6-7 --skip-silent -o out card
+expect_rc 0
+grep '^  out/' out.txt | sed 's/^  //' | sort >dry.txt
+run --pair 6-7 --skip-silent --verify -o out card
+expect_rc 0
+[ "$(cat dry.txt)" = "$(compgen -G 'out/*' | sort)" ] ||
+    fail "the dry run listed $(cat dry.txt), the run left $(ls out)"
+expect_files 'out/*' out/A_01.wav out/A_03.wav out/A_04.wav out/A_06.wav out/B_02.wav \
+    out/B_03.wav out/B_05.wav out/B_06.wav out/B_08.wav
+expect_in err.txt "A.wav: Conversion done. 3 silent outputs left out: A_02.wav, A_05.wav, A_08.wav."
+mv card/A.wav gig.wav
+expect_remix out/A_06.wav 6,7
 
 #--- --channels
 
