@@ -140,7 +140,8 @@ mv gig.wav card/A.wav
 sox card/A.wav -t wavpcm card/B.wav remix 8 7 6 5 4 3 2 1
 run -n --pair 6-7 --skip-silent -o out card
 expect_rc 0
-grep '^  out/' out.txt | sed 's/^  //' | sort >dry.txt
+# The Windows build joins a folder INPUT's files with a backslash.
+grep '^  out[/\\]' out.txt | sed 's/^  //; s|\\|/|g' | sort >dry.txt
 run --pair 6-7 --skip-silent --verify -o out card
 expect_rc 0
 [ "$(cat dry.txt)" = "$(compgen -G 'out/*' | sort)" ] ||
