@@ -1,6 +1,11 @@
 #include "CliOptions.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+
+#include "ChannelList.h"
 
 #include "TaskTable.h"
 
@@ -28,6 +33,17 @@ const char kUsage[] =
     "      --no-space-check  do not refuse a task whose outputs need more than the free space\n"
     "                      of the output folder's disk (checked before its first file)\n"
     "  -r, --recursive     a folder INPUT includes the recordings of its sub-folders\n"
+    "      --levels        read each recording once and print every channel's peak (dBFS),\n"
+    "                      its samples at full scale and a level bar; convert nothing\n"
+    "      --channels LIST only these channel positions, in this order (e.g. 1-8,11,13-16):\n"
+    "                      one file each (mono), one file of them (multi), or pairs (stereo)\n"
+    "      --pair A-B[,C-D...]  with mono files: each pair of neighbouring channels becomes\n"
+    "                      one 2-channel file, named after its first channel\n"
+    "      --skip-silent[=DBFS]  leave out the outputs whose channels are all digital silence\n"
+    "                      (or all peak below DBFS, e.g. --skip-silent=-70), judged over the\n"
+    "                      whole recording\n"
+    "      --names FILE    track names, one per line in channel order (UTF-8; an empty line\n"
+    "                      keeps that channel's name), for the file names and the iXML\n"
     "  -h, --help          this text\n"
     "      --version       the program version\n"
     "\n"
@@ -46,12 +62,58 @@ struct LongOption {
     bool takesValue;
 };
 const LongOption kOptions[] = {
-    {"format", 'f', true},    {"output", 'o', true},           {"last", 'l', true},
-    {"info", 'i', false},     {"dry-run", 'n', false},         {"quiet", 'q', false},
-    {"help", 'h', false},     {"version", '\0', false},  // no short form
-    {"verify", '\0', false},  {"no-space-check", '\0', false}, {"recursive", 'r', false},
+    {"format", 'f', true},   {"output", 'o', true},           {"last", 'l', true},
+    {"info", 'i', false},    {"dry-run", 'n', false},         {"quiet", 'q', false},
+    {"help", 'h', false},    {"version", '\0', false},  // no short form
+    {"verify", '\0', false}, {"no-space-check", '\0', false}, {"recursive", 'r', false},
+    {"levels", '\0', false}, {"channels", '\0', true},        {"pair", '\0', true},
+    {"names", '\0', true},   {"skip-silent", '\0', false},
     {"no-bext", '\0', false},
 };
+
+// "--skip-silent" alone or "--skip-silent=DBFS", never with a separate value.
+bool HasOptionalValue(const LongOption& option) {
+    return std::strcmp(option.name, "skip-silent") == 0;
+}
+
+// A level in dBFS: a decimal number, at most 0 ("-70", "-80.5").
+bool ParseDbfs(const std::string& value, double& level) {
+    if (value.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    level = std::strtod(value.c_str(), &end);
+    return end == value.c_str() + value.size() && std::isfinite(level) && level <= 0.0 &&
+           value.find_first_of("xXnN") == std::string::npos;  // no hex, inf or nan spellings
+}
+
+// The options with no short form that take a value, or may.
+bool ApplyLongValue(const LongOption& option, const std::string& value, bool hasValue,
+                    CliOptions& options, std::string& error) {
+    const std::string name = option.name;
+    if (name == "channels") {
+        options.channelsGiven = true;
+        return ParseChannelList(value, options.channels, error);
+    }
+    if (name == "pair") {
+        return ParsePairList(value, options.pairs, error);
+    }
+    if (name == "names") {
+        if (value.empty()) {
+            error = "--names needs a file";
+            return false;
+        }
+        options.namesFile = value;
+        return true;
+    }
+    options.skipSilent = true;
+    options.silenceLevelGiven = hasValue;
+    if (hasValue && !ParseDbfs(value, options.silenceLevel)) {
+        error = "--skip-silent takes a level in dBFS of at most 0 (e.g. -70), not '" + value + "'";
+        return false;
+    }
+    return true;
+}
 
 bool ParseLayout(const std::string& value, int32_t& layout) {
     if (value == "mono") {
@@ -86,7 +148,10 @@ bool ParseMember(const std::string& value, int& member) {
 }
 
 bool Apply(const LongOption& option, const std::string& value, CliOptions& options,
-           std::string& error) {
+           std::string& error, bool hasValue = true) {
+    if (option.shortName == '\0' && (option.takesValue || HasOptionalValue(option))) {
+        return ApplyLongValue(option, value, hasValue, options, error);
+    }
     switch (option.shortName) {
     case 'f':
         if (!ParseLayout(value, options.layout)) {
@@ -129,6 +194,8 @@ bool Apply(const LongOption& option, const std::string& value, CliOptions& optio
             options.spaceCheck = false;
         } else if (std::strcmp(option.name, "no-bext") == 0) {
             options.bext = false;
+        } else if (std::strcmp(option.name, "levels") == 0) {
+            options.levels = true;
         } else {
             options.version = true;
         }
@@ -189,6 +256,14 @@ bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options,
                 return false;
             }
             std::string value;
+            if (HasOptionalValue(*option)) {
+                const bool hasValue = equals != std::string::npos;
+                if (!Apply(*option, hasValue ? arg.substr(equals + 1) : "", options, error,
+                           hasValue)) {
+                    return false;
+                }
+                continue;
+            }
             if (option->takesValue) {
                 if (equals != std::string::npos) {
                     value = arg.substr(equals + 1);
@@ -236,6 +311,34 @@ bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options,
     if (options.info && options.dryRun) {
         error = "--info and --dry-run exclude each other";
         return false;
+    }
+    if (options.levels && (options.info || options.dryRun)) {
+        error = std::string("--levels and ") + (options.info ? "--info" : "--dry-run") +
+                " exclude each other";
+        return false;
+    }
+    if (!options.pairs.empty() && options.layout != LAYOUT_MONO) {
+        error = "--pair works with mono files (--format mono)";
+        return false;
+    }
+    if (options.channelsGiven && options.layout == LAYOUT_STEREO &&
+        options.channels.size() % 2 != 0) {
+        error = "--channels gives " + std::to_string(options.channels.size()) +
+                " channels: stereo files take them two by two, an even count";
+        return false;
+    }
+    for (int32_t first : options.pairs) {
+        if (options.channelsGiven) {
+            for (int32_t channel : {first, first + 1}) {
+                if (std::find(options.channels.begin(), options.channels.end(), channel) ==
+                    options.channels.end()) {
+                    error = "--pair " + std::to_string(first + 1) + "-" +
+                            std::to_string(first + 2) + ": channel " + std::to_string(channel + 1) +
+                            " is not in --channels";
+                    return false;
+                }
+            }
+        }
     }
     if (options.inputs.empty()) {
         error = "no INPUT given";

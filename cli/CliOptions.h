@@ -20,6 +20,14 @@ struct CliOptions {
     bool bext = true;                // off with --no-bext: the outputs get no copy of the bext
     bool help = false;
     bool version = false;
+    bool levels = false;         // --levels: print each channel's levels, convert nothing
+    bool channelsGiven = false;  // --channels: only these channels (0-based), in this order
+    std::vector<int32_t> channels;
+    std::vector<int32_t> pairs;      // --pair: the first channel (0-based) of each mono pair
+    bool skipSilent = false;         // --skip-silent: outputs whose channels are all silent...
+    bool silenceLevelGiven = false;  // ...below this level (dBFS); otherwise digital silence
+    double silenceLevel = 0.0;
+    std::string namesFile;  // --names: a track name per line
     std::vector<std::string> inputs;
 };
 

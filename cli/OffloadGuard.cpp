@@ -2,14 +2,21 @@
 
 #include "FileAccess.h"
 #include "FolderInputs.h"
+#include "OutputPlan.h"
 #include "OutputVerify.h"
 #include "SpaceCheck.h"
 #include "TaskTable.h"
 
 // The space check comes first: a refused task leaves not even its folder behind.
 std::string OffloadGuard::BeforeTask(TaskTable& table, int index) {
+    OutputList* list = nullptr;
+    if (m_lists != nullptr && static_cast<size_t>(index) < m_lists->size() &&
+        !(*m_lists)[static_cast<size_t>(index)].outputs.empty()) {
+        list = &(*m_lists)[static_cast<size_t>(index)];
+    }
+    table.job.outputList = list;
     if (m_spaceCheck) {
-        std::string refusal = CheckTaskSpace(table, index);
+        std::string refusal = CheckTaskSpace(table, index, nullptr, list);
         if (!refusal.empty()) {
             return refusal;
         }
@@ -28,7 +35,29 @@ std::string OffloadGuard::BeforeTask(TaskTable& table, int index) {
     return "";
 }
 
+// Silent outputs go first: they are not read back. A silent output that cannot be deleted stays
+// and is said to stay.
 bool OffloadGuard::AfterTask(const TaskTable& table, int index, std::string& doneText) {
+    OutputList* list = table.job.outputList;
+    if (list != nullptr && list->peakEnough > 0) {
+        std::vector<std::string> leftOut;
+        list->leftOut.assign(list->outputs.size(), false);
+        for (size_t k = 0; k < list->outputs.size(); ++k) {
+            std::string path;
+            if (!IsSilentOutput(*list, k) || !BuildListedOutputPath(table, index, *list, k, path)) {
+                continue;
+            }
+            if (FileDelete(path.c_str())) {
+                list->leftOut[k] = true;
+                leftOut.push_back(path);
+            } else {
+                doneText += " The silent output " + path + " could not be deleted.";
+            }
+        }
+        if (!leftOut.empty()) {
+            doneText += " " + LeftOutText(leftOut) + ".";
+        }
+    }
     if (!m_verify) {
         return true;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BatchRun.h"
+#include "OutputList.h"
 #include "WrittenAudio.h"
 
 class OffloadGuard final : public TaskGuard {
@@ -15,6 +16,10 @@ public:
     // The folders to create for the tasks of the next batch (by task index; empty: none).
     void SetFoldersToMake(std::vector<std::string> folders) { m_folders = std::move(folders); }
 
+    // The chosen outputs of the tasks of the next batch (by task index), or none (null): the
+    // layout's. An empty list: the layout cannot split that task, which fails as without it.
+    void SetOutputLists(std::vector<OutputList>* lists) { m_lists = lists; }
+
     std::string BeforeTask(TaskTable& table, int index) override;
     bool AfterTask(const TaskTable& table, int index, std::string& doneText) override;
 
@@ -22,5 +27,6 @@ private:
     bool m_spaceCheck;
     bool m_verify;
     std::vector<std::string> m_folders;
+    std::vector<OutputList>* m_lists = nullptr;
     WrittenAudio m_written;
 };

@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #define XXH_INLINE_ALL
@@ -17,6 +18,8 @@
 
 #include "ConversionJob.h"
 #include "FileAccess.h"
+#include "IxmlChunk.h"
+#include "OutputList.h"
 #include "StopRequest.h"
 #include "TaskTable.h"
 #include "WrittenAudio.h"
@@ -139,15 +142,32 @@ std::string VerifyTaskOutputs(const TaskTable& table, int index, const WrittenAu
     }
     const TaskRecord& task = table.tasks[index];
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[READ_BLOCK_BYTES]);
-    int32_t width = GroupWidthFor(task.layout, task.channels);
-    for (int channel = 0; channel < task.channels; channel += width) {
-        if (StopRequested()) {
-            stopped = true;
-            return "";
+    // The outputs the run wrote and kept: the command line's list, or the layout's groups.
+    std::vector<std::pair<int32_t, std::string>> outputs;
+    const OutputList* list = table.job.outputList;
+    for (size_t k = 0; list != nullptr && k < list->outputs.size(); ++k) {
+        std::string path;
+        if (!BuildListedOutputPath(table, index, *list, k, path)) {
+            return "verification failed: an output path is too long";
         }
+        if (k >= list->leftOut.size() || !list->leftOut[k]) {
+            outputs.emplace_back(list->outputs[k].front(), path);
+        }
+    }
+    int32_t width = GroupWidthFor(task.layout, task.channels);
+    for (int channel = 0; list == nullptr && channel < task.channels; channel += width) {
         char path[PATH_CAPACITY];
         if (!BuildOutputPath(table, index, channel, path)) {
             return "verification failed: an output path is too long";
+        }
+        outputs.emplace_back(channel, path);
+    }
+    for (const auto& output : outputs) {
+        const int32_t channel = output.first;
+        const char* path = output.second.c_str();
+        if (StopRequested()) {
+            stopped = true;
+            return "";
         }
         std::vector<uint8_t> header;
         uint64_t hash = 0;

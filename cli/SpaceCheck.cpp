@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -13,6 +14,7 @@
 #include "BextChunk.h"
 #include "ConversionJob.h"
 #include "IxmlChunk.h"
+#include "OutputList.h"
 #include "PathQueries.h"
 #include "RecordingChain.h"
 #include "SizeText.h"
@@ -89,7 +91,8 @@ uint64_t RoundUp(uint64_t bytes, uint64_t unit) {
 
 // The iXML chunk is built for the task alone in a table of its own: the builder reads the job's
 // current task and group width, which belong to the run.
-uint64_t TaskOutputBytes(const TaskTable& table, int index, uint64_t unitBytes) {
+uint64_t TaskOutputBytes(const TaskTable& table, int index, uint64_t unitBytes,
+                         const OutputList* list) {
     if (!IsTaskIndex(index) || table.tasks[index].channels == 0 || unitBytes == 0) {
         return 0;
     }
@@ -97,6 +100,18 @@ uint64_t TaskOutputBytes(const TaskTable& table, int index, uint64_t unitBytes) 
     const int32_t width = GroupWidthFor(task.layout, task.channels);
     const uint64_t bytesPerSample = (task.bitsPerSample + 7u) / 8u;
     const uint64_t frames = ReadableDataBytes(table, index) / (bytesPerSample * task.channels);
+    if (list != nullptr) {
+        uint64_t total = 0;
+        std::vector<uint8_t> listedChunk;
+        for (size_t k = 0; k < list->outputs.size(); ++k) {
+            const uint64_t audio = frames * bytesPerSample * list->outputs[k].size();
+            BuildListedIxmlChunk(task, *list, k, listedChunk);
+            const uint64_t fileBytes =
+                OutputHeaderBytes(task.bextBytes) + audio + audio % 2 + listedChunk.size();
+            total += RoundUp(fileBytes, unitBytes);
+        }
+        return total;
+    }
     const uint64_t audioBytes = frames * bytesPerSample * static_cast<uint64_t>(width);
     std::unique_ptr<TaskTable> scratch;
     std::unique_ptr<uint8_t[]> chunk;
@@ -118,7 +133,7 @@ uint64_t TaskOutputBytes(const TaskTable& table, int index, uint64_t unitBytes) 
 }
 
 std::string CheckTaskSpace(const TaskTable& table, int index,
-                           std::map<std::string, uint64_t>* claimed) {
+                           std::map<std::string, uint64_t>* claimed, const OutputList* list) {
     if (!IsTaskIndex(index)) {
         return "";
     }
@@ -127,7 +142,7 @@ std::string CheckTaskSpace(const TaskTable& table, int index,
     if (!QueryFreeSpace(NearestExistingFolder(folder), space)) {
         return "";
     }
-    const uint64_t needed = TaskOutputBytes(table, index, space.unitBytes);
+    const uint64_t needed = TaskOutputBytes(table, index, space.unitBytes, list);
     uint64_t before = claimed != nullptr ? (*claimed)[space.device] : 0;
     uint64_t left = space.freeBytes > before ? space.freeBytes - before : 0;
     if (needed <= left) {

@@ -6,13 +6,16 @@
 #include <map>
 #include <string>
 
+struct OutputList;
 struct TaskTable;
 
 // Bytes the outputs of task `index` will take on the disk: for each output its 80 header bytes,
 // its audio (the audio bytes of the "Req. Space" line, in whole frames; from a last member whose
 // header states more than its file holds, no more than the file), the pad byte and its iXML
-// chunk, rounded up to whole allocation units of `unitBytes`.
-uint64_t TaskOutputBytes(const TaskTable& table, int index, uint64_t unitBytes);
+// chunk, rounded up to whole allocation units of `unitBytes`. With `list`: the outputs it lists,
+// every one of them (a silent output is left out only after the run wrote it).
+uint64_t TaskOutputBytes(const TaskTable& table, int index, uint64_t unitBytes,
+                         const OutputList* list = nullptr);
 
 // Checks task `index` against the free space of its output folder. `claimed` holds, per file
 // system, the bytes that tasks before it will have written by then (the dry run, which writes
@@ -20,4 +23,5 @@ uint64_t TaskOutputBytes(const TaskTable& table, int index, uint64_t unitBytes);
 // Empty when the task fits or the free space cannot be told (the run then fails as it would);
 // otherwise the refusal line: "not enough space on /data/out: needs 8.00 GB, 5.12 GB free".
 std::string CheckTaskSpace(const TaskTable& table, int index,
-                           std::map<std::string, uint64_t>* claimed = nullptr);
+                           std::map<std::string, uint64_t>* claimed = nullptr,
+                           const OutputList* list = nullptr);

@@ -7,6 +7,9 @@
 #include "CliOutput.h"
 #include "ConversionJob.h"
 #include "FileAccess.h"
+#include "OutputHeader.h"
+#include "OutputList.h"
+#include "OutputPlan.h"
 #include "PathQueries.h"
 #include "RecordingChain.h"
 #include "SpaceCheck.h"
@@ -113,9 +116,37 @@ void CheckPlannedOutputs(std::vector<PlannedOutput>& outputs, bool folderMade) {
     }
 }
 
+// The list the options chose for task `index`; null where the layout decides (an empty list: the
+// layout's own mismatch).
+const OutputList* ChosenOutputs(const std::vector<OutputList>* lists, int index) {
+    if (lists == nullptr || static_cast<size_t>(index) >= lists->size() ||
+        (*lists)[static_cast<size_t>(index)].outputs.empty()) {
+        return nullptr;
+    }
+    return &(*lists)[static_cast<size_t>(index)];
+}
+
+// "3 files, 0.42 GB total", headers and iXML chunks included; "(RF64)" when one of them is.
+std::string ListedSpaceText(const TaskTable& table, int index, const OutputList& list) {
+    const TaskRecord& task = table.tasks[index];
+    const uint64_t bytesPerSample = (task.bitsPerSample + 7u) / 8u;
+    const uint64_t frameBytes = bytesPerSample * task.channels;
+    bool rf64 = false;
+    for (const std::vector<int32_t>& output : list.outputs) {
+        const uint64_t frames = frameBytes == 0 ? 0 : task.totalDataBytes / frameBytes;
+        rf64 = rf64 || IsRf64Output(frames * bytesPerSample * output.size());
+    }
+    char text[TASK_TEXT_CAPACITY];
+    std::snprintf(text, sizeof text, "%zu file%s%s, %2.2f GB total", list.outputs.size(),
+                  list.outputs.size() == 1 ? "" : "s", rf64 ? " (RF64)" : "",
+                  static_cast<double>(TaskOutputBytes(table, index, 1, &list)) / 1073741824.0);
+    return text;
+}
+
 }  // namespace
 
-void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out) {
+void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out,
+                   const std::vector<OutputList>* outputLists) {
     for (int i = 0; i < count; ++i) {
         const TaskRecord& task = table.tasks[i];
         if (i > 0) {
@@ -138,7 +169,10 @@ void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out) {
         char text[TASK_TEXT_CAPACITY];
         for (int kind = INFO_AUDIO_DATA; kind <= INFO_IXML; ++kind) {
             FormatTaskInfo(kind, table, i, text);
-            if (kind == INFO_IXML) {
+            const OutputList* list = ChosenOutputs(outputLists, i);
+            if (kind == INFO_REQ_SPACE && list != nullptr) {
+                PrintLabelled(out, kInfoLabels[kind], ListedSpaceText(table, i, *list));
+            } else if (kind == INFO_IXML) {
                 PrintIxml(out, text);
             } else {
                 PrintLabelled(out, kInfoLabels[kind], text);
@@ -162,9 +196,25 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
             status = 1;
             continue;
         }
+        const OutputList* list = ChosenOutputs(plan.outputLists, i);
         std::vector<PlannedOutput> outputs;
+        std::vector<std::string> leftOut;
+        bool tooLong = false;
+        for (size_t k = 0; list != nullptr && k < list->outputs.size(); ++k) {
+            std::string path;
+            if (!BuildListedOutputPath(table, i, *list, k, path)) {
+                tooLong = true;
+                break;
+            }
+            outputs.push_back({path, {}});
+        }
+        if (tooLong) {
+            PrintError(err, std::string(task.inputPath) + ": an output path would be too long");
+            status = 1;
+            continue;
+        }
         int32_t width = GroupWidthFor(task.layout, task.channels);
-        for (int channel = 0; channel < task.channels; channel += width) {
+        for (int channel = 0; list == nullptr && channel < task.channels; channel += width) {
             char path[PATH_CAPACITY];
             if (!BuildOutputPath(table, i, channel, path)) {
                 PrintError(err, std::string(task.inputPath) + ": an output path would be too long");
@@ -181,8 +231,14 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
             plan.foldersMade != nullptr && !(*plan.foldersMade)[static_cast<size_t>(i)].empty();
         CheckPlannedOutputs(outputs, folderMade);
         bool wouldFail = false;
-        for (const PlannedOutput& output : outputs) {
-            PrintLine(out, (plan.showTasks ? "  " : "") + output.path);
+        for (size_t k = 0; k < outputs.size(); ++k) {
+            const PlannedOutput& output = outputs[k];
+            // A silent output is written and then deleted: its problems are the run's all the same.
+            if (list != nullptr && k < list->leftOut.size() && list->leftOut[k]) {
+                leftOut.push_back(output.path);
+            } else {
+                PrintLine(out, (plan.showTasks ? "  " : "") + output.path);
+            }
             for (const std::string& problem : output.problems) {
                 PrintError(err, output.path + ": " + problem + "; the conversion of " +
                                     task.inputPath + " would fail");
@@ -190,12 +246,15 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
                 wouldFail = true;
             }
         }
+        if (!leftOut.empty()) {
+            PrintLine(out, (plan.showTasks ? "  (" : "(") + LeftOutText(leftOut) + ")");
+        }
         // The run checks the space before the task's first file, like the problems above. A task
         // that would fail leaves nothing behind: it takes no space from the tasks after it.
         if (plan.claimedSpace != nullptr) {
             std::map<std::string, uint64_t> unclaimed = *plan.claimedSpace;
             std::string refusal =
-                CheckTaskSpace(table, i, wouldFail ? &unclaimed : plan.claimedSpace);
+                CheckTaskSpace(table, i, wouldFail ? &unclaimed : plan.claimedSpace, list);
             if (!refusal.empty()) {
                 PrintError(err, std::string(task.inputPath) + ": " + refusal);
                 status = 1;

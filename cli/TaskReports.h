@@ -8,11 +8,15 @@
 #include <string>
 #include <vector>
 
+struct OutputList;
 struct TaskTable;
 
 // Members (and the note of a chain that stopped at a refused file), output base and the five info
 // lines of each of the first `count` tasks.
-void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out);
+// `outputLists` (by task index, when options chose the outputs): the "Req. Space" line counts the
+// listed outputs.
+void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out,
+                   const std::vector<OutputList>* outputLists = nullptr);
 
 // What the dry run knows of the run beyond the table.
 struct DryRunPlan {
@@ -25,6 +29,9 @@ struct DryRunPlan {
     // The free-space check, with the space that earlier tasks (also those of earlier rounds) will
     // have taken per file system; null: no space check (--no-space-check).
     std::map<std::string, uint64_t>* claimedSpace = nullptr;
+    // By task index: the outputs the options chose (an empty list: the layout cannot split the
+    // task); those marked left out (silent) are named on a line of their own. Null: the layout's.
+    const std::vector<OutputList>* outputLists = nullptr;
 };
 
 // Prints on `out` every output path the conversion would create, one per line, built by the same

@@ -13,7 +13,10 @@
 #include "CliOutput.h"
 #include "Console.h"
 #include "FolderInputs.h"
+#include "LevelsReport.h"
+#include "NamesFile.h"
 #include "OffloadGuard.h"
+#include "OutputPlan.h"
 #include "PathQueries.h"
 #include "ProgressDisplay.h"
 #include "StopRequest.h"
@@ -77,6 +80,7 @@ struct Round {
     CliOptions options;                      // the run's options with this round's inputs
     std::vector<std::string> outputFolders;  // per task: where a folder's recording goes
     std::vector<std::string> foldersMade;    // per task: the mirrored sub-folder to create
+    std::vector<OutputList> outputLists;     // per task, when options choose the outputs
     std::unique_ptr<TaskTable> table;
 };
 
@@ -96,15 +100,107 @@ std::vector<Round> SplitIntoRounds(const std::vector<PlannedTask>& plan) {
     return rounds;
 }
 
-bool SetUpRound(Round& round, const CliOptions& options) {
+bool SetUpRound(Round& round, const CliOptions& options, const std::vector<std::string>& names) {
     std::vector<std::string> inputs = std::move(round.options.inputs);
     round.options = options;
     round.options.inputs = std::move(inputs);
     round.table = std::make_unique<TaskTable>();  // about 200 KiB: not on the stack
     round.table->options = EngineOptionsFor(options);
-    return LoadInputs(*round.table, round.options, stderr) &&
-           ApplyTaskSettings(*round.table, round.options, stderr, &round.outputFolders) &&
-           (options.info || CheckOutputs(*round.table, round.count, stderr));
+    TaskTable& table = *round.table;
+    if (!LoadInputs(table, round.options, stderr) ||
+        !ApplyTaskSettings(table, round.options, stderr, &round.outputFolders)) {
+        return false;
+    }
+    if (options.levels) {
+        for (int i = 0; i < round.count; ++i) {
+            table.tasks[i].layout = LAYOUT_MONO;  // read whole, whatever the layout
+        }
+        return CheckOutputChoice(table, round.count, options, names, stderr);
+    }
+    if (ChoosesOutputs(options)) {
+        if (!CheckOutputChoice(table, round.count, options, names, stderr)) {
+            return false;
+        }
+        for (int i = 0; i < round.count; ++i) {
+            // The listed channels are paired in their own order: the channel count of the
+            // recording can be odd.
+            if (options.channelsGiven && table.tasks[i].layout == LAYOUT_STEREO) {
+                table.tasks[i].layout = LAYOUT_MONO;
+            }
+            round.outputLists.push_back(PlanTaskOutputs(table, i, options, names));
+        }
+    }
+    return options.info || CheckOutputs(table, round.count, stderr);
+}
+
+DisplayMode ChooseDisplay(bool quiet) {
+    if (quiet) {
+        return DisplayMode::QUIET;
+    }
+    return IsErrorTerminal() ? DisplayMode::LIVE : DisplayMode::LINES;
+}
+
+// --levels: every round read and its table printed; nothing is written.
+int PrintAllLevels(std::vector<Round>& rounds, const CliOptions& options,
+                   const std::vector<std::string>& names, int taskCount) {
+    InstallStopHandlers();
+    ProgressDisplay display(ChooseDisplay(options.quiet), stderr, TerminalColumns());
+    int status = 0;
+    bool first = true;
+    for (Round& round : rounds) {
+        display.SetRound(round.first, taskCount);
+        std::vector<std::vector<ChannelLevel>> levels;
+        const int result = MeasureLevels(*round.table, round.count, display, levels);
+        if (result > EXIT_FAILED_TASK) {
+            return result;  // stopped
+        }
+        status = result > status ? result : status;
+        for (int i = 0; i < round.count; ++i) {
+            if (!round.table->tasks[i].done) {
+                continue;  // its failure is on the display
+            }
+            if (!first) {
+                PrintLine(stdout, "");
+            }
+            first = false;
+            PrintLevels(*round.table, i, levels[static_cast<size_t>(i)], names, stdout);
+        }
+    }
+    display.RunEnded();
+    return status;
+}
+
+// The dry run of --skip-silent: each round's recordings read first, in a table of their own, so
+// the silent outputs it lists as left out are those the run leaves out.
+int PredictSilentOutputs(std::vector<Round>& rounds, const CliOptions& options, int taskCount) {
+    std::fputs("tolvane-cli: reading the levels of every recording to find its silent outputs\n",
+               stderr);
+    InstallStopHandlers();
+    ProgressDisplay display(ChooseDisplay(options.quiet), stderr, TerminalColumns());
+    int status = 0;
+    for (Round& round : rounds) {
+        auto scratch = std::make_unique<TaskTable>();
+        scratch->options = round.table->options;
+        for (int i = 0; i < round.count; ++i) {
+            scratch->tasks[i] = round.table->tasks[i];
+            scratch->tasks[i].layout = LAYOUT_MONO;
+        }
+        display.SetRound(round.first, taskCount);
+        std::vector<std::vector<ChannelLevel>> levels;
+        const int result = MeasureLevels(*scratch, round.count, display, levels);
+        if (result > EXIT_FAILED_TASK) {
+            return result;  // stopped
+        }
+        status = result > status ? result : status;
+        for (int i = 0; i < round.count && static_cast<size_t>(i) < round.outputLists.size(); ++i) {
+            OutputList& list = round.outputLists[static_cast<size_t>(i)];
+            list.leftOut.assign(list.outputs.size(), false);
+            for (size_t k = 0; scratch->tasks[i].done && k < list.outputs.size(); ++k) {
+                list.leftOut[k] = IsSilentByLevels(list, k, levels[static_cast<size_t>(i)]);
+            }
+        }
+    }
+    return status;
 }
 
 // The engine finds a base shared by two tasks of one table; tasks of different rounds are in
@@ -130,13 +226,6 @@ bool CheckBasesAcrossRounds(const std::vector<Round>& rounds, std::FILE* err) {
     return ok;
 }
 
-DisplayMode ChooseDisplay(bool quiet) {
-    if (quiet) {
-        return DisplayMode::QUIET;
-    }
-    return IsErrorTerminal() ? DisplayMode::LIVE : DisplayMode::LINES;
-}
-
 int Run(int argc, char** argv) {
     CliOptions options;
     std::string error;
@@ -154,6 +243,11 @@ int Run(int argc, char** argv) {
         return 0;
     }
 
+    std::vector<std::string> names;
+    if (!options.namesFile.empty() && !ReadNamesFile(options.namesFile, names, error)) {
+        PrintError(stderr, error);
+        return EXIT_USAGE;
+    }
     std::vector<PlannedTask> plan;
     if (!PlanTasks(options, plan, stderr)) {
         return EXIT_USAGE;
@@ -165,19 +259,23 @@ int Run(int argc, char** argv) {
     // before the first one runs, so a refused input or a shared output still converts nothing.
     std::vector<Round> rounds = SplitIntoRounds(plan);
     for (Round& round : rounds) {
-        if (!SetUpRound(round, options)) {
+        if (!SetUpRound(round, options, names)) {
             return EXIT_USAGE;
         }
     }
     if (!options.info && !CheckBasesAcrossRounds(rounds, stderr)) {
         return EXIT_USAGE;
     }
+    if (options.levels) {
+        return PrintAllLevels(rounds, options, names, static_cast<int>(plan.size()));
+    }
     if (options.info) {
         for (size_t r = 0; r < rounds.size(); ++r) {
             if (r > 0) {
                 PrintLine(stdout, "");
             }
-            PrintTaskInfo(*rounds[r].table, rounds[r].count, stdout);
+            PrintTaskInfo(*rounds[r].table, rounds[r].count, stdout,
+                          rounds[r].outputLists.empty() ? nullptr : &rounds[r].outputLists);
         }
         return 0;
     }
@@ -188,8 +286,15 @@ int Run(int argc, char** argv) {
         std::map<std::string, uint64_t> claimed;  // space the earlier tasks will have taken
         dryRun.claimedSpace = options.spaceCheck ? &claimed : nullptr;
         int status = 0;
+        if (options.skipSilent) {
+            status = PredictSilentOutputs(rounds, options, static_cast<int>(plan.size()));
+            if (status > EXIT_FAILED_TASK) {
+                return status;  // stopped
+            }
+        }
         for (const Round& round : rounds) {
             dryRun.foldersMade = &round.foldersMade;
+            dryRun.outputLists = round.outputLists.empty() ? nullptr : &round.outputLists;
             if (ListOutputFiles(*round.table, round.count, stdout, stderr, dryRun) != 0) {
                 status = EXIT_FAILED_TASK;
             }
@@ -204,6 +309,7 @@ int Run(int argc, char** argv) {
     for (Round& round : rounds) {
         display.SetRound(round.first, static_cast<int>(plan.size()));
         guard.SetFoldersToMake(round.foldersMade);
+        guard.SetOutputLists(round.outputLists.empty() ? nullptr : &round.outputLists);
         int result = RunBatch(*round.table, round.count, display, &guard);
         round.table.reset();  // its 30 tasks are over: free the table before the next round
         if (result > EXIT_FAILED_TASK) {

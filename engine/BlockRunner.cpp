@@ -1,6 +1,8 @@
 #include "BlockRunner.h"
 
 #include <atomic>
+#include <memory>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -9,6 +11,9 @@
 #include "ConversionJob.h"
 #include "Deinterleave.h"
 #include "InputScan.h"
+#include "LevelScan.h"
+#include "ListedSplit.h"
+#include "OutputList.h"
 #include "RecordingChain.h"
 #include "TaskTable.h"
 
@@ -36,9 +41,11 @@ struct MemberRanges {
 // Everything the two workers share. The atomics are the only fields written while they run.
 struct BlockPlan {
     SplitShape shape;
+    const OutputList* list = nullptr;  // the outputs; the specialised copies when `layoutSplit`
+    bool layoutSplit = true;
     uint32_t frameBytes = 0;
-    uint32_t groupBytes = 0;
     int32_t outputs = 0;
+    uint32_t groupBytes[JOB_MAX_OUTPUTS];  // bytes of each output's frame
     uint64_t blockFrames = 0;
     uint64_t totalFrames = 0;
     uint64_t blocks = 0;
@@ -76,6 +83,12 @@ struct WorkerBuffers {
     uint8_t* output = nullptr;  // the outputs' slices one after the other; unused for one output
 };
 
+// What one worker measured, added up when both have ended: no locks while they run.
+struct WorkerLevels {
+    uint32_t outputPeak[JOB_MAX_OUTPUTS] = {};
+    ChannelLevel channel[JOB_MAX_OUTPUTS];
+};
+
 // Reads `bytes` of the data stream from `position` into `into`, member after member: a block
 // crosses a member's end where the recorder cut the stream, even in the middle of a frame. A
 // failure is recorded in the plan with the member concerned.
@@ -106,7 +119,8 @@ bool ReadStream(BlockPlan& plan, uint64_t position, uint64_t bytes, uint8_t* int
 }
 
 // Splits and writes one block; false after a failure (recorded in the plan).
-bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, uint64_t block) {
+bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, WorkerLevels& levels,
+               uint64_t block) {
     const uint64_t firstFrame = block * plan.blockFrames;
     const uint64_t left = plan.totalFrames - firstFrame;
     const uint32_t frames = static_cast<uint32_t>(left < plan.blockFrames ? left : plan.blockFrames);
@@ -114,19 +128,37 @@ bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, uint64_t block) {
     if (!ReadStream(plan, firstFrame * plan.frameBytes, inputBytes, buffers.input)) {
         return false;
     }
-    const uint32_t sliceBytes = frames * plan.groupBytes;
-    const uint64_t sliceCapacity = plan.blockFrames * plan.groupBytes;
+    if (plan.list != nullptr && plan.list->channelLevels != nullptr) {
+        ScanChannelLevels(buffers.input, frames, plan.shape.channels, plan.shape.bytesPerSample,
+                          levels.channel);
+    }
     uint8_t* slices[JOB_MAX_OUTPUTS];
-    if (plan.outputs == 1) {
+    if (plan.outputs == 1 && plan.layoutSplit) {
         slices[0] = buffers.input;  // one multichannel output: the frames as they are
     } else {
+        uint8_t* next = buffers.output;
         for (int32_t k = 0; k < plan.outputs; ++k) {
-            slices[k] = buffers.output + k * sliceCapacity;
+            slices[k] = next;
+            next += plan.blockFrames * plan.groupBytes[k];
         }
-        SplitWholeFrames(plan.shape, buffers.input, slices, frames);
+        if (plan.layoutSplit) {
+            SplitWholeFrames(plan.shape, buffers.input, slices, frames);
+        } else {
+            SplitListedFrames(*plan.list, plan.shape.channels, plan.shape.bytesPerSample,
+                              buffers.input, slices, frames);
+        }
     }
-    const uint64_t at = plan.headerBytes + firstFrame * plan.groupBytes;
+    const uint32_t enough = plan.list != nullptr ? plan.list->peakEnough : 0;
     for (int32_t k = 0; k < plan.outputs; ++k) {
+        const uint32_t sliceBytes = frames * plan.groupBytes[k];
+        const uint64_t at = plan.headerBytes + firstFrame * plan.groupBytes[k];
+        // An output whose peak has reached the level asked about needs no more looks.
+        if (levels.outputPeak[k] < enough) {
+            const uint32_t peak =
+                SamplePeak(slices[k], sliceBytes / static_cast<uint32_t>(plan.shape.bytesPerSample),
+                           plan.shape.bytesPerSample, enough);
+            levels.outputPeak[k] = peak > levels.outputPeak[k] ? peak : levels.outputPeak[k];
+        }
         if (FileWriteAt(plan.outputFile[k], slices[k], sliceBytes, at) != sliceBytes) {
             plan.Fail(ERR_OUTPUT_WRITE, plan.outputPath[k]);
             return false;
@@ -141,7 +173,8 @@ bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, uint64_t block) {
 
 // Takes blocks until none is left, a failure or a stop. `poll` (the calling thread's worker only)
 // runs before each block.
-void Work(BlockPlan& plan, WorkerBuffers buffers, const std::function<void()>& poll) {
+void Work(BlockPlan& plan, WorkerBuffers buffers, WorkerLevels& levels,
+          const std::function<void()>& poll) {
     for (;;) {
         if (poll) {
             poll();
@@ -150,7 +183,7 @@ void Work(BlockPlan& plan, WorkerBuffers buffers, const std::function<void()>& p
             return;
         }
         const uint64_t block = plan.nextBlock.fetch_add(1);
-        if (block >= plan.blocks || !CopyBlock(plan, buffers, block)) {
+        if (block >= plan.blocks || !CopyBlock(plan, buffers, levels, block)) {
             return;
         }
     }
@@ -229,12 +262,41 @@ int32_t MemberAt(const MemberRanges& ranges, uint64_t position) {
     return member;
 }
 
+// The two workers' measures into the list the command line reads.
+void AddUpLevels(OutputList& list, const WorkerLevels* workers, int32_t outputs, int32_t channels) {
+    if (list.peakEnough > 0) {
+        list.outputPeak.assign(static_cast<size_t>(outputs), 0);
+        for (int32_t k = 0; k < outputs; ++k) {
+            for (int w = 0; w < 2; ++w) {
+                const uint32_t peak = workers[w].outputPeak[k];
+                uint32_t& sum = list.outputPeak[static_cast<size_t>(k)];
+                sum = peak > sum ? peak : sum;
+            }
+        }
+    }
+    if (list.channelLevels != nullptr) {
+        list.channelLevels->resize(static_cast<size_t>(channels));
+        for (int32_t c = 0; c < channels; ++c) {
+            ChannelLevel& sum = (*list.channelLevels)[static_cast<size_t>(c)];
+            for (int w = 0; w < 2; ++w) {
+                sum.peak =
+                    workers[w].channel[c].peak > sum.peak ? workers[w].channel[c].peak : sum.peak;
+                sum.clipped += workers[w].channel[c].clipped;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
                          uint32_t blockBytes) {
     ConversionJob& job = table.job;
     if (!IsTaskIndex(job.current) || !FreshlyOpened(job)) {
+        if (job.state == JOB_COPY && job.outputList != nullptr) {
+            FailTask(table, ERR_OUTPUT_WRITE);  // the engine's steps know no list of outputs
+            return JOB_NEXT;
+        }
         return RunConversionStep(table);
     }
     const TaskRecord& task = table.tasks[job.current];
@@ -248,8 +310,15 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
     BlockPlan plan;
     plan.shape = {job.channels, job.bytesPerSample, job.groupWidth};
     plan.frameBytes = static_cast<uint32_t>(job.channels * job.bytesPerSample);
-    plan.groupBytes = static_cast<uint32_t>(job.groupWidth * job.bytesPerSample);
-    plan.outputs = job.channels / job.groupWidth;
+    // Today's layouts are lists too; the specialised copies do those of them they can.
+    const OutputList layoutList = LayoutOutputList(job.channels, job.groupWidth);
+    plan.list = job.outputList != nullptr ? job.outputList : &layoutList;
+    int32_t groupWidth = 0;
+    plan.layoutSplit = IsLayoutSplit(*plan.list, job.channels, &groupWidth);
+    if (plan.layoutSplit) {
+        plan.shape.groupWidth = groupWidth;
+    }
+    plan.outputs = static_cast<int32_t>(plan.list->outputs.size());
     const uint32_t block = blockBytes < INPUT_BLOCK_BYTES ? blockBytes : INPUT_BLOCK_BYTES;
     plan.blockFrames = block < plan.frameBytes ? 1 : block / plan.frameBytes;
     const MemberRange& last = ranges.members.back();
@@ -260,9 +329,11 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
     plan.observer = job.writeObserver;
     plan.headerBytes = job.headerBytes;
     for (int32_t k = 0; k < plan.outputs; ++k) {
-        plan.outputFile[k] = job.outputFile[k * job.groupWidth];
-        plan.outputPath[k] = job.outputPath[k * job.groupWidth];
-        plan.outputIndex[k] = k * job.groupWidth;
+        const std::vector<int32_t>& tracks = plan.list->outputs[static_cast<size_t>(k)];
+        plan.outputFile[k] = job.outputFile[tracks.front()];
+        plan.outputPath[k] = job.outputPath[tracks.front()];
+        plan.outputIndex[k] = tracks.front();
+        plan.groupBytes[k] = static_cast<uint32_t>(tracks.size()) * job.bytesPerSample;
     }
 
     // The workers' blocks come from the task's region, whose pages the open step has touched
@@ -276,7 +347,8 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
     WorkerBuffers buffers[2];
     for (WorkerBuffers& worker : buffers) {
         worker.input = job.buffers.Take(pieceBytes);
-        worker.output = plan.outputs == 1 ? worker.input : job.buffers.Take(pieceBytes);
+        worker.output =
+            plan.outputs == 1 && plan.layoutSplit ? worker.input : job.buffers.Take(pieceBytes);
         if (worker.input == nullptr || worker.output == nullptr) {
             FailTask(table, ERR_NO_MEMORY);
             return JOB_NEXT;
@@ -305,15 +377,24 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
             plan.stop.store(true);
         }
     };
+    std::unique_ptr<WorkerLevels[]> levels(new (std::nothrow) WorkerLevels[2]);
+    if (!levels) {
+        FailTask(table, ERR_NO_MEMORY);
+        return JOB_NEXT;
+    }
     std::thread helper;
     try {
-        helper = std::thread(Work, std::ref(plan), buffers[1], std::function<void()>());
+        helper = std::thread(Work, std::ref(plan), buffers[1], std::ref(levels[1]),
+                             std::function<void()>());
     } catch (const std::system_error&) {
         // No second thread: the calling thread takes every block.
     }
-    Work(plan, buffers[0], pollOnCaller);
+    Work(plan, buffers[0], levels[0], pollOnCaller);
     if (helper.joinable()) {
         helper.join();
+    }
+    if (job.outputList != nullptr) {
+        AddUpLevels(*job.outputList, levels.get(), plan.outputs, job.channels);
     }
     job.bytesDone = plan.bytesDone.load();
     if (stopped) {
@@ -330,8 +411,8 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
     }
 
     // The finishing step appends the pad byte and the iXML chunk where the data ends.
-    const uint64_t dataEnd = plan.headerBytes + plan.totalFrames * plan.groupBytes;
     for (int32_t k = 0; k < plan.outputs; ++k) {
+        const uint64_t dataEnd = plan.headerBytes + plan.totalFrames * plan.groupBytes[k];
         if (!FileSeek(plan.outputFile[k], dataEnd)) {
             NoteFailedFile(job, plan.outputPath[k]);
             FailTask(table, ERR_OUTPUT_WRITE);

@@ -1,7 +1,7 @@
 // The copy of a task as one run of whole blocks on two threads, for the command line: the same
-// split as the engine's steps, with each block read where it lies in the inputs and each output
-// slice written where it belongs, so nothing carries from one block to the next. The window keeps
-// the engine's steps, one block per timer tick.
+// split as the engine's steps (or into the command line's list of outputs), with each block read
+// where it lies in the inputs and each output slice written where it belongs, so nothing carries
+// from one block to the next. The window keeps the engine's steps, one block per timer tick.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,8 @@
 struct TaskTable;
 
 // Does the whole JOB_COPY phase of the current task when the job has just been opened (JOB_OPEN
-// left it in JOB_COPY); a job in any other state gets one ordinary RunConversionStep.
+// left it in JOB_COPY); a job in any other state gets one ordinary RunConversionStep, but a copy
+// under way with a list of outputs (job.outputList), which only the runner splits, fails.
 //
 // The recording's data stream (each member's data bytes, a member that is not the last one taken
 // whole as its header states) is cut into blocks of `blockBytes` rounded down to whole frames; two

@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Deinterleave.h"
 #include "InputScan.h"
 #include "OutputHeader.h"
+#include "OutputList.h"
 #include "RecordingChain.h"
 #include "TaskTable.h"
 #include "TrackNameText.h"
@@ -93,14 +96,27 @@ void StepOpen(TaskTable& table) {
     job.bufferBytes = OutputBufferBytes(task.channels, job.groupWidth);
 
     // Every output path is checked before the first file is created, so a name that does not fit
-    // leaves nothing behind.
-    for (int i = 0; i < task.channels; i += job.groupWidth) {
-        if (!BuildOutputPath(table, job.current, i, job.outputPath[i])) {
-            return FailTask(table, ERR_OUTPUT_CREATE);
+    // leaves nothing behind. An output is held at the index of its first channel.
+    std::vector<int32_t> firsts;
+    if (job.outputList != nullptr) {
+        for (size_t k = 0; k < job.outputList->outputs.size(); ++k) {
+            std::string path;
+            if (!BuildListedOutputPath(table, job.current, *job.outputList, k, path)) {
+                return FailTask(table, ERR_OUTPUT_CREATE);
+            }
+            firsts.push_back(job.outputList->outputs[k].front());
+            snprintf(job.outputPath[firsts.back()], JOB_PATH_CAPACITY, "%s", path.c_str());
+        }
+    } else {
+        for (int i = 0; i < task.channels; i += job.groupWidth) {
+            if (!BuildOutputPath(table, job.current, i, job.outputPath[i])) {
+                return FailTask(table, ERR_OUTPUT_CREATE);
+            }
+            firsts.push_back(i);
         }
     }
     bool failed = false;
-    for (int i = 0; i < task.channels; i += job.groupWidth) {
+    for (int i : firsts) {
         job.outputFile[i] = FileCreateNew(job.outputPath[i]);  // an existing file stays untouched
         job.outputBuffer[i] = TakeJobBuffer(job, static_cast<size_t>(job.bufferBytes));
         if (!failed && (job.outputFile[i] == NO_FILE || !job.outputBuffer[i])) {

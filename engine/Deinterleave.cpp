@@ -317,6 +317,11 @@ bool Deinterleave(ConversionJob& job, uint32_t memberDataBytes, bool wholeFrames
 
 }  // namespace
 
+void CopyGroups(uint8_t* dst, const uint8_t* src, uint32_t frames, uint32_t groupBytes,
+                uint32_t stride) {
+    CopyGroupFrames(dst, src, frames, groupBytes, stride);
+}
+
 void SplitWholeFrames(const SplitShape& shape, const uint8_t* in, uint8_t* const* out,
                       uint32_t frames) {
     const uint32_t groupBytes = static_cast<uint32_t>(shape.groupWidth * shape.bytesPerSample);

@@ -19,6 +19,11 @@ struct SplitShape {
 void SplitWholeFrames(const SplitShape& shape, const uint8_t* in, uint8_t* const* out,
                       uint32_t frames);
 
+// Copies `frames` groups of `groupBytes` bytes, one every `stride` bytes from `src`, packed into
+// `dst`: the copy of one output's part of each frame, through the specialised copies.
+void CopyGroups(uint8_t* dst, const uint8_t* src, uint32_t frames, uint32_t groupBytes,
+                uint32_t stride);
+
 // Consumes input bytes while the block and the member's data (`memberDataBytes`) last. Whole
 // frames go through specialised copies; frame edges, frames split across blocks or members, go
 // byte by byte. Both give the same bytes and counters. False when an output took fewer bytes than

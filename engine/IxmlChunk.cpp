@@ -39,27 +39,41 @@ void AppendDecimal(uint8_t value, uint32_t& position, uint8_t* buffer) {
     buffer[position++] = static_cast<uint8_t>('0' + value % 10);
 }
 
-// No XML library: fixed texts, stored texts and small numbers, byte for byte, no line breaks.
 uint32_t BuildIxmlChunk(const TaskTable& table, uint8_t* buffer, int firstChannel) {
     const ConversionJob& job = table.job;
     const TaskRecord& task = table.tasks[job.current];
+    int32_t channelNumber[MAX_CHANNELS];
+    const char* name[MAX_CHANNELS];
+    size_t nameBytes[MAX_CHANNELS];
+    for (int i = 0; i < job.groupWidth; ++i) {
+        const int channel = firstChannel + i;
+        channelNumber[i] = task.channelIndex[channel];
+        name[i] = task.trackNamesValid ? task.trackName[channel] : nullptr;
+        nameBytes[i] =
+            task.trackNamesValid ? strnlen(task.trackName[channel], TRACK_NAME_CAPACITY - 2) : 0;
+    }
+    return BuildIxmlTracksChunk(task, buffer, job.groupWidth, channelNumber, name, nameBytes);
+}
+
+// No XML library: fixed texts, stored texts and small numbers, byte for byte, no line breaks.
+uint32_t BuildIxmlTracksChunk(const TaskRecord& task, uint8_t* buffer, int32_t count,
+                              const int32_t* channelNumber, const char* const* name,
+                              const size_t* nameBytes) {
     uint32_t pos = 8;
     AppendText("<?xml version=\"1.0\" encoding=\"UTF-8\"?><BWFXML><TRACK_LIST><TRACK_COUNT>", pos,
                buffer);
-    AppendDecimal(static_cast<uint8_t>(job.groupWidth), pos, buffer);
+    AppendDecimal(static_cast<uint8_t>(count), pos, buffer);
     AppendText("</TRACK_COUNT>", pos, buffer);
-    for (int i = 0; i < job.groupWidth; ++i) {
-        const int channel = firstChannel + i;
+    for (int i = 0; i < count; ++i) {
         AppendText("<TRACK><CHANNEL_INDEX>", pos, buffer);
-        AppendDecimal(static_cast<uint8_t>(task.channelIndex[channel]), pos, buffer);  // low 8 bits
+        AppendDecimal(static_cast<uint8_t>(channelNumber[i]), pos, buffer);  // low 8 bits
         AppendText("</CHANNEL_INDEX><INTERLEAVE_INDEX>", pos, buffer);
         AppendDecimal(static_cast<uint8_t>(i + 1), pos, buffer);
         AppendText("</INTERLEAVE_INDEX>", pos, buffer);
-        if (task.trackNamesValid) {
+        if (name[i] != nullptr) {
             AppendText("<NAME>", pos, buffer);
-            size_t nameBytes = strnlen(task.trackName[channel], TRACK_NAME_CAPACITY - 2);
-            memcpy(buffer + pos, task.trackName[channel], nameBytes);
-            pos += static_cast<uint32_t>(nameBytes);
+            memcpy(buffer + pos, name[i], nameBytes[i]);
+            pos += static_cast<uint32_t>(nameBytes[i]);
             AppendText("</NAME>", pos, buffer);
         }
         AppendText("</TRACK>", pos, buffer);

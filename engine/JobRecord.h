@@ -9,6 +9,8 @@
 #include "FileAccess.h"
 #include "OutputWriteObserver.h"
 
+struct OutputList;
+
 constexpr uint32_t INPUT_BLOCK_BYTES = 4194304;      // one input block per call
 constexpr uint32_t OUTPUT_HEADER_BYTES = 80;         // reserved at the start of every output
 constexpr int32_t MIN_OUTPUT_BUFFER_BYTES = 131072;  // smallest buffer per output file
@@ -74,6 +76,9 @@ struct ConversionJob {
     uint32_t headerBytes = OUTPUT_HEADER_BYTES;
     ByteBuffer bext;               // the bext body every output of the task gets; empty: none
     uint32_t bextBytes = 0;        // its length
+    // The command line's choice of outputs (OutputList.h), which only the block runner copies;
+    // null: one output per group of the task's layout. Not owned.
+    OutputList* outputList = nullptr;
     BufferRegion buffers;          // holds inputBuffer and the outputBuffer entries
     // The file the current task failed on and the system's error number for it (FileLastError):
     // what the task's error code cannot tell. Cleared when a task is opened; empty and 0 when the

@@ -2,12 +2,14 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "BextChunk.h"
 #include "ByteOrder.h"
 #include "Deinterleave.h"
 #include "IxmlChunk.h"
 #include "JobRecord.h"
+#include "OutputList.h"
 #include "TaskTable.h"
 
 namespace {
@@ -73,11 +75,15 @@ bool FinishOutputs(TaskTable& table) {
     if (job.outputFill != 0 && !FlushOutputs(job)) {
         return fail(nullptr);  // the flush named the file
     }
-    const uint64_t dataBytes =
-        job.bytesDone / static_cast<uint64_t>(job.channels) * static_cast<uint64_t>(job.groupWidth);
-    const uint64_t pad = dataBytes % 2;
+    // Each channel's bytes in every output: the audio of one channel.
+    const uint64_t channelBytes = job.bytesDone / static_cast<uint64_t>(job.channels);
+    // The outputs: the command line's list, or the layout's groups.
+    const OutputList layoutList =
+        job.outputList == nullptr ? LayoutOutputList(job.channels, job.groupWidth) : OutputList();
+    const OutputList& list = job.outputList != nullptr ? *job.outputList : layoutList;
+    std::vector<uint8_t> listedChunk;
     ByteBuffer chunk;
-    if (task.trackDataValid) {
+    if (task.trackDataValid && job.outputList == nullptr) {
         chunk.reset(new (std::nothrow) uint8_t[IXML_CHUNK_MAX_BYTES]);
         if (!chunk) {
             return fail(nullptr);
@@ -101,7 +107,11 @@ bool FinishOutputs(TaskTable& table) {
             job.writeObserver->OutputWritten(channel, offset, bytes, count);
         }
     };
-    for (int32_t channel = 0; channel < job.channels; channel += job.groupWidth) {
+    for (size_t k = 0; k < list.outputs.size(); ++k) {
+        const int32_t channel = list.outputs[k].front();
+        const uint16_t width = static_cast<uint16_t>(list.outputs[k].size());
+        const uint64_t dataBytes = channelBytes * width;
+        const uint64_t pad = dataBytes % 2;
         FileHandle file = job.outputFile[channel];
         uint64_t riffBytes = job.headerBytes - 8 + dataBytes + pad;
         if (pad && !WriteAll(file, &zero, 1)) {
@@ -110,15 +120,28 @@ bool FinishOutputs(TaskTable& table) {
         if (pad) {
             told(channel, job.headerBytes + dataBytes, &zero, 1);
         }
+        const uint8_t* chunkBytes = nullptr;
+        uint32_t chunkLength = 0;
         if (chunk) {
-            uint32_t chunkBytes = 8 + BuildIxmlChunk(table, chunk.get(), channel);
-            if (!WriteAll(file, chunk.get(), chunkBytes)) {
+            chunkLength = 8 + BuildIxmlChunk(table, chunk.get(), channel);
+            chunkBytes = chunk.get();
+        } else if (job.outputList != nullptr) {
+            try {
+                BuildListedIxmlChunk(task, list, k, listedChunk);
+            } catch (const std::bad_alloc&) {
+                return fail(nullptr);
+            }
+            chunkLength = static_cast<uint32_t>(listedChunk.size());
+            chunkBytes = listedChunk.data();
+        }
+        if (chunkLength != 0) {
+            if (!WriteAll(file, chunkBytes, chunkLength)) {
                 return fail(job.outputPath[channel]);
             }
-            told(channel, job.headerBytes + dataBytes + pad, chunk.get(), chunkBytes);
-            riffBytes += chunkBytes;
+            told(channel, job.headerBytes + dataBytes + pad, chunkBytes, chunkLength);
+            riffBytes += chunkLength;
         }
-        OutputHeader h{dataBytes, riffBytes, static_cast<uint16_t>(job.groupWidth), task.sampleRate,
+        OutputHeader h{dataBytes, riffBytes, width, task.sampleRate,
                        static_cast<uint16_t>(job.bytesPerSample)};
         h.headerBytes = job.headerBytes;
         ComposeHeader(h, header);
@@ -131,7 +154,8 @@ bool FinishOutputs(TaskTable& table) {
         told(channel, 0, header, job.headerBytes);
     }
     // Only when every file is complete are they closed: until then a failure deletes them all.
-    for (int32_t channel = 0; channel < job.channels; channel += job.groupWidth) {
+    for (const std::vector<int32_t>& output : list.outputs) {
+        const int32_t channel = output.front();
         FileClose(job.outputFile[channel]);
         job.outputFile[channel] = NO_FILE;
         job.outputBuffer[channel].reset();

@@ -1,0 +1,120 @@
+#include "LevelsReport.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "BatchRun.h"
+#include "CliOutput.h"
+#include "OutputList.h"
+#include "TaskTable.h"
+#include "Utf8Text.h"
+
+namespace {
+
+constexpr double BAR_FLOOR_DBFS = -60.0;
+constexpr int BAR_WIDTH = 30;  // one column per 2 dB
+
+// Gives each task a list of no outputs that gathers its levels, and names the end of a task.
+class LevelsGuard final : public TaskGuard {
+public:
+    LevelsGuard(int count, std::vector<std::vector<ChannelLevel>>& levels)
+        : m_lists(static_cast<size_t>(count)), m_levels(levels) {
+        m_levels.assign(static_cast<size_t>(count), {});
+    }
+
+    std::string BeforeTask(TaskTable& table, int index) override {
+        OutputList& list = m_lists[static_cast<size_t>(index)];
+        list = OutputList();
+        list.channelLevels = &m_levels[static_cast<size_t>(index)];
+        table.job.outputList = &list;
+        return "";
+    }
+
+    bool AfterTask(const TaskTable&, int, std::string& doneText) override {
+        doneText = "Levels read.";
+        return true;
+    }
+
+private:
+    std::vector<OutputList> m_lists;
+    std::vector<std::vector<ChannelLevel>>& m_levels;
+};
+
+// "I_03", "O_02"; empty without the recorder's channel numbers.
+std::string RecorderChannel(const TaskRecord& task, int channel) {
+    if (!task.trackDataValid) {
+        return "";
+    }
+    const int number = task.channelIndex[channel];
+    char text[16];
+    std::snprintf(text, sizeof text, number > 200 ? "O_%02i" : "I_%02i",
+                  number > 200 ? number - 200 : number);
+    return text;
+}
+
+std::string PadRight(const std::string& text, size_t width) {
+    const size_t length = Utf8Length(text);
+    return length < width ? text + std::string(width - length, ' ') : text;
+}
+
+std::string PadLeft(const std::string& text, size_t width) {
+    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+// "|#########......|" with one '#' per 2 dB above -60 dBFS.
+std::string Bar(double dbfs) {
+    double fraction = (dbfs - BAR_FLOOR_DBFS) / -BAR_FLOOR_DBFS;
+    fraction = fraction < 0.0 ? 0.0 : (fraction > 1.0 ? 1.0 : fraction);
+    const int filled = static_cast<int>(std::lround(fraction * BAR_WIDTH));
+    return "|" + std::string(static_cast<size_t>(filled), '#') +
+           std::string(static_cast<size_t>(BAR_WIDTH - filled), '.') + "|";
+}
+
+}  // namespace
+
+int MeasureLevels(TaskTable& table, int count, ProgressDisplay& display,
+                  std::vector<std::vector<ChannelLevel>>& levels) {
+    LevelsGuard guard(count, levels);
+    const int status = RunBatch(table, count, display, &guard);
+    table.job.outputList = nullptr;  // the guard's lists end here
+    return status;
+}
+
+void PrintLevels(const TaskTable& table, int index, const std::vector<ChannelLevel>& levels,
+                 const std::vector<std::string>& names, std::FILE* out) {
+    const TaskRecord& task = table.tasks[index];
+    const int32_t bytesPerSample = (task.bitsPerSample + 7) / 8;
+    std::vector<std::string> tracks(levels.size());
+    size_t nameWidth = 5;  // "Track"
+    for (size_t c = 0; c < levels.size(); ++c) {
+        if (c < names.size() && !names[c].empty()) {
+            tracks[c] = names[c];
+        } else if (task.trackNamesValid) {
+            tracks[c] =
+                std::string(task.trackName[c], strnlen(task.trackName[c], TRACK_NAME_CAPACITY - 2));
+        }
+        const size_t length = Utf8Length(tracks[c]);
+        nameWidth = length > nameWidth ? length : nameWidth;
+    }
+    PrintLine(out, task.inputPath);
+    PrintLine(out, "  Ch  Input  " + PadRight("Track", nameWidth) +
+                       "  Peak dBFS    Clipped  -60 dBFS" + std::string(BAR_WIDTH - 12, ' ') +
+                       "0 dBFS");
+    for (size_t c = 0; c < levels.size(); ++c) {
+        const ChannelLevel& level = levels[c];
+        const double dbfs = PeakDbfs(level.peak, bytesPerSample);
+        char peak[32];
+        if (level.peak == 0) {
+            std::snprintf(peak, sizeof peak, "-inf");
+        } else {
+            std::snprintf(peak, sizeof peak, "%.1f", dbfs);
+        }
+        std::string line = "  " + PadLeft(std::to_string(c + 1), 2) + "  " +
+                           PadRight(RecorderChannel(task, static_cast<int>(c)), 5) + "  " +
+                           PadRight(tracks[c], nameWidth) + "  " + PadLeft(peak, 9) + "  " +
+                           PadLeft(std::to_string(level.clipped), 9) + "  " +
+                           (level.peak == 0 ? std::string("silent") : Bar(dbfs));
+        PrintLine(out, line);
+    }
+}

@@ -1,0 +1,25 @@
+// --levels: each recording read once through the block runner with no outputs, and a table of
+// its channels' peaks; also what the dry run reads to know which outputs --skip-silent leaves out.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "LevelScan.h"
+
+class ProgressDisplay;
+struct TaskTable;
+
+// Reads the first `count` tasks of `table` whole (their chain members as a run takes them) on the
+// block runner's two workers, writing nothing, into levels[i] (one entry per channel). A task
+// that cannot be read is reported on the display and keeps an empty entry. Returns the exit
+// status: 0, 1 when a task could not be read, 128 + signal when stopped.
+int MeasureLevels(TaskTable& table, int count, ProgressDisplay& display,
+                  std::vector<std::vector<ChannelLevel>>& levels);
+
+// The levels table of task `index` on `out`: per channel its position, the recorder's channel and
+// track name (`names` in place of the recording's where given), the peak in dBFS, the samples at
+// full scale and a bar from -60 to 0 dBFS; "silent" for digital silence.
+void PrintLevels(const TaskTable& table, int index, const std::vector<ChannelLevel>& levels,
+                 const std::vector<std::string>& names, std::FILE* out);

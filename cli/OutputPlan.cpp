@@ -1,0 +1,118 @@
+#include "OutputPlan.h"
+
+#include <algorithm>
+
+#include "CliOutput.h"
+#include "LevelScan.h"
+#include "PathQueries.h"
+#include "TaskTable.h"
+
+bool ChoosesOutputs(const CliOptions& options) {
+    return options.channelsGiven || !options.pairs.empty() || !options.namesFile.empty() ||
+           options.skipSilent;
+}
+
+bool CheckOutputChoice(const TaskTable& table, int count, const CliOptions& options,
+                       const std::vector<std::string>& names, std::FILE* err) {
+    bool ok = true;
+    for (int i = 0; i < count; ++i) {
+        const TaskRecord& task = table.tasks[i];
+        const int32_t channels = task.channels;
+        const std::string head = std::string(task.inputPath) + ": ";
+        const std::string has = " (it has " + std::to_string(channels) + " channels)";
+        for (int32_t channel : options.channels) {
+            if (channel >= channels) {
+                PrintError(err, head + "--channels: there is no channel " +
+                                    std::to_string(channel + 1) + has);
+                ok = false;
+                break;
+            }
+        }
+        for (int32_t first : options.pairs) {
+            if (first + 1 >= channels) {
+                PrintError(err, head + "--pair " + std::to_string(first + 1) + "-" +
+                                    std::to_string(first + 2) + " lies outside the recording" +
+                                    has);
+                ok = false;
+                break;
+            }
+        }
+        if (names.size() > static_cast<size_t>(channels)) {
+            PrintError(err, head + "--names: " + options.namesFile + " has " +
+                                std::to_string(names.size()) + " lines, more than the " +
+                                std::to_string(channels) + " channels");
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+OutputList PlanTaskOutputs(const TaskTable& table, int index, const CliOptions& options,
+                           const std::vector<std::string>& names) {
+    const TaskRecord& task = table.tasks[index];
+    const int32_t channels = task.channels;
+    OutputList list;
+    std::vector<int32_t> taken = options.channels;
+    if (!options.channelsGiven) {
+        for (int32_t c = 0; c < channels; ++c) {
+            taken.push_back(c);
+        }
+    }
+    if (options.layout == LAYOUT_MULTI) {
+        list.outputs.push_back(taken);
+    } else if (options.layout == LAYOUT_STEREO) {
+        if (taken.size() % 2 != 0) {
+            return OutputList();  // the layout's mismatch, reported by the run as it is today
+        }
+        for (size_t i = 0; i + 1 < taken.size(); i += 2) {
+            list.outputs.push_back({taken[i], taken[i + 1]});
+        }
+    } else {
+        for (int32_t channel : taken) {
+            const bool second = std::find(options.pairs.begin(), options.pairs.end(),
+                                          channel - 1) != options.pairs.end();
+            const bool first = std::find(options.pairs.begin(), options.pairs.end(), channel) !=
+                               options.pairs.end();
+            if (first) {
+                list.outputs.push_back({channel, channel + 1});
+            } else if (!second) {
+                list.outputs.push_back({channel});
+            }
+        }
+    }
+    list.names = names;
+    if (options.skipSilent) {
+        const int32_t bytesPerSample = (task.bitsPerSample + 7) / 8;
+        list.peakEnough =
+            options.silenceLevelGiven ? MagnitudeAtDbfs(options.silenceLevel, bytesPerSample) : 1;
+    }
+    return list;
+}
+
+bool IsSilentOutput(const OutputList& list, size_t k) {
+    return list.peakEnough > 0 && k < list.outputPeak.size() &&
+           list.outputPeak[k] < list.peakEnough;
+}
+
+bool IsSilentByLevels(const OutputList& list, size_t k, const std::vector<ChannelLevel>& levels) {
+    if (list.peakEnough == 0 || k >= list.outputs.size()) {
+        return false;
+    }
+    for (int32_t channel : list.outputs[k]) {
+        const size_t c = static_cast<size_t>(channel);
+        if (c >= levels.size() || levels[c].peak >= list.peakEnough) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string LeftOutText(const std::vector<std::string>& paths) {
+    std::string text =
+        std::to_string(paths.size()) +
+        (paths.size() == 1 ? " silent output left out: " : " silent outputs left out: ");
+    for (size_t i = 0; i < paths.size(); ++i) {
+        text += (i > 0 ? ", " : "") + paths[i].substr(FolderOf(paths[i]).size());
+    }
+    return text;
+}
