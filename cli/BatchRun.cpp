@@ -73,7 +73,8 @@ int RunBatch(TaskTable& table, int count, ProgressDisplay& display, TaskGuard* g
             std::string shown = text;
             if (failed) {
                 shown = !mismatch.empty() ? mismatch
-                                          : DescribeFailure(text, job.failedPath, job.failedError);
+                                          : DescribeFailure(text, job.failedPath, job.failedError,
+                                                            job.failedMissingBytes);
             } else if (guard != nullptr) {
                 failed = !guard->AfterTask(table, index, shown);
             }

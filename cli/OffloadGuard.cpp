@@ -15,7 +15,7 @@ std::string OffloadGuard::BeforeTask(TaskTable& table, int index) {
     }
     const std::string folder =
         static_cast<size_t>(index) < m_folders.size() ? m_folders[static_cast<size_t>(index)] : "";
-    if (!folder.empty() && !MakeFolders(folder)) {
+    if (!folder.empty() && !MakeFolders(folder, &m_foldersCreated)) {
         return "the output folder cannot be created: " + folder;
     }
     m_written.StartTask();
@@ -34,4 +34,8 @@ bool OffloadGuard::AfterTask(const TaskTable& table, int index, std::string& don
     }
     doneText += " Verified.";
     return true;
+}
+
+void OffloadGuard::RemoveFoldersLeftEmpty() const {
+    RemoveEmptyFolders(m_foldersCreated);
 }

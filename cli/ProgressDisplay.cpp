@@ -5,8 +5,10 @@
 #include "CliOutput.h"
 #include "ConversionJob.h"
 #include "RecordingChain.h"
+#include "RecordingStart.h"
 #include "SizeText.h"
 #include "TaskTable.h"
+#include "TaskWarnings.h"
 #include "Utf8Text.h"
 
 namespace {
@@ -168,7 +170,14 @@ double ProgressDisplay::SecondsSinceStart() const {
 void ProgressDisplay::TaskEnded(const TaskTable& table, int index, const char* stateText,
                                 bool failed, uint64_t bytesConverted) {
     const TaskRecord& task = table.tasks[index];
-    const bool cutShort = !failed && bytesConverted < task.totalDataBytes;
+    // What the task holds in whole frames from its first whole frame on: a frame the recorder cut
+    // at either end of the members taken is no loss.
+    const uint64_t frameBytes = uint64_t{task.channels} * ((task.bitsPerSample + 7u) / 8u);
+    const uint64_t skipped = GetStartSkipBytes(table, index);
+    const uint64_t wholeFrames = frameBytes == 0 || task.totalDataBytes < skipped
+                                     ? 0
+                                     : (task.totalDataBytes - skipped) / frameBytes * frameBytes;
+    const bool cutShort = !failed && bytesConverted < wholeFrames;
     if (failed) {
         m_failed += 1;
     } else {
@@ -188,13 +197,16 @@ void ProgressDisplay::TaskEnded(const TaskTable& table, int index, const char* s
         line += " (" + SizeText(bytesConverted) + " " +
                 TimeAndRate(bytesConverted, SecondsSinceStart()) + ")";
     }
+    if (!failed) {
+        line += UnstatedSizeNote(table, index);
+    }
     PrintLine(m_out, line);
     std::fflush(m_out);
 }
 
 // "3 of 4 tasks converted (8.13 GB in 9.8 s, 850.2 MB/s), 1 failed."
 void ProgressDisplay::RunEnded() {
-    if (m_mode == DisplayMode::QUIET || m_count < 2) {
+    if (m_mode == DisplayMode::QUIET || m_count + m_refusedFiles < 2) {
         return;
     }
     ClearLine();
@@ -204,6 +216,10 @@ void ProgressDisplay::RunEnded() {
                        TimeAndRate(m_bytesConverted, seconds) + ")";
     if (m_failed > 0) {
         line += ", " + std::to_string(m_failed) + " failed";
+    }
+    if (m_refusedFiles > 0) {
+        line += ", " + std::to_string(m_refusedFiles) + " file" + (m_refusedFiles > 1 ? "s" : "") +
+                " could not be added";
     }
     PrintLine(m_out, line + ".");
     std::fflush(m_out);

@@ -11,6 +11,7 @@
 #include "SpaceCheck.h"
 #include "TaskTable.h"
 #include "TaskTexts.h"
+#include "TaskWarnings.h"
 
 namespace {
 
@@ -103,6 +104,9 @@ void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out) {
         if (FormatChainStop(table, i, name)) {
             PrintLabelled(out, "", (std::string("warning: ") + name).c_str());
         }
+        for (const std::string& line : TaskWarningLines(table, i)) {
+            PrintLabelled(out, "", line);
+        }
         PrintLabelled(out, "Output", task.outputBase);
         char text[TASK_TEXT_CAPACITY];
         for (int kind = INFO_AUDIO_DATA; kind <= INFO_IXML; ++kind) {
@@ -130,6 +134,11 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
             PrintError(err, std::string(task.inputPath) + ": " + text);
             status = 1;
             continue;
+        }
+        // Found from the files' lengths: the run would fail on such a member and keep nothing.
+        for (const std::string& note : ShortMemberNotes(table, i)) {
+            PrintError(err, std::string(task.inputPath) + ": " + note);
+            status = 1;
         }
         std::vector<PlannedOutput> outputs;
         int32_t width = GroupWidthFor(task.layout, task.channels);
@@ -170,7 +179,8 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
 }
 
 // "Output file can not be created." becomes "Output file can not be created: <path> (<reason>)".
-std::string DescribeFailure(const char* stateText, const char* failedPath, int32_t failedError) {
+std::string DescribeFailure(const char* stateText, const char* failedPath, int32_t failedError,
+                            uint64_t missingBytes) {
     std::string text = stateText;
     if (failedPath == nullptr || failedPath[0] == '\0') {
         return text;
@@ -180,6 +190,11 @@ std::string DescribeFailure(const char* stateText, const char* failedPath, int32
     }
     text += std::string(": ") + failedPath;
     std::string reason = SystemReason(failedError);
+    if (missingBytes > 0) {
+        reason = "it ends " + std::to_string(missingBytes) +
+                 " bytes before its stated data size; choose the member before it as the last "
+                 "file to convert the part before it";
+    }
     if (!reason.empty()) {
         text += " (" + reason + ")";
     }

@@ -21,6 +21,7 @@
 #include "TaskSetup.h"
 #include "TaskTable.h"
 #include "TaskTexts.h"
+#include "TaskWarnings.h"
 #include "WideArguments.h"
 
 #ifndef TOLVANE_VERSION
@@ -101,9 +102,15 @@ bool SetUpRound(Round& round, const CliOptions& options) {
     round.options = options;
     round.options.inputs = std::move(inputs);
     round.table = std::make_unique<TaskTable>();  // about 200 KiB: not on the stack
-    return LoadInputs(*round.table, round.options, stderr) &&
-           ApplyTaskSettings(*round.table, round.options, stderr, &round.outputFolders) &&
-           (options.info || CheckOutputs(*round.table, round.count, stderr));
+    if (!LoadInputs(*round.table, round.options, stderr) ||
+        !ApplyTaskSettings(*round.table, round.options, stderr, &round.outputFolders)) {
+        return false;
+    }
+    if (options.info) {
+        return true;  // --info shows the warnings under each task
+    }
+    PrintTaskWarnings(*round.table, round.count, stderr);
+    return CheckOutputs(*round.table, round.count, stderr);
 }
 
 // The engine finds a base shared by two tasks of one table; tasks of different rounds are in
@@ -154,8 +161,12 @@ int Run(int argc, char** argv) {
     }
 
     std::vector<PlannedTask> plan;
-    if (!PlanTasks(options, plan, stderr)) {
+    int refusedFiles = 0;  // of folder INPUTs: reported and skipped
+    if (!PlanTasks(options, plan, stderr, refusedFiles)) {
         return EXIT_USAGE;
+    }
+    if (plan.empty()) {
+        return EXIT_FAILED_TASK;  // every WAV file of the folders was refused, each one reported
     }
     if (!options.info && !CheckInputsOnce(plan, stderr)) {
         return EXIT_USAGE;
@@ -186,7 +197,7 @@ int Run(int argc, char** argv) {
                                        [](const std::string& input) { return IsDirectory(input); });
         std::map<std::string, uint64_t> claimed;  // space the earlier tasks will have taken
         dryRun.claimedSpace = options.spaceCheck ? &claimed : nullptr;
-        int status = 0;
+        int status = refusedFiles > 0 ? EXIT_FAILED_TASK : 0;
         for (const Round& round : rounds) {
             dryRun.foldersMade = &round.foldersMade;
             if (ListOutputFiles(*round.table, round.count, stdout, stderr, dryRun) != 0) {
@@ -199,17 +210,20 @@ int Run(int argc, char** argv) {
     InstallStopHandlers();
     ProgressDisplay display(ChooseDisplay(options.quiet), stderr, TerminalColumns());
     OffloadGuard guard(options.spaceCheck, options.verify);
-    int status = 0;
+    display.CountRefusedFiles(refusedFiles);
+    int status = refusedFiles > 0 ? EXIT_FAILED_TASK : 0;
     for (Round& round : rounds) {
         display.SetRound(round.first, static_cast<int>(plan.size()));
         guard.SetFoldersToMake(round.foldersMade);
         int result = RunBatch(*round.table, round.count, display, &guard);
         round.table.reset();  // its 30 tasks are over: free the table before the next round
         if (result > EXIT_FAILED_TASK) {
+            guard.RemoveFoldersLeftEmpty();
             return result;  // stopped
         }
         status = result > status ? result : status;
     }
+    guard.RemoveFoldersLeftEmpty();
     display.RunEnded();
     return status;
 }

@@ -67,6 +67,7 @@ struct ConversionJob {
     int32_t frameByte = 0;         // byte position within the group frame being filled
     uint64_t bytesDone = 0;        // input bytes of complete frames of the current task
     uint64_t outputOffset = 0;     // file offset of the next flush, the same in every output
+    uint32_t startSkipBytes = 0;   // first member's data bytes skipped to its first whole frame
     OutputWriteObserver* writeObserver = nullptr;  // told of every slice written; not owned
     BufferRegion buffers;          // holds inputBuffer and the outputBuffer entries
     // The file the current task failed on and the system's error number for it (FileLastError):
@@ -74,6 +75,7 @@ struct ConversionJob {
     // failure concerns no one file or the system gave no reason.
     char failedPath[JOB_PATH_CAPACITY];
     int32_t failedError = 0;
+    uint64_t failedMissingBytes = 0;  // a member before the last that ended short: by how much
 
     ConversionJob();
 };

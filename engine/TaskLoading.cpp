@@ -7,6 +7,7 @@
 #include "ConversionJob.h"
 #include "FileAccess.h"
 #include "IxmlReader.h"
+#include "MemberDataNotes.h"
 #include "RecordingChain.h"
 #include "TaskTable.h"
 #include "WaveHeader.h"
@@ -69,6 +70,8 @@ int32_t LoadTask(TaskTable& table, int index, const char* path) {
         channel = -1;
     }
     task.trackDataValid = 0;
+    SizeUnstatedData(table, index, 0, file, probe.get(), got, payloadOffset);
+    NoteMemberLength(table, index, 0, file, payloadOffset);
     ProbeIxml(table, index, file, uint64_t{payloadOffset} + task.memberDataBytes[0]);
 
     task.chainNumber = -1;

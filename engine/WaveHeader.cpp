@@ -132,7 +132,10 @@ bool ScanWaveHeader(TaskTable& table, int index, int member, const uint8_t* bloc
     if (IsTaskIndex(index) && member >= 0 && member < MAX_MEMBERS) {
         TaskRecord& task = table.tasks[index];
         uint32_t size = GetLe32(block + p + 4);
+        task.memberBytesDropped[member] = 0;
+        task.memberSizeUnstated[member] = 0;
         if (GetLe16(fmt + 14) == 24) {
+            task.memberBytesDropped[member] = static_cast<uint8_t>(size % 3);
             size -= size % 3;  // whole 3-byte samples only
         }
         task.memberDataBytes[member] = size;
@@ -148,5 +151,16 @@ bool ScanWaveHeader(TaskTable& table, int index, int member, const uint8_t* bloc
     if (dataOffset != nullptr) {
         *dataOffset = payloadOffset;
     }
+    return true;
+}
+
+bool FindWaveData(const uint8_t* block, uint32_t validBytes, WaveDataPlace& place) {
+    ChunkPlaces places{};
+    if (!FindUsableHeader(block, validBytes, places)) {
+        return false;
+    }
+    place.format = block + places.fmt;
+    place.dataOffset = places.data + 8;
+    place.statedBytes = GetLe32(block + places.data + 4);
     return true;
 }

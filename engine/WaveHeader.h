@@ -19,3 +19,12 @@ bool ScanWaveHeader(TaskTable& table, int index, int member, const uint8_t* bloc
 // True when the block holds an acceptable header, whatever format it states; stores nothing.
 // Tells a member that is no usable WAV from one whose format differs from member 0's.
 bool IsWaveHeader(const uint8_t* block, uint32_t validBytes);
+
+// Where an acceptable header's format and data lie, for a file that is no member of a task (the
+// members before a task's first file). Stores nothing; false when the block holds no usable header.
+struct WaveDataPlace {
+    const uint8_t* format = nullptr;  // the 16 format bytes, inside the block
+    uint32_t dataOffset = 0;          // of the first audio byte
+    uint32_t statedBytes = 0;         // the data chunk's size field as it stands
+};
+bool FindWaveData(const uint8_t* block, uint32_t validBytes, WaveDataPlace& place);

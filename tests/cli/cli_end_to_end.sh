@@ -418,7 +418,7 @@ expect_rc 0
 [ "$(tasks)" = "broken/QMR03_01.WAV broken/QMR03_02.WAV " ] || fail "tasks of a broken chain: $(tasks)"
 expect_in out.txt "QMR03_03.WAV"
 mkdir empty
-run -r empty
+run -r -o out empty
 expect_rc 2
 expect_in err.txt "no WAV recordings found in empty"
 
