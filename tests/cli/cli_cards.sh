@@ -164,7 +164,7 @@ expect_files 'card/out/*' card/out/QMR01_01_01.wav card/out/QMR01_01_02.wav card
 expect_split card/out/take_01.wav 1 16 100 1 card/take.wav
 # A second run into the same folder, into the card: nothing under card/out is read as input.
 run -i -r -o card/out card
-grep -q "card/out/" out.txt && fail "the output folder was read as input: $(cat out.txt)"
+grep -q "^card/out/" out.txt && fail "the output folder was read as input: $(cat out.txt)"
 run -n -r -o card/out card
 expect_rc 1  # the outputs of the first run exist; the refused files are reported again
 grep -q "^card/out/" out.txt && fail "the output folder was read as input: $(cat out.txt)"
@@ -173,7 +173,7 @@ mkdir nothing
 run -n -o card/out card nothing
 expect_rc 2
 expect_in err.txt "no WAV recordings found in nothing"
-ln -s ../nothing card/sub/linked
+ln -s ../../nothing card/sub/linked
 "$GEN" card/sub/s.wav --channels 1 --frames 10
 run -i -r card
 expect_in err.txt "note: card/sub/linked: a link to a folder, not followed"
