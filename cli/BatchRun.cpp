@@ -74,7 +74,8 @@ int RunBatch(TaskTable& table, int count, ProgressDisplay& display, TaskGuard* g
             if (failed) {
                 shown = !mismatch.empty() ? mismatch
                                           : DescribeTaskFailure(table, index, text, job.failedPath,
-                                                                job.failedError);
+                                                                job.failedError,
+                                                                job.failedMissingBytes);
             } else if (guard != nullptr) {
                 failed = !guard->AfterTask(table, index, shown);
             }

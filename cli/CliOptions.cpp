@@ -48,13 +48,16 @@ const char kUsage[] =
     "      --version       the program version\n"
     "\n"
     "An INPUT that is a folder stands for every recording in it, in name order: each WAV file\n"
-    "that is not a later member of a chain is a task. With a folder INPUT, --output must be an\n"
-    "existing folder (sub-folders are mirrored under it with -r). More than 30 tasks run in\n"
-    "rounds of at most 30.\n"
+    "that is not hidden nor a later member of a chain is a task; one that cannot be added is\n"
+    "reported and skipped (exit status 1). A folder INPUT takes no -l and needs --output, an\n"
+    "existing folder that is never read as input (sub-folders are mirrored under it with -r).\n"
+    "A file INPUT that is a later member of an earlier INPUT's chain is left out. More than 30\n"
+    "tasks run in rounds of at most 30.\n"
     "\n"
     "At most 30 INPUTs per run. Exit status: 0 all converted, 1 a task failed (or failed its\n"
-    "verification, or was refused for lack of space), 2 bad usage or a refused input (nothing\n"
-    "converted), 130 stopped by Ctrl+C (143 by SIGTERM, 129 by SIGHUP).\n";
+    "verification, or was refused for lack of space, or a folder's file could not be added),\n"
+    "2 bad usage or a refused input (nothing converted), 130 stopped by Ctrl+C (143 by SIGTERM,\n"
+    "129 by SIGHUP).\n";
 
 struct LongOption {
     const char* name;

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <memory>
-#include <set>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "CliOutput.h"
@@ -19,13 +20,21 @@
 #include "TaskLoading.h"
 #include "TaskSetup.h"
 #include "TaskTable.h"
+#include "TaskTexts.h"
 
 namespace {
 
 struct FolderEntries {
-    std::vector<std::string> files;    // names of regular files
-    std::vector<std::string> folders;  // names of sub-folders (not links to them: no loops)
+    std::vector<std::string> files;          // names of regular files
+    std::vector<std::string> folders;        // names of sub-folders (not links to them: no loops)
+    std::vector<std::string> linkedFolders;  // names of links to folders, never followed
 };
+
+// Names starting with "." are hidden: the "._QMR01_01.WAV" files another system leaves beside
+// each recording, ".Trashes" and the like. They are none of the card's recordings.
+bool IsHiddenName(const std::string& name) {
+    return !name.empty() && name[0] == '.';
+}
 
 bool ListFolder(const std::string& folder, FolderEntries& entries) {
 #ifdef _WIN32
@@ -36,13 +45,15 @@ bool ListFolder(const std::string& folder, FolderEntries& entries) {
     }
     do {
         std::string name = found.cFileName;
-        if (name == "." || name == "..") {
+        if (IsHiddenName(name)) {
             continue;
         }
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             entries.files.push_back(name);
         } else if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
             entries.folders.push_back(name);
+        } else {
+            entries.linkedFolders.push_back(name);
         }
     } while (FindNextFileA(search, &found));
     FindClose(search);
@@ -54,13 +65,14 @@ bool ListFolder(const std::string& folder, FolderEntries& entries) {
     while (const dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
         struct stat status;
-        if (name == "." || name == ".." || lstat((folder + "/" + name).c_str(), &status) != 0) {
+        if (IsHiddenName(name) || lstat((folder + "/" + name).c_str(), &status) != 0) {
             continue;
         }
         if (S_ISDIR(status.st_mode)) {
             entries.folders.push_back(name);
-        } else if (S_ISREG(status.st_mode) ||
-                   (S_ISLNK(status.st_mode) && !IsDirectory(folder + "/" + name))) {
+        } else if (S_ISLNK(status.st_mode) && IsDirectory(folder + "/" + name)) {
+            entries.linkedFolders.push_back(name);
+        } else if (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)) {
             entries.files.push_back(name);  // a link to a file is taken like the file
         }
     }
@@ -68,6 +80,7 @@ bool ListFolder(const std::string& folder, FolderEntries& entries) {
 #endif
     std::sort(entries.files.begin(), entries.files.end());
     std::sort(entries.folders.begin(), entries.folders.end());
+    std::sort(entries.linkedFolders.begin(), entries.linkedFolders.end());
     return true;
 }
 
@@ -102,104 +115,191 @@ std::string NameKey(std::string path) {
     return path;
 }
 
+// One key for every spelling of a file: what it is on the disk, or its name when that cannot be
+// asked.
+std::string FileKey(const std::string& path) {
+    std::string identity = FileIdentity(path);
+    return identity.empty() ? "name:" + NameKey(path) : identity;
+}
+
 class FolderPlanner {
 public:
     FolderPlanner(const CliOptions& options, std::vector<PlannedTask>& tasks, std::FILE* err)
         : m_options(options), m_tasks(tasks), m_err(err), m_scratch(new TaskTable) {
         m_scratch->options = EngineOptionsFor(options);
+        if (!options.output.empty()) {
+            m_outputIdentity = FileIdentity(options.output);
+        }
     }
 
-    // `relative`: the sub-folder path below the INPUT folder, mirrored under --output.
+    int Refused() const { return m_refused; }
+
+    // A file INPUT is one task, unless it is a later member of an earlier INPUT's chain: that
+    // chain converts it already, and a task of its own would write its audio a second time.
+    void AddFile(const std::string& path) {
+        auto member = m_members.find(FileKey(path));
+        if (member != m_members.end()) {
+            PrintLine(m_err, "note: " + path + ": part of the chain of " + member->second);
+            return;
+        }
+        if (LoadTask(*m_scratch, 0, path.c_str()) == 0) {
+            NoteMembers(path);  // a refused file is reported when the round loads it
+        }
+        m_tasks.push_back(PlannedTask{path, "", false});
+    }
+
+    // A folder INPUT: false when it cannot be read, is the output folder or holds no WAV file.
+    bool AddInputFolder(const std::string& folder) {
+        if (IsOutputFolder(folder)) {
+            PrintError(m_err, folder +
+                                  ": this is the --output folder, which is never read as "
+                                  "input; choose another --output");
+            return false;
+        }
+        m_wavFiles = 0;
+        if (!AddFolder(folder, "")) {
+            return false;
+        }
+        if (m_wavFiles == 0) {
+            PrintError(m_err, "no WAV recordings found in " + folder);
+            return false;  // a wrong folder must not pass for a card copied in full
+        }
+        return true;
+    }
+
+private:
+    // `relative`: the sub-folder path below the INPUT folder, mirrored under --output. The output
+    // folder and everything below it is skipped: a second run must not convert its own outputs.
     bool AddFolder(const std::string& folder, const std::string& relative) {
         FolderEntries entries;
         if (!ListFolder(folder, entries)) {
             PrintError(m_err, folder + ": the folder cannot be read");
             return false;
         }
-        bool ok = true;
         for (const std::string& name : entries.files) {
             if (HasWavExtension(name)) {
-                ok = AddRecording(Join(folder, name), relative) && ok;
+                m_wavFiles += 1;
+                AddRecording(Join(folder, name), relative);
             }
         }
-        if (m_options.recursive) {
-            for (const std::string& name : entries.folders) {
-                ok =
-                    AddFolder(Join(folder, name), relative.empty() ? name : Join(relative, name)) &&
-                    ok;
+        if (!m_options.recursive) {
+            return true;
+        }
+        for (const std::string& name : entries.linkedFolders) {
+            PrintLine(m_err, "note: " + Join(folder, name) + ": a link to a folder, not followed");
+        }
+        bool ok = true;
+        for (const std::string& name : entries.folders) {
+            const std::string path = Join(folder, name);
+            if (!IsOutputFolder(path)) {
+                ok = AddFolder(path, relative.empty() ? name : Join(relative, name)) && ok;
             }
         }
         return ok;
     }
 
-private:
+    bool IsOutputFolder(const std::string& folder) const {
+        return !m_outputIdentity.empty() && FileIdentity(folder) == m_outputIdentity;
+    }
+
     // Chains are found the way a dropped file finds them: the engine loads the file and probes
     // its successors. The members it takes are no tasks of their own; a file it does not take (a
     // successor after a break in the chain) starts a task of its own, so no audio is left behind.
-    bool AddRecording(const std::string& path, const std::string& relative) {
-        if (m_members.count(NameKey(path)) != 0) {
-            return true;
+    // A file that cannot be added is reported and skipped: the rest of the card converts.
+    void AddRecording(const std::string& path, const std::string& relative) {
+        if (m_members.count(FileKey(path)) != 0) {
+            return;
         }
         int32_t error = LoadTask(*m_scratch, 0, path.c_str());
         if (error != 0) {
-            ReportRefusedInput(path, error, m_err);
-            return false;
+            char text[TASK_TEXT_CAPACITY];
+            GetErrorText(error, text);
+            PrintError(m_err, path + ": skipped: File could not be added to list. " + text);
+            m_refused += 1;
+            return;
         }
-        char member[PATH_CAPACITY];
-        for (int m = 1; m < m_scratch->tasks[0].chainLength; ++m) {
-            if (BuildMemberPath(*m_scratch, 0, m, member)) {
-                m_members.insert(NameKey(member));
-            }
-        }
-        RemoveTask(*m_scratch, 0);
+        NoteMembers(path);
         PlannedTask task;
         task.input = path;
-        if (!m_options.output.empty()) {
+        if (!m_options.output.empty()) {  // --info may go without it
             task.outputFolder =
                 relative.empty() ? m_options.output : Join(m_options.output, relative);
             task.makeFolder = !relative.empty();
         }
         m_tasks.push_back(task);
-        return true;
+    }
+
+    // The later members the task loaded in slot 0 of the scratch table converts: all found, or
+    // up to --last.
+    void NoteMembers(const std::string& first) {
+        const TaskRecord& task = m_scratch->tasks[0];
+        int last = task.chainLength - 1;
+        if (m_options.lastMember >= 0 && m_options.lastMember < last) {
+            last = m_options.lastMember;
+        }
+        char member[PATH_CAPACITY];
+        for (int m = 1; m <= last; ++m) {
+            if (BuildMemberPath(*m_scratch, 0, m, member)) {
+                m_members.emplace(FileKey(member), first);
+            }
+        }
+        RemoveTask(*m_scratch, 0);
     }
 
     const CliOptions& m_options;
     std::vector<PlannedTask>& m_tasks;
     std::FILE* m_err;
-    std::unique_ptr<TaskTable> m_scratch;  // one slot used to load each file once
-    std::set<std::string> m_members;       // later chain members already taken, by NameKey
+    std::unique_ptr<TaskTable> m_scratch;          // one slot used to load each file once
+    std::map<std::string, std::string> m_members;  // later chain members taken: key -> first file
+    std::string m_outputIdentity;                  // of the --output folder
+    int m_wavFiles = 0;                            // WAV files seen in the current folder INPUT
+    int m_refused = 0;                             // WAV files of folders that were refused
 };
 
 }  // namespace
 
-bool PlanTasks(const CliOptions& options, std::vector<PlannedTask>& tasks, std::FILE* err) {
+bool PlanTasks(const CliOptions& options, std::vector<PlannedTask>& tasks, std::FILE* err,
+               int& refusedFiles) {
     tasks.clear();
-    FolderPlanner planner(options, tasks, err);
-    bool ok = true;
+    refusedFiles = 0;
     for (const std::string& input : options.inputs) {
         if (!IsDirectory(input)) {
-            tasks.push_back(PlannedTask{input, "", false});
             continue;
+        }
+        // Outputs never land on the card, and a card holds many recordings, not one chain.
+        // --info writes nothing and needs no --output.
+        if (options.output.empty() && !options.info) {
+            PrintError(err,
+                       "a folder INPUT needs --output, an existing folder off the card: " + input);
+            return false;
         }
         if (!options.output.empty() && !IsDirectory(options.output)) {
             PrintError(
                 err, "with a folder INPUT, --output must be an existing folder: " + options.output);
             return false;
         }
-        ok = planner.AddFolder(input, "") && ok;
-    }
-    if (ok && tasks.empty()) {
-        std::string folders;
-        for (const std::string& input : options.inputs) {
-            folders += (folders.empty() ? "" : ", ") + input;
+        if (options.lastMember >= 0) {
+            PrintError(err,
+                       "--last names the members of one recording; it cannot be used with "
+                       "a folder INPUT: " +
+                           input);
+            return false;
         }
-        PrintError(err, "no WAV recordings found in " + folders);
-        return false;  // a wrong folder must not pass for a card copied in full
     }
+    FolderPlanner planner(options, tasks, err);
+    bool ok = true;
+    for (const std::string& input : options.inputs) {
+        if (IsDirectory(input)) {
+            ok = planner.AddInputFolder(input) && ok;
+        } else {
+            planner.AddFile(input);
+        }
+    }
+    refusedFiles = planner.Refused();
     return ok;
 }
 
-bool MakeFolders(const std::string& folder, int32_t* error) {
+bool MakeFolders(const std::string& folder, int32_t* error, std::vector<std::string>* created) {
     if (error != nullptr) {
         *error = 0;
     }
@@ -214,20 +314,22 @@ bool MakeFolders(const std::string& folder, int32_t* error) {
     while (parentEnd > 0 && !IsPathSeparator(folder[parentEnd - 1])) {
         --parentEnd;
     }
-    if (parentEnd > 0 && !MakeFolders(folder.substr(0, parentEnd), error)) {
+    if (parentEnd > 0 && !MakeFolders(folder.substr(0, parentEnd), error, created)) {
         return false;
     }
 #ifdef _WIN32
-    if (CreateDirectoryA(folder.c_str(), nullptr) != 0) {
-        return true;
-    }
-    const int32_t reason = static_cast<int32_t>(GetLastError());
+    const bool made = CreateDirectoryA(folder.c_str(), nullptr) != 0;
+    const int32_t reason = made ? 0 : static_cast<int32_t>(GetLastError());
 #else
-    if (mkdir(folder.c_str(), 0777) == 0) {
+    const bool made = mkdir(folder.c_str(), 0777) == 0;
+    const int32_t reason = made ? 0 : errno;
+#endif
+    if (made) {
+        if (created != nullptr) {
+            created->push_back(folder);
+        }
         return true;
     }
-    const int32_t reason = errno;
-#endif
     if (IsDirectory(folder)) {
         return true;  // made by someone else in the meantime
     }
@@ -235,4 +337,15 @@ bool MakeFolders(const std::string& folder, int32_t* error) {
         *error = reason;
     }
     return false;
+}
+
+// Removing a folder fails while it holds anything: only empty ones go.
+void RemoveEmptyFolders(const std::vector<std::string>& created) {
+    for (auto folder = created.rbegin(); folder != created.rend(); ++folder) {
+#ifdef _WIN32
+        RemoveDirectoryA(folder->c_str());
+#else
+        rmdir(folder->c_str());
+#endif
+    }
 }

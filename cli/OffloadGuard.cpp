@@ -24,7 +24,7 @@ std::string OffloadGuard::BeforeTask(TaskTable& table, int index) {
     const std::string folder =
         static_cast<size_t>(index) < m_folders.size() ? m_folders[static_cast<size_t>(index)] : "";
     int32_t error = 0;
-    if (!folder.empty() && !MakeFolders(folder, &error)) {
+    if (!folder.empty() && !MakeFolders(folder, &error, &m_foldersCreated)) {
         char reason[256];
         FormatSystemError(error, reason, sizeof reason);
         return "the output folder cannot be created: " + folder +
@@ -77,4 +77,8 @@ bool OffloadGuard::AfterTask(const TaskTable& table, int index, std::string& don
     }
     doneText += " Verified.";
     return true;
+}
+
+void OffloadGuard::RemoveFoldersLeftEmpty() const {
+    RemoveEmptyFolders(m_foldersCreated);
 }

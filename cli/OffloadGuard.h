@@ -23,10 +23,14 @@ public:
     std::string BeforeTask(TaskTable& table, int index) override;
     bool AfterTask(const TaskTable& table, int index, std::string& doneText) override;
 
+    // Removes the folders the run created that a failed or stopped task left empty.
+    void RemoveFoldersLeftEmpty() const;
+
 private:
     bool m_spaceCheck;
     bool m_verify;
     std::vector<std::string> m_folders;
     std::vector<OutputList>* m_lists = nullptr;
+    std::vector<std::string> m_foldersCreated;  // by the run, outermost first
     WrittenAudio m_written;
 };

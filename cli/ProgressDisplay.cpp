@@ -6,8 +6,10 @@
 #include "ConversionJob.h"
 #include "RecordingChain.h"
 #include "ShortfallText.h"
+#include "RecordingStart.h"
 #include "SizeText.h"
 #include "TaskTable.h"
+#include "TaskWarnings.h"
 #include "Utf8Text.h"
 
 namespace {
@@ -169,7 +171,10 @@ double ProgressDisplay::SecondsSinceStart() const {
 void ProgressDisplay::TaskEnded(const TaskTable& table, int index, const char* stateText,
                                 bool failed, uint64_t bytesConverted) {
     const TaskRecord& task = table.tasks[index];
-    const std::string shortfall = failed ? "" : ShortfallText(task, bytesConverted);
+    // A frame the recorder cut at either end of the members taken is no loss: the task starts at
+    // its first whole frame.
+    const std::string shortfall =
+        failed ? "" : ShortfallText(task, bytesConverted, GetStartSkipBytes(table, index));
     const bool cutShort = !shortfall.empty();
     if (failed) {
         m_failed += 1;
@@ -188,13 +193,16 @@ void ProgressDisplay::TaskEnded(const TaskTable& table, int index, const char* s
         line += " (" + SizeText(bytesConverted) + " " +
                 TimeAndRate(bytesConverted, SecondsSinceStart()) + ")";
     }
+    if (!failed) {
+        line += UnstatedSizeNote(table, index);
+    }
     PrintLine(m_out, line);
     std::fflush(m_out);
 }
 
 // "3 of 4 tasks converted (8.13 GB in 9.8 s, 850.2 MB/s), 1 failed."
 void ProgressDisplay::RunEnded() {
-    if (m_mode == DisplayMode::QUIET || m_count < 2) {
+    if (m_mode == DisplayMode::QUIET || m_count + m_refusedFiles < 2) {
         return;
     }
     ClearLine();
@@ -204,6 +212,10 @@ void ProgressDisplay::RunEnded() {
                        TimeAndRate(m_bytesConverted, seconds) + ")";
     if (m_failed > 0) {
         line += ", " + std::to_string(m_failed) + " failed";
+    }
+    if (m_refusedFiles > 0) {
+        line += ", " + std::to_string(m_refusedFiles) + " file" + (m_refusedFiles > 1 ? "s" : "") +
+                " could not be added";
     }
     PrintLine(m_out, line + ".");
     std::fflush(m_out);

@@ -33,6 +33,9 @@ public:
     void TaskEnded(const TaskTable& table, int index, const char* stateText, bool failed,
                    uint64_t bytesConverted);
 
+    // Files of folder INPUTs that could not be added: the totals line counts them.
+    void CountRefusedFiles(int count) { m_refusedFiles = count; }
+
     // The run (all its rounds) has ended without a stop: one line with the totals, when it had
     // several tasks.
     void RunEnded();
@@ -59,5 +62,6 @@ private:
     Clock::time_point m_runStart;
     int m_converted = 0;            // tasks of the run done so far
     int m_failed = 0;               // tasks of the run failed so far
+    int m_refusedFiles = 0;         // files of folder INPUTs that could not be added
     uint64_t m_bytesConverted = 0;  // data bytes of the tasks done
 };

@@ -3,7 +3,8 @@
 #include "SizeText.h"
 #include "TaskTable.h"
 
-std::string ShortfallText(const TaskRecord& task, uint64_t bytesConverted) {
+std::string ShortfallText(const TaskRecord& task, uint64_t bytesConverted,
+                          uint64_t skippedBytes) {
     const uint64_t frameBytes = uint64_t{task.channels} * ((task.bitsPerSample + 7u) / 8u);
     if (frameBytes == 0) {
         return "";
@@ -12,6 +13,7 @@ std::string ShortfallText(const TaskRecord& task, uint64_t bytesConverted) {
     for (int m = 0; m <= task.lastMember && m < MAX_MEMBERS; ++m) {
         stated += task.memberDataBytes[m];
     }
+    stated = stated > skippedBytes ? stated - skippedBytes : 0;
     if (bytesConverted / frameBytes >= stated / frameBytes) {
         return "";
     }

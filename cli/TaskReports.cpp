@@ -15,6 +15,7 @@
 #include "SpaceCheck.h"
 #include "TaskTable.h"
 #include "TaskTexts.h"
+#include "TaskWarnings.h"
 
 namespace {
 
@@ -165,6 +166,9 @@ void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out,
         if (!note.empty()) {
             PrintLabelled(out, "", "warning: " + note);
         }
+        for (const std::string& line : TaskWarningLines(table, i)) {
+            PrintLabelled(out, "", line);
+        }
         PrintLabelled(out, "Output", task.outputBase);
         char text[TASK_TEXT_CAPACITY];
         for (int kind = INFO_AUDIO_DATA; kind <= INFO_IXML; ++kind) {
@@ -195,6 +199,11 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
             PrintError(err, std::string(task.inputPath) + ": " + text);
             status = 1;
             continue;
+        }
+        // Found from the files' lengths: the run would fail on such a member and keep nothing.
+        for (const std::string& note : ShortMemberNotes(table, i)) {
+            PrintError(err, std::string(task.inputPath) + ": " + note);
+            status = 1;
         }
         const OutputList* list = ChosenOutputs(plan.outputLists, i);
         std::vector<PlannedOutput> outputs;
@@ -265,8 +274,9 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
 }
 
 std::string DescribeTaskFailure(const TaskTable& table, int index, const char* stateText,
-                                const char* failedPath, int32_t failedError) {
-    std::string text = DescribeFailure(stateText, failedPath, failedError);
+                                const char* failedPath, int32_t failedError,
+                                uint64_t missingBytes) {
+    std::string text = DescribeFailure(stateText, failedPath, failedError, missingBytes);
     if (failedPath == nullptr || failedPath[0] == '\0' || !IsTaskIndex(index)) {
         return text;
     }
@@ -289,7 +299,8 @@ std::string DescribeTaskFailure(const TaskTable& table, int index, const char* s
 }
 
 // "Output file can not be created." becomes "Output file can not be created: <path> (<reason>)".
-std::string DescribeFailure(const char* stateText, const char* failedPath, int32_t failedError) {
+std::string DescribeFailure(const char* stateText, const char* failedPath, int32_t failedError,
+                            uint64_t missingBytes) {
     std::string text = stateText;
     if (failedPath == nullptr || failedPath[0] == '\0') {
         return text;
@@ -299,6 +310,11 @@ std::string DescribeFailure(const char* stateText, const char* failedPath, int32
     }
     text += std::string(": ") + failedPath;
     std::string reason = SystemReason(failedError);
+    if (missingBytes > 0) {
+        reason = "it ends " + std::to_string(missingBytes) +
+                 " bytes before its stated data size; choose the member before it as the last "
+                 "file to convert the part before it";
+    }
     if (!reason.empty()) {
         text += " (" + reason + ")";
     }

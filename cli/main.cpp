@@ -24,6 +24,7 @@
 #include "TaskSetup.h"
 #include "TaskTable.h"
 #include "TaskTexts.h"
+#include "TaskWarnings.h"
 #include "WideArguments.h"
 
 #ifndef TOLVANE_VERSION
@@ -110,6 +111,9 @@ bool SetUpRound(Round& round, const CliOptions& options, const std::vector<std::
     if (!LoadInputs(table, round.options, stderr) ||
         !ApplyTaskSettings(table, round.options, stderr, &round.outputFolders)) {
         return false;
+    }
+    if (!options.info) {
+        PrintTaskWarnings(table, round.count, stderr);  // --info shows them under each task
     }
     if (options.levels) {
         for (int i = 0; i < round.count; ++i) {
@@ -249,8 +253,12 @@ int Run(int argc, char** argv) {
         return EXIT_USAGE;
     }
     std::vector<PlannedTask> plan;
-    if (!PlanTasks(options, plan, stderr)) {
+    int refusedFiles = 0;  // of folder INPUTs: reported and skipped
+    if (!PlanTasks(options, plan, stderr, refusedFiles)) {
         return EXIT_USAGE;
+    }
+    if (plan.empty()) {
+        return EXIT_FAILED_TASK;  // every WAV file of the folders was refused, each one reported
     }
     if (!options.info && !CheckInputsOnce(plan, stderr)) {
         return EXIT_USAGE;
@@ -285,12 +293,13 @@ int Run(int argc, char** argv) {
                                        [](const std::string& input) { return IsDirectory(input); });
         std::map<std::string, uint64_t> claimed;  // space the earlier tasks will have taken
         dryRun.claimedSpace = options.spaceCheck ? &claimed : nullptr;
-        int status = 0;
+        int status = refusedFiles > 0 ? EXIT_FAILED_TASK : 0;
         if (options.skipSilent) {
-            status = PredictSilentOutputs(rounds, options, static_cast<int>(plan.size()));
-            if (status > EXIT_FAILED_TASK) {
-                return status;  // stopped
+            const int read = PredictSilentOutputs(rounds, options, static_cast<int>(plan.size()));
+            if (read > EXIT_FAILED_TASK) {
+                return read;  // stopped
             }
+            status = read > status ? read : status;
         }
         for (const Round& round : rounds) {
             dryRun.foldersMade = &round.foldersMade;
@@ -305,7 +314,8 @@ int Run(int argc, char** argv) {
     InstallStopHandlers();
     ProgressDisplay display(ChooseDisplay(options.quiet), stderr, TerminalColumns());
     OffloadGuard guard(options.spaceCheck, options.verify);
-    int status = 0;
+    display.CountRefusedFiles(refusedFiles);
+    int status = refusedFiles > 0 ? EXIT_FAILED_TASK : 0;
     for (Round& round : rounds) {
         display.SetRound(round.first, static_cast<int>(plan.size()));
         guard.SetFoldersToMake(round.foldersMade);
@@ -313,10 +323,12 @@ int Run(int argc, char** argv) {
         int result = RunBatch(*round.table, round.count, display, &guard);
         round.table.reset();  // its 30 tasks are over: free the table before the next round
         if (result > EXIT_FAILED_TASK) {
+            guard.RemoveFoldersLeftEmpty();
             return result;  // stopped
         }
         status = result > status ? result : status;
     }
+    guard.RemoveFoldersLeftEmpty();
     display.RunEnded();
     return status;
 }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "ByteOrder.h"
+#include "RecordingStart.h"
 #include "TaskTable.h"
 
 uint32_t BextBytesToCopy(uint32_t bodySize) {
@@ -18,10 +19,11 @@ uint32_t OutputHeaderBytes(uint32_t bextBytes) {
                           : OUTPUT_HEADER_BYTES + 8 + bextBytes + bextBytes % 2;
 }
 
+// A task that starts at a later file of its recording begins at that file's first whole frame:
+// the bytes before it end a frame the previous file began, which counts as the file's first
+// sample and is left out of the outputs.
 uint64_t FramesSkippedAtTaskStart(const TaskTable& table, int index) {
-    (void)table;
-    (void)index;
-    return 0;
+    return GetStartSkipBytes(table, index) > 0 ? 1 : 0;
 }
 
 void PrepareOutputBext(uint8_t* body, uint32_t bytes, uint64_t framesSkipped) {

@@ -24,8 +24,8 @@ uint32_t BextBytesToCopy(uint32_t bodySize);
 uint32_t OutputHeaderBytes(uint32_t bextBytes);
 
 // Frames of the task's first input file that the task skips at its start: the outputs' first
-// sample lies that much later than the input's time reference says. None yet: a task starts at
-// the first frame of its first file.
+// sample lies that much later than the input's time reference says. One where the file does not
+// start its recording and its first bytes end a frame the previous file began; none otherwise.
 uint64_t FramesSkippedAtTaskStart(const TaskTable& table, int index);
 
 // The copy for the outputs: the time reference moved on by `framesSkipped`, the UMID cleared

@@ -206,7 +206,8 @@ bool MeasureMembers(TaskTable& table, MemberRanges& ranges, int32_t* error) {
         } else if (BuildMemberPath(table, job.current, m, path)) {
             range.path = path;
         }
-        uint64_t dataOffset = job.inputDataOffset;  // member 0: as the open step found it
+        // Member 0: as the open step left it, at its first whole frame.
+        uint64_t dataOffset = job.inputDataOffset + job.startSkipBytes;
         if (m == 0) {
             range.file = job.inputFile;
         } else {
@@ -229,11 +230,16 @@ bool MeasureMembers(TaskTable& table, MemberRanges& ranges, int32_t* error) {
             NoteFailedFile(job, range.path.c_str());
             return false;
         }
-        const uint64_t stated = task.memberDataBytes[m];
+        // Member 0 starts where the open step left it: at its first whole frame.
+        const uint64_t stated =
+            task.memberDataBytes[m] - (m == 0 ? uint64_t{job.memberBytesRead} : 0);
         const uint64_t held = length > dataOffset ? length - dataOffset : 0;
         // A member that ends before its stated size is damaged, unless it is the last one taken:
         // a recorder that stopped abruptly leaves exactly that, and its bytes up to the end count.
         if (held < stated && m < task.lastMember) {
+            NoteFailedFile(job, range.path.c_str());
+            job.failedError = 0;  // no system error: the file is short
+            job.failedMissingBytes = stated - held;
             return false;
         }
         range.fileOffset = dataOffset;
@@ -246,7 +252,7 @@ bool MeasureMembers(TaskTable& table, MemberRanges& ranges, int32_t* error) {
 }
 
 bool FreshlyOpened(const ConversionJob& job) {
-    return job.state == JOB_COPY && job.member == 0 && job.memberBytesRead == 0 &&
+    return job.state == JOB_COPY && job.member == 0 && job.memberBytesRead == job.startSkipBytes &&
            job.outputFill == static_cast<int32_t>(job.headerBytes) && job.frameByte == 0 &&
            job.groupChannel == 0 && job.bytesDone == 0;
 }

@@ -10,6 +10,7 @@
 #include "OutputHeader.h"
 #include "OutputList.h"
 #include "RecordingChain.h"
+#include "RecordingStart.h"
 #include "TaskTable.h"
 #include "TrackNameText.h"
 #include "WaveHeader.h"
@@ -47,6 +48,24 @@ void NoteFailedMember(TaskTable& table) {
     job.failedError = error;
 }
 
+// A first file that does not start its recording begins with the end of the frame its previous
+// member began: those bytes are consumed unwritten, so channel K of the outputs is channel K of
+// the recording. The block runner starts from where this leaves the job.
+void SkipToFirstWholeFrame(TaskTable& table) {
+    ConversionJob& job = table.job;
+    const TaskRecord& task = table.tasks[job.current];
+    uint32_t skip = GetStartSkipBytes(table, job.current);
+    if (skip > task.memberDataBytes[0]) {
+        skip = task.memberDataBytes[0];
+    }
+    if (skip > job.inputFill - job.inputPos) {
+        skip = job.inputFill - job.inputPos;
+    }
+    job.inputPos += skip;
+    job.memberBytesRead = skip;
+    job.startSkipBytes = skip;
+}
+
 //--- States
 
 void StepNext(TaskTable& table) {
@@ -64,6 +83,7 @@ void StepOpen(TaskTable& table) {
     task.error = ERR_NONE;
     job.failedPath[0] = '\0';
     job.failedError = 0;
+    job.failedMissingBytes = 0;
     if (task.outputBase[0] == '\0' || (task.channels % 2 != 0 && task.layout == LAYOUT_STEREO)) {
         task.error = ERR_OUTPUT_CREATE;
         job.state = JOB_NEXT;
@@ -138,6 +158,7 @@ void StepOpen(TaskTable& table) {
     job.bytesDone = 0;
     job.outputOffset = 0;
     job.member = 0;
+    SkipToFirstWholeFrame(table);
     job.state = JOB_COPY;
 }
 
@@ -162,6 +183,9 @@ void StepCopy(TaskTable& table) {
     // copy): the next member's bytes would fill the gap and shift every channel from there on.
     // Only the last member may end early, as a recorder that stopped abruptly leaves it.
     if (job.member < task.lastMember && job.memberBytesRead < task.memberDataBytes[job.member]) {
+        NoteFailedMember(table);
+        job.failedError = 0;  // no system error: the file is short
+        job.failedMissingBytes = task.memberDataBytes[job.member] - job.memberBytesRead;
         return FailTask(table, ERR_INPUT_READ);
     }
     FileClose(job.inputFile);

@@ -70,6 +70,7 @@ struct ConversionJob {
     int32_t frameByte = 0;         // byte position within the group frame being filled
     uint64_t bytesDone = 0;        // input bytes of complete frames of the current task
     uint64_t outputOffset = 0;     // file offset of the next flush, the same in every output
+    uint32_t startSkipBytes = 0;   // first member's data bytes skipped to its first whole frame
     OutputWriteObserver* writeObserver = nullptr;  // told of every slice written; not owned
     // Bytes in front of each output's audio: the 80-byte header, or with the input's bext chunk
     // copied (the command line) that chunk too. Set when a task is opened.
@@ -85,6 +86,7 @@ struct ConversionJob {
     // failure concerns no one file or the system gave no reason.
     char failedPath[JOB_PATH_CAPACITY];
     int32_t failedError = 0;
+    uint64_t failedMissingBytes = 0;  // a member before the last that ended short: by how much
 
     ConversionJob();
 };

@@ -19,6 +19,10 @@ bool FormatChainStop(const TaskTable& table, int index, char* text);
 // is not chained or the path would not fit.
 bool BuildMemberPath(const TaskTable& table, int index, int member, char* path);
 
+// Builds the path of the file numbered `number` (the mm of QMRnn_mm.WAV, 0..) of the task's
+// recording, beside its first file, into `path` (1000 bytes). False as for BuildMemberPath.
+bool BuildChainNumberPath(const TaskTable& table, int index, int number, char* path);
+
 // Opens member `member` of the task for reading, exclusively; NO_FILE when it cannot.
 FileHandle OpenMember(const TaskTable& table, int index, int member);
 

@@ -10,6 +10,7 @@
 #include "InputScan.h"
 #include "IxmlInFront.h"
 #include "IxmlReader.h"
+#include "MemberDataNotes.h"
 #include "RecordingChain.h"
 #include "TaskTable.h"
 
@@ -74,6 +75,7 @@ int32_t LoadTask(TaskTable& table, int index, const char* path) {
         channel = -1;
     }
     task.trackDataValid = 0;
+    NoteMemberLength(table, index, 0, file, payloadOffset);
     if (!ProbeIxml(table, index, file, payloadOffset + task.memberDataBytes[0]) &&
         found.ixmlOffset != 0) {
         ReadIxmlInFront(table, index, file, found.ixmlOffset, found.ixmlSize);

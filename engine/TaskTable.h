@@ -52,6 +52,14 @@ struct TaskRecord {
     uint64_t totalDataBytes;                 // data bytes of members 0..lastMember
     uint8_t format[16];                      // fmt body of member 0, as in the file
     uint32_t memberDataBytes[MAX_MEMBERS];   // stated data size; 24-bit: lowered to 3k
+    // Per member, as its header scan found it (MemberDataNotes.h):
+    uint8_t memberSizeUnstated[MAX_MEMBERS];  // stated 0 bytes with audio behind: read to file end
+    uint8_t memberBytesDropped[MAX_MEMBERS];  // 24-bit: stated bytes that are no whole sample, 0..2
+    uint32_t memberBytesMissing[MAX_MEMBERS];  // at load: stated bytes the file does not hold
+    // Where the first file stands in its recording (RecordingStart.h):
+    uint64_t precedingDataBytes;  // data bytes of the members before it, back to 01/00
+    int32_t startGapNumber;       // mm of the member before it missing or refused; 0: none
+    int32_t startGapError;        // TaskError of a refused one; 0: missing
     uint16_t channels;
     uint16_t bitsPerSample;
     uint32_t sampleRate;

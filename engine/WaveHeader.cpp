@@ -157,7 +157,10 @@ bool StoreWaveHeader(TaskTable& table, int index, int member, const uint8_t* fmt
     if (IsTaskIndex(index) && member >= 0 && member < MAX_MEMBERS) {
         TaskRecord& task = table.tasks[index];
         uint32_t size = dataSize;
+        task.memberBytesDropped[member] = 0;
+        task.memberSizeUnstated[member] = 0;
         if (GetLe16(fmt + 14) == 24) {
+            task.memberBytesDropped[member] = static_cast<uint8_t>(size % 3);
             size -= size % 3;  // whole 3-byte samples only
         }
         task.memberDataBytes[member] = size;
@@ -170,5 +173,17 @@ bool StoreWaveHeader(TaskTable& table, int index, int member, const uint8_t* fmt
             return false;
         }
     }
+    return true;
+}
+
+bool FindWaveData(const uint8_t* block, uint32_t validBytes, bool extensible,
+                  WaveDataPlace& place) {
+    ChunkPlaces places{};
+    if (!FindUsableHeader(block, validBytes, extensible, places)) {
+        return false;
+    }
+    memcpy(place.format, block + places.fmt, sizeof place.format);
+    place.dataOffset = places.data + 8;
+    place.statedBytes = GetLe32(block + places.data + 4);
     return true;
 }

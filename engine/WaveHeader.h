@@ -31,3 +31,13 @@ bool IsUsableWaveFormat(const uint8_t* fmt, uint32_t fmtBytes, bool extensible);
 // false when its 16 format bytes differ from member 0's. A bad index or member stores nothing.
 bool StoreWaveHeader(TaskTable& table, int index, int member, const uint8_t* fmt,
                      uint32_t dataSize);
+
+// Where an acceptable header's format and data lie, for a file that is no member of a task (the
+// members before a task's first file). Stores nothing; false when the block holds no usable header.
+// `extensible`: extensible PCM counts as usable (the table's readAnyWriter option).
+struct WaveDataPlace {
+    uint8_t format[16] = {};   // the first 16 format bytes
+    uint64_t dataOffset = 0;   // of the first audio byte
+    uint32_t statedBytes = 0;  // the data chunk's size field as it stands
+};
+bool FindWaveData(const uint8_t* block, uint32_t validBytes, bool extensible, WaveDataPlace& place);

@@ -168,6 +168,7 @@ TEST(TaskLoading, FillsEveryFieldOfTheSlot) {
     expected.chainLength = 1;
     memcpy(expected.format, file.data() + 20, 16);
     expected.memberDataBytes[0] = 7 * 18;  // the stated 128 lowered to whole 3-byte samples
+    expected.memberBytesDropped[0] = 2;    // and noted
     expected.totalDataBytes = 7 * 18;
     expected.channels = 6;
     expected.bitsPerSample = 24;

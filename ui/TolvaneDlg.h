@@ -60,6 +60,7 @@ protected:
     void OnClose();
     void OnBnClickedHelp();
     void AddTask(const char* path);
+    void ShowLoadWarnings(int index);
     // Enter (OK) and Escape (Cancel) end the program as closing the window does: asking first.
     void OnOK() override;
     void OnCancel() override;

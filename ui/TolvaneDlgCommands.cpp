@@ -12,7 +12,9 @@
 
 #include "CodePageText.h"
 #include "ConversionJob.h"
+#include "MemberDataNotes.h"
 #include "RecordingChain.h"
+#include "RecordingStart.h"
 #include "TaskLoading.h"
 #include "TaskTexts.h"
 #include "TolvaneDlg.h"
@@ -95,11 +97,27 @@ void CTolvaneDlg::AddTask(const char* path) {
             note[0] = static_cast<char>(::toupper(static_cast<unsigned char>(note[0])));
             ShowMessageBox(note, MB_OK | MB_ICONWARNING);
         }
+        ShowLoadWarnings(m_taskCount - 1);
         return;
     }
     char text[TASK_TEXT_CAPACITY] = {};
     FormatAddFailure(error, text);
     ShowMessageBox(text, MB_OK | MB_ICONWARNING);
+}
+
+// A first file that does not start its recording and whose members before it are not all there
+// converts as it is, its channels perhaps shifted; a 24-bit size that is no whole number of samples
+// before the last member skips bytes. The user is told of each before the run.
+void CTolvaneDlg::ShowLoadWarnings(int index) {
+    char note[PATH_CAPACITY] = {};
+    if (FormatStartWarning(m_table, index, note)) {
+        ShowMessageBox(note, MB_OK | MB_ICONWARNING);
+    }
+    for (int member = 0; member < m_table.tasks[index].lastMember; ++member) {
+        if (FormatMemberNote(m_table, index, member, NOTE_PARTIAL_SAMPLES, note)) {
+            ShowMessageBox(note, MB_OK | MB_ICONWARNING);
+        }
+    }
 }
 
 void CTolvaneDlg::OnBnClickedAdd() {

@@ -497,7 +497,7 @@ run -i linked
 expect_rc 0
 [ "$(tasks)" = "linked/link.wav " ] || fail "tasks of a card with a link: $(tasks)"
 mkdir empty
-run -r empty
+run -r -o out empty
 expect_rc 2
 expect_in err.txt "no WAV recordings found in empty"
 

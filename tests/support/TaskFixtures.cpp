@@ -48,6 +48,12 @@ std::vector<uint8_t> RecordFieldBytes(const TaskRecord& task) {
     AppendField(out, task.totalDataBytes);
     AppendField(out, task.format);
     AppendField(out, task.memberDataBytes);
+    AppendField(out, task.memberSizeUnstated);
+    AppendField(out, task.memberBytesDropped);
+    AppendField(out, task.memberBytesMissing);
+    AppendField(out, task.precedingDataBytes);
+    AppendField(out, task.startGapNumber);
+    AppendField(out, task.startGapError);
     AppendField(out, task.channels);
     AppendField(out, task.bitsPerSample);
     AppendField(out, task.sampleRate);

@@ -124,7 +124,7 @@ TEST(Commands, ChainStoppedByARefusedFileIsAddedWithAWarning) {
         TempDir dir;
         // A locked third member is a good one, held open by another opener.
         std::string first = WriteChain(dir.Path(), c.spoil == LOCKED ? 3 : 2, 2, 100);
-        std::string third = WindowsPath(dir.File("QMR03_09.WAV"));
+        std::string third = WindowsPath(dir.File("QMR03_03.WAV"));
         FileHandle held = NO_FILE;
         if (c.spoil == LOCKED) {
             held = FileOpenRead(third.c_str());
@@ -132,7 +132,7 @@ TEST(Commands, ChainStoppedByARefusedFileIsAddedWithAWarning) {
         } else if (c.spoil == FOLDER) {
             ASSERT_TRUE(::CreateDirectoryA(third.c_str(), nullptr));
         } else {
-            WriteWav(dir.Path(), "QMR03_09.WAV", 2, 100);  // 44100 Hz, the chain 48000 Hz
+            WriteWav(dir.Path(), "QMR03_03.WAV", 2, 100);  // 44100 Hz, the chain 48000 Hz
         }
         DialogHarness h;
         h.Dlg().boxAnswers = {IDOK};
@@ -140,10 +140,10 @@ TEST(Commands, ChainStoppedByARefusedFileIsAddedWithAWarning) {
         FileClose(held);
         EXPECT_EQ(1, h.RowCount());
         EXPECT_TRUE(h.RowSelected(0));
-        EXPECT_EQ((std::vector<std::string>{"QMR03_07.WAV", "QMR03_08.WAV"}),
+        EXPECT_EQ((std::vector<std::string>{"QMR03_01.WAV", "QMR03_02.WAV"}),
                   h.ComboEntries(IDC_LAST_FILE));
         ASSERT_EQ(1u, h.Dlg().messageBoxes.size());
-        EXPECT_EQ(std::string("The chain QMR03_07.WAV stops before QMR03_09.WAV: ") + c.reason,
+        EXPECT_EQ(std::string("The chain QMR03_01.WAV stops before QMR03_03.WAV: ") + c.reason,
                   h.Dlg().messageBoxes[0].text);
         EXPECT_EQ(UINT(MB_OK | MB_ICONWARNING), h.Dlg().messageBoxes[0].type);
     }
@@ -312,7 +312,7 @@ TEST(Commands, LastFileAndFormatChangeTheTaskAndItsTexts) {
     std::string first = WriteChain(dir.Path(), 3, 2, 48000);
     DialogHarness h;
     h.Drop({first});
-    EXPECT_EQ((std::vector<std::string>{"QMR03_07.WAV", "QMR03_08.WAV", "QMR03_09.WAV"}),
+    EXPECT_EQ((std::vector<std::string>{"QMR03_01.WAV", "QMR03_02.WAV", "QMR03_03.WAV"}),
               h.ComboEntries(IDC_LAST_FILE));
     EXPECT_EQ(2, h.ComboSelection(IDC_LAST_FILE));
     EXPECT_EQ("00:00:03", h.Text(IDC_AUDIO_TIME));

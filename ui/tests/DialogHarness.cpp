@@ -211,7 +211,7 @@ std::string WriteChain(const std::string& folder, int members, uint16_t channels
     std::string first;
     for (int m = 0; m < members; ++m) {
         char name[32];
-        std::snprintf(name, sizeof(name), "QMR03_%02d.WAV", 7 + m);
+        std::snprintf(name, sizeof(name), "QMR03_%02d.WAV", 1 + m);  // a whole recording
         WavBytes wav;
         wav.Channels(channels).Bits(16).Rate(48000).Frames(framesPerFile).Seed(uint32_t(m + 1));
         if (m == 0) {

@@ -541,7 +541,7 @@ TEST(Screenshots, DISABLED_TheReadmePictures) {
     }
     // An hour in four files of 15 minutes, as the recorder splits below 4 GiB.
     std::string rehearsalFirst = WriteSparseChain(rehearsal, 5, 1, 4, 900);
-    std::string gigFirst = WriteSparseChain(gig, 3, 7, 4, 900);
+    std::string gigFirst = WriteSparseChain(gig, 3, 1, 4, 900);
     std::string encore = WriteSparseChain(gig, 4, 1, 1, 600);
 
     STARTUPINFOA startup = {};

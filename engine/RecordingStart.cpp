@@ -1,0 +1,156 @@
+#include "RecordingStart.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "ConversionJob.h"
+#include "InputScan.h"
+#include "MemberDataNotes.h"
+#include "RecordingChain.h"
+#include "TaskTable.h"
+#include "TaskTexts.h"
+#include "WaveHeader.h"
+
+namespace {
+
+constexpr int32_t FILE_MISSING = -1;
+
+uint32_t FrameBytes(const TaskRecord& task) {
+    return static_cast<uint32_t>(task.channels) * ((task.bitsPerSample + 7u) / 8u);
+}
+
+// The data size of the file numbered `number` as the conversion would store it, or why it cannot
+// count: FILE_MISSING, or the TaskError of a file that is there but refused.
+int32_t ProbeEarlierFile(const TaskTable& table, int index, int number, uint64_t* dataBytes) {
+    const TaskRecord& task = table.tasks[index];
+    char path[PATH_CAPACITY];
+    if (!BuildChainNumberPath(table, index, number, path)) {
+        return FILE_MISSING;
+    }
+    FileHandle file = FileOpenRead(path);
+    if (file == NO_FILE) {
+        return FileNameExists(path) ? ERR_INPUT_OPEN : FILE_MISSING;
+    }
+    int32_t result = ERR_NO_MEMORY;
+    ByteBuffer probe(new (std::nothrow) uint8_t[HEADER_PROBE_BYTES]);
+    if (probe) {
+        bool failed = false;
+        uint32_t got = FileRead(file, probe.get(), HEADER_PROBE_BYTES, &failed);
+        WaveDataPlace place;
+        if (failed) {
+            result = ERR_INPUT_READ;
+        } else if (got < MIN_INPUT_BYTES) {
+            result = ERR_INPUT_TOO_SMALL;
+        } else if (!FindWaveFileData(table, file, probe.get(), got, place)) {
+            result = ERR_INPUT_FORMAT;
+        } else if (memcmp(place.format, task.format, sizeof task.format) != 0) {
+            result = ERR_MEMBER_FORMAT;
+        } else {
+            uint64_t size = place.statedBytes;
+            uint64_t audioBytes = 0;
+            if (size == 0 &&
+                DataRunsToFileEnd(file, probe.get(), got, place.dataOffset, &audioBytes)) {
+                size = audioBytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : audioBytes;
+            }
+            if (task.bitsPerSample == 24) {
+                size -= size % 3;
+            }
+            *dataBytes = size;
+            result = ERR_NONE;
+        }
+    }
+    FileClose(file);
+    return result;
+}
+
+const char* FileNamePart(const char* path) {
+    const char* separator = strrchr(path, PATH_SEPARATOR);
+    return separator != nullptr ? separator + 1 : path;
+}
+
+}  // namespace
+
+// Numbers 00 and 01 start a recording. Above them the members before the first file are read
+// down to 01; 00 counts too when it is there and matches (recorders that start at 00), but its
+// absence is no gap.
+void FindRecordingStart(TaskTable& table, int index) {
+    if (!IsTaskIndex(index)) {
+        return;
+    }
+    TaskRecord& task = table.tasks[index];
+    task.precedingDataBytes = 0;
+    task.startGapNumber = 0;
+    task.startGapError = 0;
+    if (task.chainNumber < 0 || task.chainFirst <= 1) {
+        return;
+    }
+    uint64_t preceding = 0;
+    for (int number = task.chainFirst - 1; number >= 0; --number) {
+        uint64_t dataBytes = 0;
+        int32_t result = ProbeEarlierFile(table, index, number, &dataBytes);
+        if (result != ERR_NONE && number == 0) {
+            break;  // the recording started at 01; a 00 that is no member of it is no gap
+        }
+        if (result != ERR_NONE) {
+            task.startGapNumber = number;
+            task.startGapError = result == FILE_MISSING ? 0 : result;
+            return;
+        }
+        preceding += dataBytes;
+    }
+    task.precedingDataBytes = preceding;
+}
+
+uint32_t GetStartSkipBytes(const TaskTable& table, int index) {
+    if (!IsTaskIndex(index)) {
+        return 0;
+    }
+    const TaskRecord& task = table.tasks[index];
+    const uint32_t frameBytes = FrameBytes(task);
+    if (frameBytes == 0 || task.startGapNumber != 0) {
+        return 0;
+    }
+    return static_cast<uint32_t>((frameBytes - task.precedingDataBytes % frameBytes) % frameBytes);
+}
+
+uint64_t GetStartFrame(const TaskTable& table, int index) {
+    if (!IsTaskIndex(index)) {
+        return 0;
+    }
+    const TaskRecord& task = table.tasks[index];
+    const uint32_t frameBytes = FrameBytes(task);
+    if (frameBytes == 0 || task.startGapNumber != 0) {
+        return 0;
+    }
+    return (task.precedingDataBytes + GetStartSkipBytes(table, index)) / frameBytes;
+}
+
+bool FormatStartWarning(const TaskTable& table, int index, char* text) {
+    text[0] = '\0';
+    if (!IsTaskIndex(index)) {
+        return false;
+    }
+    const TaskRecord& task = table.tasks[index];
+    char path[PATH_CAPACITY];
+    if (task.startGapNumber <= 0 ||
+        !BuildChainNumberPath(table, index, task.startGapNumber, path)) {
+        return false;
+    }
+    char reason[TASK_TEXT_CAPACITY] = "is missing";
+    if (task.startGapError != 0) {
+        char error[TASK_TEXT_CAPACITY];
+        GetErrorText(task.startGapError, error);
+        size_t length = strlen(error);
+        if (length > 0 && error[length - 1] == '.') {
+            error[length - 1] = '\0';
+        }
+        snprintf(reason, sizeof reason, "is refused: %.200s", error);
+    }
+    // A file name holds at most 255 bytes on the systems we run on: the warning always fits.
+    snprintf(text, PATH_CAPACITY,
+             "%.255s does not start its recording (%.255s %s): if the recorder cut the file in the "
+             "middle of a frame, its channels are shifted.",
+             FileNamePart(task.inputPath), FileNamePart(path), reason);
+    return true;
+}

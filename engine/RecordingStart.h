@@ -1,0 +1,31 @@
+// Where a task's first file stands in its recording. The recorder cuts its files in the middle of
+// frames, so a file that is not the first of its recording begins with the end of a frame; the
+// members before it, when they are all there, tell how many bytes that is.
+#pragma once
+
+#include <cstdint>
+
+struct TaskTable;
+
+// For a chained first file numbered 02 or above: reads the headers of the files numbered below
+// it, back to 01 (and 00 when it is there), and sets precedingDataBytes (their data sizes as
+// stored: 24-bit lowered, an unstated size taken from the file's length). A number missing before
+// 01 is reached, or a file that is there but refused or of another format, sets startGapNumber
+// and startGapError instead. Called by the chain detection once chainNumber and chainFirst are set.
+void FindRecordingStart(TaskTable& table, int index);
+
+// The engine's value for the frame skip: the bytes at the start of the first member's data that
+// complete the frame the previous member began, 0 when the task starts its recording or the
+// members before it are not all there. The conversion skips them, in the window's steps and in
+// the command line's block runner alike (it is applied when the task is opened).
+uint32_t GetStartSkipBytes(const TaskTable& table, int index);
+
+// The frame of the whole recording at which the task's outputs begin: 0 for a task that starts
+// its recording, or whose start is not known.
+uint64_t GetStartFrame(const TaskTable& table, int index);
+
+// Fills `text` (1000 bytes) with the warning of a task whose first file does not start its
+// recording and whose skip is unknown: "QMR02_05.WAV does not start its recording (QMR02_04.WAV is
+// missing): if the recorder cut the file in the middle of a frame, its channels are shifted."
+// False (text empty) when there is nothing to warn of.
+bool FormatStartWarning(const TaskTable& table, int index, char* text);

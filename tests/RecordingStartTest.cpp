@@ -1,0 +1,214 @@
+// A task that starts at a later file of a recording cut in the middle of frames: the frame skip
+// that keeps channel K of the outputs channel K of the recording, in the engine's steps and in the
+// command line's block runner, and the warning when the members before it are not all there.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "BlockRunner.h"
+#include "ConversionJob.h"
+#include "RecordingChain.h"
+#include "RecordingStart.h"
+#include "TaskFixtures.h"
+#include "TaskLoading.h"
+#include "TempDir.h"
+#include "WavBytes.h"
+
+namespace {
+
+std::string Member(int number) {
+    char name[32];
+    snprintf(name, sizeof name, "QMR05_%02i.WAV", number);
+    return name;
+}
+
+// A recording of `frames` random frames, cut by the "recorder" every `cutBytes` data bytes into
+// members numbered from `firstNumber` on. Returns the whole data stream.
+std::vector<uint8_t> WriteCutRecording(const TempDir& dir, int channels, int bits, uint32_t frames,
+                                       uint32_t cutBytes, int firstNumber = 1) {
+    const uint32_t frameBytes = uint32_t(channels) * uint32_t(bits / 8);
+    std::vector<uint8_t> stream = RandomBytes(size_t{frames} * frameBytes, 77);
+    int number = firstNumber;
+    for (size_t at = 0; at < stream.size(); at += cutBytes, ++number) {
+        size_t end = at + cutBytes < stream.size() ? at + cutBytes : stream.size();
+        WavBytes wav =
+            WavBytes()
+                .Channels(uint16_t(channels))
+                .Bits(uint16_t(bits))
+                .Audio(std::vector<uint8_t>(stream.begin() + long(at), stream.begin() + long(end)));
+        WriteBytes(dir.File(Member(number)), wav.Build());
+    }
+    return stream;
+}
+
+// Channel `k` of the stream's whole frames from byte `start` on.
+std::vector<uint8_t> ChannelFrom(const std::vector<uint8_t>& stream, size_t start, int channels,
+                                 int bytesPerSample, int k) {
+    const size_t frameBytes = size_t(channels) * size_t(bytesPerSample);
+    std::vector<uint8_t> out;
+    for (size_t f = start; f + frameBytes <= stream.size(); f += frameBytes) {
+        const uint8_t* sample = stream.data() + f + size_t(k) * size_t(bytesPerSample);
+        out.insert(out.end(), sample, sample + bytesPerSample);
+    }
+    return out;
+}
+
+void RunInBlocks(TaskTable& table, uint32_t blockBytes) {
+    StartConversion(table, 1);
+    for (int steps = 0; steps < 100000; ++steps) {
+        JobState state = table.job.state == JOB_COPY ? RunCopyInBlocks(
+                                                           table, [] { return true; }, blockBytes)
+                                                     : RunConversionStep(table);
+        if (state == JOB_COMPLETE) {
+            return;
+        }
+    }
+    ADD_FAILURE() << "the batch did not end";
+}
+
+// The audio of one-channel output `k` (1-based name) of base `base`, without its 80-byte header
+// and anything behind its data.
+std::vector<uint8_t> OutputAudio(const std::string& base, int k, size_t bytes) {
+    char suffix[16];
+    snprintf(suffix, sizeof suffix, "_%02i.wav", k);
+    std::vector<uint8_t> file = ReadBytes(base + suffix);
+    if (file.size() < 80 + bytes) {
+        return file;
+    }
+    return std::vector<uint8_t>(file.begin() + 80, file.begin() + 80 + long(bytes));
+}
+
+struct CutCase {
+    int channels;
+    int bits;
+    uint32_t cutBytes;  // the recorder's cut: in the middle of a frame
+};
+
+// 24-bit files hold whole samples (the scanner lowers their sizes to them), cut anywhere in a
+// frame.
+const CutCase kCutCases[] = {
+    {2, 16, 1001},  {3, 16, 1000},  {5, 24, 1002}, {8, 24, 4098},
+    {32, 16, 6002}, {32, 24, 9003}, {3, 24, 1005},
+};
+
+}  // namespace
+
+// Started at member 3 with members 1 and 2 on the disk: the bytes before member 3's first whole
+// frame are skipped, in the window's steps and in the command line's runner alike.
+TEST(RecordingStart, TaskStartedInsideARecordingStartsOnItsFirstWholeFrame) {
+    for (const CutCase& c : kCutCases) {
+        for (bool inBlocks : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.channels) + " ch " + std::to_string(c.bits) +
+                         " bit, cut " + std::to_string(c.cutBytes) +
+                         (inBlocks ? ", runner" : ", steps"));
+            TempDir dir;
+            const int bytesPerSample = c.bits / 8;
+            const uint32_t frameBytes = uint32_t(c.channels * bytesPerSample);
+            std::vector<uint8_t> stream =
+                WriteCutRecording(dir, c.channels, c.bits, 5 * c.cutBytes / frameBytes, c.cutBytes);
+            auto table = NewTable();
+            ASSERT_EQ(0, LoadTask(*table, 0, dir.File(Member(3)).c_str()));
+            const TaskRecord& task = table->tasks[0];
+            EXPECT_EQ(2u * c.cutBytes, task.precedingDataBytes);
+            EXPECT_EQ(0, task.startGapNumber);
+            const uint32_t skip = (frameBytes - 2 * c.cutBytes % frameBytes) % frameBytes;
+            ASSERT_NE(0u, skip) << "the case must cut inside a frame";
+            EXPECT_EQ(skip, GetStartSkipBytes(*table, 0));
+            EXPECT_EQ((2 * c.cutBytes + skip) / frameBytes, GetStartFrame(*table, 0));
+            char warning[PATH_CAPACITY];
+            EXPECT_FALSE(FormatStartWarning(*table, 0, warning));
+
+            const std::string base = dir.File("out");
+            ASSERT_TRUE(SetTaskOutput(*table, 0, base.c_str(), 1));
+            if (inBlocks) {
+                RunInBlocks(*table, 3 * frameBytes + 1);
+            } else {
+                RunBatch(*table, 1);
+            }
+            ASSERT_TRUE(task.done) << task.error;
+            for (int k = 0; k < c.channels; ++k) {
+                std::vector<uint8_t> expected =
+                    ChannelFrom(stream, 2 * c.cutBytes + skip, c.channels, bytesPerSample, k);
+                ASSERT_EQ(expected, OutputAudio(base, k + 1, expected.size())) << "channel " << k;
+            }
+        }
+    }
+}
+
+// A member before the first file missing or refused: converted as the file stands (from its first
+// byte), with the warning that names the file.
+TEST(RecordingStart, MembersBeforeItNotAllThereWarnAndConvertAsBefore) {
+    struct GapCase {
+        const char* name;
+        int removed;  // number whose file is removed (0: none)
+        int spoiled;  // number whose file is replaced by one of another format (0: none)
+        const char* reason;
+    };
+    const GapCase cases[] = {
+        {"member 2 missing", 2, 0, "QMR05_02.WAV is missing"},
+        {"member 1 missing", 1, 0, "QMR05_01.WAV is missing"},
+        {"member 2 of another format", 0, 2,
+         "QMR05_02.WAV is refused: Following input file does not match start file format"},
+    };
+    for (const GapCase& c : cases) {
+        for (bool inBlocks : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (inBlocks ? ", runner" : ", steps"));
+            TempDir dir;
+            std::vector<uint8_t> stream = WriteCutRecording(dir, 3, 16, 1000, 1001);
+            if (c.removed != 0) {
+                std::remove(dir.File(Member(c.removed)).c_str());
+            }
+            if (c.spoiled != 0) {
+                WriteBytes(dir.File(Member(c.spoiled)), WavBytes().Channels(4).Frames(10).Build());
+            }
+            auto table = NewTable();
+            ASSERT_EQ(0, LoadTask(*table, 0, dir.File(Member(3)).c_str()));
+            EXPECT_EQ(0u, GetStartSkipBytes(*table, 0));
+            char warning[PATH_CAPACITY];
+            ASSERT_TRUE(FormatStartWarning(*table, 0, warning));
+            EXPECT_EQ(std::string("QMR05_03.WAV does not start its recording (") + c.reason +
+                          "): if the recorder cut the file in the middle of a frame, its channels "
+                          "are shifted.",
+                      warning);
+            const std::string base = dir.File("out");
+            ASSERT_TRUE(SetTaskOutput(*table, 0, base.c_str(), 1));
+            if (inBlocks) {
+                RunInBlocks(*table, 4096);
+            } else {
+                RunBatch(*table, 1);
+            }
+            ASSERT_TRUE(table->tasks[0].done);
+            for (int k = 0; k < 3; ++k) {
+                std::vector<uint8_t> expected = ChannelFrom(stream, 2002, 3, 2, k);
+                EXPECT_EQ(expected, OutputAudio(dir.File("out"), k + 1, expected.size()));
+            }
+        }
+    }
+}
+
+// 00 and 01 start a recording: no warning for them; a recording numbered from 00 counts its 00.
+TEST(RecordingStart, NumbersZeroAndOneStartARecording) {
+    TempDir dir;
+    WriteCutRecording(dir, 3, 16, 1000, 1001, 0);  // QMR05_00.WAV, QMR05_01.WAV, ...
+    auto table = NewTable();
+    char warning[PATH_CAPACITY];
+    for (int first : {0, 1}) {
+        ASSERT_EQ(0, LoadTask(*table, 0, dir.File(Member(first)).c_str()));
+        EXPECT_EQ(0u, table->tasks[0].precedingDataBytes);
+        EXPECT_EQ(0u, GetStartSkipBytes(*table, 0));
+        EXPECT_FALSE(FormatStartWarning(*table, 0, warning));
+        RemoveTask(*table, 0);
+    }
+    ASSERT_EQ(0, LoadTask(*table, 0, dir.File(Member(2)).c_str()));
+    EXPECT_EQ(2002u, table->tasks[0].precedingDataBytes);  // 00 and 01
+    EXPECT_EQ(2u, GetStartSkipBytes(*table, 0));  // 2002 = 333 frames of 6 and 4 bytes of one
+    RemoveTask(*table, 0);
+
+    // Without 00 the recording starts at 01: no gap.
+    std::remove(dir.File(Member(0)).c_str());
+    ASSERT_EQ(0, LoadTask(*table, 0, dir.File(Member(2)).c_str()));
+    EXPECT_EQ(1001u, table->tasks[0].precedingDataBytes);
+    EXPECT_EQ(1u, GetStartSkipBytes(*table, 0));
+    EXPECT_FALSE(FormatStartWarning(*table, 0, warning));
+}

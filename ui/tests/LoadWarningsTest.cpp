@@ -1,0 +1,71 @@
+// The warnings of an added task that the conversion does not stop for, through the message-box
+// seam like the chain-stop warning: a first file that does not start its recording, a 24-bit size
+// that is no whole number of samples before the last member.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "DialogHarness.h"
+#include "TempDir.h"
+#include "WavBytes.h"
+
+namespace {
+
+std::string WriteMember(const TempDir& dir, int number, const WavBytes& wav) {
+    char name[32];
+    std::snprintf(name, sizeof name, "QMR02_%02d.WAV", number);
+    std::string path = WindowsPath(dir.File(name));
+    WriteBytes(path, wav.Build());
+    return path;
+}
+
+}  // namespace
+
+TEST(LoadWarnings, AFileThatDoesNotStartItsRecordingIsAddedWithAWarning) {
+    TempDir dir;
+    const WavBytes wav = WavBytes().Channels(3).Frames(333).Audio(RandomBytes(1001, 1));
+    WriteMember(dir, 1, wav);
+    WriteMember(dir, 2, wav);
+    std::string fourth = WriteMember(dir, 4, wav);  // 03 is missing
+    std::string fifth = WriteMember(dir, 5, wav);
+
+    DialogHarness h;
+    h.Dlg().boxAnswers = {IDOK};
+    h.Drop({fourth});
+    EXPECT_EQ(1, h.RowCount());
+    ASSERT_EQ(1u, h.Dlg().messageBoxes.size());
+    EXPECT_EQ(
+        "QMR02_04.WAV does not start its recording (QMR02_03.WAV is missing): if the "
+        "recorder cut the file in the middle of a frame, its channels are shifted.",
+        h.Dlg().messageBoxes[0].text);
+    EXPECT_EQ(UINT(MB_OK | MB_ICONWARNING), h.Dlg().messageBoxes[0].type);
+
+    // With every file before it there, the start is known: no warning.
+    WriteMember(dir, 3, wav);
+    h.Dlg().messageBoxes.clear();
+    h.Drop({fifth});
+    EXPECT_EQ(2, h.RowCount());
+    EXPECT_TRUE(h.Dlg().messageBoxes.empty());
+}
+
+TEST(LoadWarnings, A24BitSizeOfNoWholeSamplesBeforeTheLastMemberIsWarnedOf) {
+    TempDir dir;
+    const WavBytes wav = WavBytes().Channels(2).Bits(24).Frames(100);
+    std::string first = WriteMember(dir, 1, WavBytes(wav).StatedDataBytes(601));
+    WriteMember(dir, 2, WavBytes(wav).StatedDataBytes(601));  // the last one: no warning
+
+    DialogHarness h;
+    h.Dlg().boxAnswers = {IDOK};
+    h.Drop({first});
+    EXPECT_EQ(1, h.RowCount());
+    ASSERT_EQ(1u, h.Dlg().messageBoxes.size());
+    EXPECT_EQ(
+        "QMR02_01.WAV states 601 data bytes, not whole 24-bit samples: its last byte is "
+        "skipped and the audio after it may be wrong.",
+        h.Dlg().messageBoxes[0].text);
+    EXPECT_EQ(UINT(MB_OK | MB_ICONWARNING), h.Dlg().messageBoxes[0].type);
+}
