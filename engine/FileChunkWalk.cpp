@@ -4,20 +4,11 @@
 
 #include "ByteOrder.h"
 #include "TaskTable.h"
+#include "WaveHeader.h"
 
 namespace {
 
 constexpr uint32_t MIN_FMT_BYTES = 16;
-
-// A chunk identifier is four printable ASCII characters; anything else means a size lied.
-bool IsChunkIdentifier(const uint8_t* p) {
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] < 0x20 || p[i] > 0x7E) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // Bytes at an offset: from the block when they lie wholly inside it, else from the file.
 struct ChunkReader {

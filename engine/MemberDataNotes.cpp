@@ -6,20 +6,12 @@
 #include "ByteOrder.h"
 #include "RecordingChain.h"
 #include "TaskTable.h"
+#include "WaveHeader.h"
 
 namespace {
 
 constexpr uint32_t CHUNK_HEADER_BYTES = 8;
 constexpr uint32_t LARGEST_DATA_BYTES = 0xFFFFFFFF;
-
-bool IsPrintableTag(const uint8_t* p) {
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] < 0x20 || p[i] > 0x7E) {
-            return false;
-        }
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -45,7 +37,7 @@ bool DataRunsToFileEnd(FileHandle file, const uint8_t* block, uint32_t validByte
                 return false;
             }
         }
-        if (IsPrintableTag(header) && GetLe32(header + 4) <= behind - CHUNK_HEADER_BYTES) {
+        if (IsChunkIdentifier(header) && GetLe32(header + 4) <= behind - CHUNK_HEADER_BYTES) {
             return false;  // a chunk: the take is empty
         }
     }

@@ -63,13 +63,12 @@ int32_t ProbeMember(TaskTable& table, int index, int member, int32_t* systemErro
     return result;
 }
 
-// The file name part of a path: what the user sees of a member in a note.
+}  // namespace
+
 const char* FileNamePart(const char* path) {
     const char* separator = strrchr(path, PATH_SEPARATOR);
     return separator != nullptr ? separator + 1 : path;
 }
-
-}  // namespace
 
 void DetectChain(TaskTable& table, int index) {
     if (!IsTaskIndex(index)) {

@@ -29,3 +29,6 @@ FileHandle OpenMember(const TaskTable& table, int index, int member);
 // The name shown for member `member` in the Last File list (buffer of 1000 bytes).
 // False when the task has no such member.
 bool GetMemberName(const TaskTable& table, int index, int member, char* name);
+
+// The file name part of a path: what the user sees of a member in a note.
+const char* FileNamePart(const char* path);

@@ -64,11 +64,6 @@ int32_t ProbeEarlierFile(const TaskTable& table, int index, int number, uint64_t
     return result;
 }
 
-const char* FileNamePart(const char* path) {
-    const char* separator = strrchr(path, PATH_SEPARATOR);
-    return separator != nullptr ? separator + 1 : path;
-}
-
 }  // namespace
 
 // Numbers 00 and 01 start a recording. Above them the members before the first file are read

@@ -24,17 +24,6 @@ uint32_t FmtBytes(uint32_t size, uint32_t window, uint32_t body) {
     return size < inWindow ? size : inWindow;
 }
 
-// A chunk identifier is four printable ASCII characters; anything else means the walk has lost
-// its footing (an odd chunk written without its pad byte, a size that lies).
-bool IsChunkIdentifier(const uint8_t* p) {
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] < 0x20 || p[i] > 0x7E) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Walks the chunk list behind the RIFF header at `p`: identifier, uint32 size, body, one pad byte
 // after an odd size. Succeeds when it reaches a "fmt " chunk with its 16 format bytes and, after
 // it, a "data" chunk header, all inside the window. A "data" chunk before the fmt chunk is
@@ -136,6 +125,17 @@ bool IsUsableWaveFormat(const uint8_t* fmt, uint32_t fmtBytes, bool extensible) 
 bool IsWaveHeader(const uint8_t* block, uint32_t validBytes, bool extensible) {
     ChunkPlaces places{};
     return FindUsableHeader(block, validBytes, extensible, places);
+}
+
+// Anything else means a walk has lost its footing (an odd chunk written without its pad byte, a
+// size that lies) or the bytes are no chunk header at all.
+bool IsChunkIdentifier(const uint8_t* p) {
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] < 0x20 || p[i] > 0x7E) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool ScanWaveHeader(TaskTable& table, int index, int member, const uint8_t* block,

@@ -17,6 +17,9 @@ struct TaskTable;
 bool ScanWaveHeader(TaskTable& table, int index, int member, const uint8_t* block,
                     uint32_t validBytes, uint32_t* dataOffset);
 
+// True when the four bytes at `p` can be a chunk identifier: printable ASCII characters.
+bool IsChunkIdentifier(const uint8_t* p);
+
 // True when the block holds an acceptable header, whatever format it states; stores nothing.
 // Tells a member that is no usable WAV from one whose format differs from member 0's.
 // `extensible`: extensible PCM counts as acceptable (the table's readAnyWriter option).
