@@ -135,7 +135,7 @@ TEST(LongPaths, ARowShowsItsFileNameAndItsTipTheWholePath) {
     ASSERT_EQ(3, h.RowCount());
     HWND list = h.Item(IDC_TASK_LIST);
     EXPECT_EQ(fits, h.RowText(0));
-    EXPECT_EQ(Head(deep) + ELLIPSIS + "\\QMR03_07.WAV", h.RowText(1));
+    EXPECT_EQ(Head(deep) + ELLIPSIS + "\\QMR03_01.WAV", h.RowText(1));
     std::string cut = h.RowText(2);
     EXPECT_EQ(longName.substr(0, 8), cut.substr(0, 8));
     EXPECT_NE(std::string::npos, cut.find(ELLIPSIS));
@@ -146,7 +146,7 @@ TEST(LongPaths, ARowShowsItsFileNameAndItsTipTheWholePath) {
     }
     // Just as wide as the label allows: with one more folder the row would not fit.
     EXPECT_GT(DrawnWidth(list, Head(deep) + ELLIPSIS + "\\" + FileName(WindowsPath(longFolder)) +
-                                   "\\QMR03_07.WAV"),
+                                   "\\QMR03_01.WAV"),
               LabelWidth(h, 1));
 
     EXPECT_EQ(deep, TipOverRow(h, 1));
