@@ -140,3 +140,50 @@ TEST(BextChunk, Rf64ThresholdCountsTheBextChunk) {
     ComposeHeader(h, header);
     EXPECT_TRUE(IsTag(header, "RF64"));
 }
+
+// A task started at the second file of a recording that the recorder cut inside a frame begins at
+// that file's first whole frame: its outputs' time reference is one frame past the file's own.
+// Cut on a frame, nothing is skipped and the time reference is the file's.
+TEST(BextChunk, ATaskStartedAtALaterFileCountsTheFrameItSkips) {
+    struct Case {
+        const char* name;
+        uint32_t firstFileBytes;  // data of QMR06_01.WAV; 4 channels of 16 bits: 8-byte frames
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {"cut inside a frame", 8 * 100 + 2, TIME_REFERENCE + 1},
+        {"cut on a frame", 8 * 100, TIME_REFERENCE},
+    };
+    for (const Case& c : cases) {
+        for (bool inBlocks : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (inBlocks ? " runner" : " steps"));
+            TempDir dir;
+            const std::vector<uint8_t> audio = RandomBytes(c.firstFileBytes + 8 * 500, 5);
+            const std::vector<uint8_t> first(audio.begin(), audio.begin() + c.firstFileBytes);
+            const std::vector<uint8_t> second(audio.begin() + c.firstFileBytes, audio.end());
+            WriteBytes(dir.File("QMR06_01.WAV"), WavBytes().Channels(4).Audio(first).Build());
+            WriteBytes(
+                dir.File("QMR06_02.WAV"),
+                WavBytes().Channels(4).Audio(second).ChunkBeforeFmt("bext", BextBody(0)).Build());
+            auto table = NewTable();
+            table->options.readAnyWriter = true;
+            table->options.keepTimeStamp = true;
+            ASSERT_EQ(0, LoadTask(*table, 0, dir.File("QMR06_02.WAV").c_str()));
+            ASSERT_TRUE(SetTaskOutput(*table, 0, dir.File("out").c_str(), 1));
+            StartConversion(*table, 1);
+            for (int steps = 0; steps < 100000 && table->job.state != JOB_COMPLETE; ++steps) {
+                if (inBlocks && table->job.state == JOB_COPY) {
+                    RunCopyInBlocks(
+                        *table, [] { return true; }, 4096);
+                } else {
+                    RunConversionStep(*table);
+                }
+            }
+            ASSERT_TRUE(table->tasks[0].done) << table->tasks[0].error;
+            const std::vector<uint8_t> out = ReadBytes(dir.File("out_01.wav"));
+            ASSERT_GT(out.size(), 80u + BEXT_TIME_REFERENCE_AT + 8);
+            ASSERT_TRUE(IsTag(out.data() + 72, "bext"));
+            EXPECT_EQ(c.expected, GetLe64(out.data() + 80 + BEXT_TIME_REFERENCE_AT));
+        }
+    }
+}
