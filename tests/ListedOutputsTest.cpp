@@ -46,16 +46,7 @@ void ReferenceLevel(const uint8_t* p, int bytesPerSample, ChannelLevel& level) {
 // Drives a batch as the command line does, with `list` as the job's outputs.
 void RunListed(TaskTable& table, OutputList& list, uint32_t blockBytes) {
     table.job.outputList = &list;
-    StartConversion(table, 1);
-    for (int steps = 0; steps < 100000; ++steps) {
-        JobState state = table.job.state == JOB_COPY ? RunCopyInBlocks(
-                                                           table, [] { return true; }, blockBytes)
-                                                     : RunConversionStep(table);
-        if (state == JOB_COMPLETE) {
-            return;
-        }
-    }
-    ADD_FAILURE() << "the batch did not end";
+    RunBatchInBlocks(table, blockBytes);
 }
 
 }  // namespace

@@ -24,16 +24,7 @@ std::string Member(int number) {
 }
 
 void RunInBlocks(TaskTable& table) {
-    StartConversion(table, 1);
-    for (int steps = 0; steps < 100000; ++steps) {
-        JobState state = table.job.state == JOB_COPY ? RunCopyInBlocks(
-                                                           table, [] { return true; }, 1000)
-                                                     : RunConversionStep(table);
-        if (state == JOB_COMPLETE) {
-            return;
-        }
-    }
-    ADD_FAILURE() << "the batch did not end";
+    RunBatchInBlocks(table, 1000);
 }
 
 // The data of a multichannel output: what stands between its 80-byte header and its data end.

@@ -54,19 +54,6 @@ std::vector<uint8_t> ChannelFrom(const std::vector<uint8_t>& stream, size_t star
     return out;
 }
 
-void RunInBlocks(TaskTable& table, uint32_t blockBytes) {
-    StartConversion(table, 1);
-    for (int steps = 0; steps < 100000; ++steps) {
-        JobState state = table.job.state == JOB_COPY ? RunCopyInBlocks(
-                                                           table, [] { return true; }, blockBytes)
-                                                     : RunConversionStep(table);
-        if (state == JOB_COMPLETE) {
-            return;
-        }
-    }
-    ADD_FAILURE() << "the batch did not end";
-}
-
 // The audio of one-channel output `k` (1-based name) of base `base`, without its 80-byte header
 // and anything behind its data.
 std::vector<uint8_t> OutputAudio(const std::string& base, int k, size_t bytes) {
@@ -122,7 +109,7 @@ TEST(RecordingStart, TaskStartedInsideARecordingStartsOnItsFirstWholeFrame) {
             const std::string base = dir.File("out");
             ASSERT_TRUE(SetTaskOutput(*table, 0, base.c_str(), 1));
             if (inBlocks) {
-                RunInBlocks(*table, 3 * frameBytes + 1);
+                RunBatchInBlocks(*table, 3 * frameBytes + 1);
             } else {
                 RunBatch(*table, 1);
             }
@@ -174,7 +161,7 @@ TEST(RecordingStart, MembersBeforeItNotAllThereWarnAndConvertAsBefore) {
             const std::string base = dir.File("out");
             ASSERT_TRUE(SetTaskOutput(*table, 0, base.c_str(), 1));
             if (inBlocks) {
-                RunInBlocks(*table, 4096);
+                RunBatchInBlocks(*table, 4096);
             } else {
                 RunBatch(*table, 1);
             }

@@ -60,16 +60,7 @@ std::vector<uint8_t> DataOf(const std::vector<uint8_t>& file) {
 }
 
 void RunInBlocks(TaskTable& table) {
-    StartConversion(table, 1);
-    for (int steps = 0; steps < 100000; ++steps) {
-        JobState state = table.job.state == JOB_COPY ? RunCopyInBlocks(
-                                                           table, [] { return true; }, 65536)
-                                                     : RunConversionStep(table);
-        if (state == JOB_COMPLETE) {
-            return;
-        }
-    }
-    ADD_FAILURE() << "the batch did not end";
+    RunBatchInBlocks(table, 65536);
 }
 
 }  // namespace

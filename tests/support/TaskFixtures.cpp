@@ -1,6 +1,10 @@
 #include "TaskFixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+
+#include "BlockRunner.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -22,6 +26,19 @@ int RunBatch(TaskTable& table, int count, int maxSteps) {
         }
     }
     return steps;
+}
+
+void RunBatchInBlocks(TaskTable& table, uint32_t blockBytes) {
+    StartConversion(table, 1);
+    for (int steps = 0; steps < 100000; ++steps) {
+        JobState state = table.job.state == JOB_COPY ? RunCopyInBlocks(
+                                                           table, [] { return true; }, blockBytes)
+                                                     : RunConversionStep(table);
+        if (state == JOB_COMPLETE) {
+            return;
+        }
+    }
+    ADD_FAILURE() << "the batch did not end";
 }
 
 namespace {

@@ -18,6 +18,10 @@ inline std::unique_ptr<TaskTable> NewTable() {
 // Returns the number of calls made.
 int RunBatch(TaskTable& table, int count, int maxSteps = 100000);
 
+// Runs the first task as the command line does: the engine's steps, with the copy done by the
+// block runner in blocks of `blockBytes`. A batch that does not end is a test failure.
+void RunBatchInBlocks(TaskTable& table, uint32_t blockBytes);
+
 // Every field of the record, one after the other, without the padding between them: records that
 // hold the same values give the same bytes, whatever their padding holds.
 std::vector<uint8_t> RecordFieldBytes(const TaskRecord& task);
