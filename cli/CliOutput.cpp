@@ -64,6 +64,12 @@ std::string TerminalSafe(const std::string& text) {
     return safe;
 }
 
+std::string SystemReason(int32_t error) {
+    char reason[256];
+    FormatSystemError(error, reason, sizeof reason);
+    return reason;
+}
+
 void PrintLine(std::FILE* out, const std::string& text) {
     const std::string line = TerminalSafe(text) + "\n";
     ClearErrorNumbers();

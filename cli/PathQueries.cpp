@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "LongPaths.h"
 #else
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,11 +29,11 @@ bool IsPathSeparator(char c) {
 #endif
 }
 
-// GetFileAttributesA, unlike the C runtime's stat, also takes a directory with a trailing
+// GetFileAttributes, unlike the C runtime's stat, also takes a directory with a trailing
 // backslash.
 bool IsDirectory(const std::string& path) {
 #ifdef _WIN32
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 #else
     struct stat status;
@@ -41,7 +43,7 @@ bool IsDirectory(const std::string& path) {
 
 bool PathExists(const std::string& path) {
 #ifdef _WIN32
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 #else
     struct stat status;
     return lstat(path.c_str(), &status) == 0;
@@ -51,7 +53,7 @@ bool PathExists(const std::string& path) {
 bool FileSize(const std::string& path, uint64_t& bytes) {
 #ifdef _WIN32
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+    if (!GetFileAttributesExW(SystemPath(path).c_str(), GetFileExInfoStandard, &data)) {
         return false;
     }
     bytes = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
@@ -101,7 +103,7 @@ namespace {
 
 // A handle that asks about a file or folder without reading it and without keeping others out.
 HANDLE OpenForQuery(const std::string& path, DWORD access) {
-    return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    return CreateFileW(SystemPath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
@@ -143,18 +145,15 @@ size_t NameLength(const std::string& name) {
     return units > 0 ? static_cast<size_t>(units) : name.size();
 }
 
+// As the file system compares them: without regard to case, in every script the system knows.
 bool SameFileName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) {
-        return false;
+    const std::wstring x = WideText(a);
+    const std::wstring y = WideText(b);
+    if (x.empty() || y.empty()) {
+        return a == b;
     }
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-        char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
+    return CompareStringOrdinal(x.c_str(), static_cast<int>(x.size()), y.c_str(),
+                                static_cast<int>(y.size()), TRUE) == CSTR_EQUAL;
 }
 
 #else

@@ -41,5 +41,5 @@ size_t MaxNameLength(const std::string& folder);
 size_t NameLength(const std::string& name);
 
 // True when two names of files in one folder name the same file: byte for byte natively, and
-// without regard to the case of ASCII letters on Windows.
+// without regard to case (in every script, as the file system compares them) on Windows.
 bool SameFileName(const std::string& a, const std::string& b);

@@ -202,7 +202,7 @@ void ProgressDisplay::TaskEnded(const TaskTable& table, int index, const char* s
 
 // "3 of 4 tasks converted (8.13 GB in 9.8 s, 850.2 MB/s), 1 failed."
 void ProgressDisplay::RunEnded() {
-    if (m_mode == DisplayMode::QUIET || m_count + m_refusedFiles < 2) {
+    if (m_mode == DisplayMode::QUIET || m_count + m_refusedFiles + m_skippedFolders < 2) {
         return;
     }
     ClearLine();
@@ -216,6 +216,10 @@ void ProgressDisplay::RunEnded() {
     if (m_refusedFiles > 0) {
         line += ", " + std::to_string(m_refusedFiles) + " file" + (m_refusedFiles > 1 ? "s" : "") +
                 " could not be added";
+    }
+    if (m_skippedFolders > 0) {
+        line += ", " + std::to_string(m_skippedFolders) + " folder" +
+                (m_skippedFolders > 1 ? "s" : "") + " could not be read";
     }
     PrintLine(m_out, line + ".");
     std::fflush(m_out);

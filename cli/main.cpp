@@ -14,6 +14,7 @@
 #include "Console.h"
 #include "FolderInputs.h"
 #include "LevelsReport.h"
+#include "LongPaths.h"
 #include "NamesFile.h"
 #include "OffloadGuard.h"
 #include "OutputPlan.h"
@@ -253,8 +254,9 @@ int Run(int argc, char** argv) {
         return EXIT_USAGE;
     }
     std::vector<PlannedTask> plan;
-    int refusedFiles = 0;  // of folder INPUTs: reported and skipped
-    if (!PlanTasks(options, plan, stderr, refusedFiles)) {
+    int refusedFiles = 0;    // of folder INPUTs: reported and skipped
+    int skippedFolders = 0;  // sub-folders of folder INPUTs that could not be read
+    if (!PlanTasks(options, plan, stderr, refusedFiles, &skippedFolders)) {
         return EXIT_USAGE;
     }
     if (plan.empty()) {
@@ -293,7 +295,7 @@ int Run(int argc, char** argv) {
                                        [](const std::string& input) { return IsDirectory(input); });
         std::map<std::string, uint64_t> claimed;  // space the earlier tasks will have taken
         dryRun.claimedSpace = options.spaceCheck ? &claimed : nullptr;
-        int status = refusedFiles > 0 ? EXIT_FAILED_TASK : 0;
+        int status = refusedFiles + skippedFolders > 0 ? EXIT_FAILED_TASK : 0;
         if (options.skipSilent) {
             const int read = PredictSilentOutputs(rounds, options, static_cast<int>(plan.size()));
             if (read > EXIT_FAILED_TASK) {
@@ -315,7 +317,8 @@ int Run(int argc, char** argv) {
     ProgressDisplay display(ChooseDisplay(options.quiet), stderr, TerminalColumns());
     OffloadGuard guard(options.spaceCheck, options.verify);
     display.CountRefusedFiles(refusedFiles);
-    int status = refusedFiles > 0 ? EXIT_FAILED_TASK : 0;
+    display.CountSkippedFolders(skippedFolders);
+    int status = refusedFiles + skippedFolders > 0 ? EXIT_FAILED_TASK : 0;
     for (Round& round : rounds) {
         display.SetRound(round.first, static_cast<int>(plan.size()));
         guard.SetFoldersToMake(round.foldersMade);
@@ -336,6 +339,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    AllowLongPaths();  // paths up to the engine's 999 characters, also on Windows
     UseProgramCodePageOnConsole();
     ProgramArguments arguments;
     std::string refused;
