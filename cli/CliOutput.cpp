@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ConsoleText.h"
 #include "FileAccess.h"
 
 #ifdef _WIN32
@@ -73,7 +74,7 @@ std::string SystemReason(int32_t error) {
 void PrintLine(std::FILE* out, const std::string& text) {
     const std::string line = TerminalSafe(text) + "\n";
     ClearErrorNumbers();
-    std::fputs(line.c_str(), out);
+    WriteText(out, line);
     NoteLostWrite(out);
 }
 

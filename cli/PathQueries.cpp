@@ -5,10 +5,16 @@
 
 #include "LongPaths.h"
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/vfs.h>
+#endif
 #endif
 
 namespace {
@@ -181,6 +187,76 @@ size_t NameLength(const std::string& name) {
 
 bool SameFileName(const std::string& a, const std::string& b) {
     return a == b;
+}
+
+#endif
+
+#ifdef _WIN32
+
+bool FolderIgnoresCase(const std::string&) {
+    return true;
+}
+
+bool SameFilePath(const std::string& a, const std::string& b) {
+    return SameFileName(a, b);
+}
+
+#else
+
+namespace {
+
+#ifdef __linux__
+constexpr long FAT_MAGIC = 0x4d44;          // MSDOS_SUPER_MAGIC: FAT12/16/32 cards
+constexpr long EXFAT_MAGIC = 0x2011BAB0;    // exFAT cards
+constexpr unsigned CASEFOLD_FLAG = 0x40000000;  // FS_CASEFOLD_FL of ext4 and f2fs folders
+#endif
+
+bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] | 0x20) : a[i];
+        const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] | 0x20) : b[i];
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool FolderIgnoresCase(const std::string& folder) {
+    const std::string asked = NearestExistingFolder(FolderOrCurrent(folder));
+#if defined(__APPLE__)
+    return pathconf(asked.c_str(), _PC_CASE_SENSITIVE) == 0;
+#elif defined(__linux__)
+    struct statfs system;
+    if (statfs(asked.c_str(), &system) == 0 &&
+        (static_cast<long>(system.f_type) == FAT_MAGIC ||
+         static_cast<long>(system.f_type) == EXFAT_MAGIC)) {
+        return true;
+    }
+    int fd = open(asked.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    unsigned flags = 0;
+    const bool folds = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & CASEFOLD_FLAG) != 0;
+    close(fd);
+    return folds;
+#else
+    (void)asked;
+    return false;
+#endif
+}
+
+bool SameFilePath(const std::string& a, const std::string& b) {
+    if (a == b) {
+        return true;
+    }
+    return SameIgnoringAsciiCase(a, b) && FolderIgnoresCase(FolderPart(a));
 }
 
 #endif

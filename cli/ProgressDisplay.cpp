@@ -3,6 +3,7 @@
 #include <string>
 
 #include "CliOutput.h"
+#include "ConsoleText.h"
 #include "ConversionJob.h"
 #include "RecordingChain.h"
 #include "ShortfallText.h"
@@ -149,14 +150,14 @@ void ProgressDisplay::Draw(const TaskTable& table) {
     if (length < m_drawnLength) {
         line.append(m_drawnLength - length, ' ');  // cover what the previous line left
     }
-    std::fputs(("\r" + line).c_str(), m_out);
+    WriteText(m_out, "\r" + line);
     std::fflush(m_out);
     m_drawnLength = length;
 }
 
 void ProgressDisplay::ClearLine() {
     if (m_mode == DisplayMode::LIVE && m_drawnLength > 0) {
-        std::fputs(("\r" + std::string(m_drawnLength, ' ') + "\r").c_str(), m_out);
+        WriteText(m_out, "\r" + std::string(m_drawnLength, ' ') + "\r");
         m_drawnLength = 0;
     }
 }
