@@ -24,8 +24,8 @@ std::u16string SystemText(const std::string& text) {
     if (GetACP() == CP_UTF8 || text.empty()) {
         return Utf8ToUtf16(text);
     }
-    const int units = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                          nullptr, 0);
+    const int units =
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::u16string wide(units > 0 ? static_cast<size_t>(units) : 0, u'\0');
     if (units > 0) {
         MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
@@ -39,8 +39,8 @@ bool WriteSystemConsole(std::FILE* stream, const std::u16string& text) {
     size_t done = 0;
     while (done < text.size()) {
         DWORD written = 0;
-        if (!WriteConsoleW(ConsoleHandle(stream), wide + done, static_cast<DWORD>(text.size() - done),
-                           &written, nullptr) ||
+        if (!WriteConsoleW(ConsoleHandle(stream), wide + done,
+                           static_cast<DWORD>(text.size() - done), &written, nullptr) ||
             written == 0) {
             return false;
         }

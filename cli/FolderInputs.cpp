@@ -190,7 +190,8 @@ private:
         int32_t error = 0;
         if (!ListFolder(folder, entries, error)) {
             if (relative.empty()) {
-                PrintError(m_err, folder + ": the folder cannot be read (" + SystemReason(error) + ")");
+                PrintError(m_err,
+                           folder + ": the folder cannot be read (" + SystemReason(error) + ")");
                 return false;
             }
             PrintError(m_err, folder + ": skipped: " + SystemReason(error));
@@ -199,8 +200,9 @@ private:
         }
         for (const std::string& name : entries.unnamed) {
             if (HasWavExtension(name)) {
-                PrintError(m_err, Join(folder, name) +
-                                      ": skipped: a name that this system cannot pass on unchanged");
+                PrintError(m_err,
+                           Join(folder, name) +
+                               ": skipped: a name that this system cannot pass on unchanged");
                 m_refused += 1;
             }
         }

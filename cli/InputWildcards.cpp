@@ -76,8 +76,8 @@ bool FindMatches(const std::string& input, std::vector<std::string>& matches, in
         const bool hiddenOrSystem =
             (entry.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
         const std::wstring folded = Folded(entry.cFileName);
-        if (Matches(pattern.c_str(), folded.c_str()) &&
-            ToCodePageExactly(entry.cFileName, name) && !IsLeftAloneByWalk(name, hiddenOrSystem)) {
+        if (Matches(pattern.c_str(), folded.c_str()) && ToCodePageExactly(entry.cFileName, name) &&
+            !IsLeftAloneByWalk(name, hiddenOrSystem)) {
             found.emplace_back(folded, name);
         }
     } while (FindNextFileW(search, &entry));

@@ -27,6 +27,20 @@ std::string FolderOrCurrent(const std::string& folder) {
 
 }  // namespace
 
+bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] | 0x20) : a[i];
+        const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] | 0x20) : b[i];
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool IsPathSeparator(char c) {
 #ifdef _WIN32
     return c == '\\' || c == '/';
@@ -109,8 +123,9 @@ namespace {
 
 // A handle that asks about a file or folder without reading it and without keeping others out.
 HANDLE OpenForQuery(const std::string& path, DWORD access) {
-    return CreateFileW(SystemPath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return CreateFileW(SystemPath(path).c_str(), access,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 }  // namespace
@@ -206,24 +221,10 @@ bool SameFilePath(const std::string& a, const std::string& b) {
 namespace {
 
 #ifdef __linux__
-constexpr long FAT_MAGIC = 0x4d44;          // MSDOS_SUPER_MAGIC: FAT12/16/32 cards
-constexpr long EXFAT_MAGIC = 0x2011BAB0;    // exFAT cards
+constexpr long FAT_MAGIC = 0x4d44;              // MSDOS_SUPER_MAGIC: FAT12/16/32 cards
+constexpr long EXFAT_MAGIC = 0x2011BAB0;        // exFAT cards
 constexpr unsigned CASEFOLD_FLAG = 0x40000000;  // FS_CASEFOLD_FL of ext4 and f2fs folders
 #endif
-
-bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] | 0x20) : a[i];
-        const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] | 0x20) : b[i];
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -233,9 +234,8 @@ bool FolderIgnoresCase(const std::string& folder) {
     return pathconf(asked.c_str(), _PC_CASE_SENSITIVE) == 0;
 #elif defined(__linux__)
     struct statfs system;
-    if (statfs(asked.c_str(), &system) == 0 &&
-        (static_cast<long>(system.f_type) == FAT_MAGIC ||
-         static_cast<long>(system.f_type) == EXFAT_MAGIC)) {
+    if (statfs(asked.c_str(), &system) == 0 && (static_cast<long>(system.f_type) == FAT_MAGIC ||
+                                                static_cast<long>(system.f_type) == EXFAT_MAGIC)) {
         return true;
     }
     int fd = open(asked.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

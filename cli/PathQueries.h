@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+// True when `a` and `b` differ at most in the case of ASCII letters.
+bool SameIgnoringAsciiCase(const std::string& a, const std::string& b);
+
 // True for a separator between folders: '/' on POSIX; '\' and '/' on Windows.
 bool IsPathSeparator(char c);
 

@@ -179,7 +179,8 @@ int PrintAllLevels(std::vector<Round>& rounds, const CliOptions& options,
 // The dry run of --skip-silent: each round's recordings read first, in a table of their own, so
 // the silent outputs it lists as left out are those the run leaves out.
 int PredictSilentOutputs(std::vector<Round>& rounds, const CliOptions& options, int taskCount) {
-    WriteText(stderr, "tolvane-cli: reading the levels of every recording to find its silent outputs\n");
+    WriteText(stderr,
+              "tolvane-cli: reading the levels of every recording to find its silent outputs\n");
     InstallStopHandlers();
     ProgressDisplay display(ChooseDisplay(options.quiet), stderr, TerminalColumns());
     int status = 0;
@@ -219,9 +220,8 @@ bool CheckBasesOnce(const std::vector<Round>& rounds, std::FILE* err) {
         for (int i = 0; i < round.count; ++i) {
             const TaskRecord& task = round.table->tasks[i];
             const std::string base = task.outputBase;
-            if (std::any_of(earlier.begin(), earlier.end(), [&](const std::string& other) {
-                    return SameFilePath(base, other);
-                })) {
+            if (std::any_of(earlier.begin(), earlier.end(),
+                            [&](const std::string& other) { return SameFilePath(base, other); })) {
                 char text[TASK_TEXT_CAPACITY];
                 GetErrorText(ERR_OUTPUT_IN_USE, text);
                 PrintError(err, std::string(task.inputPath) + ": " + text);

@@ -31,8 +31,8 @@ FileHandle FromHandle(HANDLE h) {
 
 // Only disk files are read: a pipe, a console or a device such as NUL is refused at once.
 FileHandle PlatformOpenRead(const char* path) {
-    HANDLE h =
-        CreateFileW(SystemPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_DISK) {
         CloseHandle(h);
         t_lastError = ERROR_NOT_SUPPORTED;  // the refusal's own reason, not an earlier call's
@@ -42,9 +42,8 @@ FileHandle PlatformOpenRead(const char* path) {
 }
 
 FileHandle PlatformCreateNew(const char* path) {
-    return FromHandle(
-        CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    return FromHandle(CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // ReadFile returns less than asked only at the end of the file; a failed call counts as 0 bytes.

@@ -13,9 +13,9 @@ void AllowLongPaths();
 
 #ifdef _WIN32
 // `path` (in the active code page, as the narrow calls take it) in the form for the wide calls:
-// as given while its full form is short or long paths are not allowed; otherwise its full "\\?\" form
-// ("\\?\UNC\server\share\..." for a network path). A path given in that form already is taken as
-// it is. Empty when `path` does not convert.
+// as given while its full form is short or long paths are not allowed; otherwise its full
+// "\\?\" form ("\\?\UNC\server\share\..." for a network path). A path given in that form
+// already is taken as it is. Empty when `path` does not convert.
 std::wstring SystemPath(const std::string& path);
 
 // `text` in the active code page as wide text, converted as the narrow calls convert it. Empty

@@ -69,6 +69,7 @@ TEST_F(ConsoleText, AFileOrPipeGetsUtf8) {
 }
 
 TEST(Utf8ToUtf16, MalformedBytesBecomeReplacementCharacters) {
-    EXPECT_EQ(u"a\uFFFDb", Utf8ToUtf16("a\xc3" "b"));
+    EXPECT_EQ(u"a\uFFFDb", Utf8ToUtf16("a\xc3"
+                                       "b"));
     EXPECT_EQ(u"\u00e9\uFFFD", Utf8ToUtf16("\xc3\xa9\xff"));
 }

@@ -20,8 +20,9 @@ namespace {
 std::vector<std::string> LevelRows(const std::vector<IxmlTrack>& tracks) {
     TempDir dir;
     const int channels = static_cast<int>(tracks.size());
-    WriteBytes(dir.File("in.wav"),
-               WavBytes().Channels(channels).Bits(16).Frames(10).Ixml(IxmlDocument(tracks)).Build());
+    WriteBytes(
+        dir.File("in.wav"),
+        WavBytes().Channels(channels).Bits(16).Frames(10).Ixml(IxmlDocument(tracks)).Build());
     auto table = NewTable();
     EXPECT_EQ(0, LoadTask(*table, 0, dir.File("in.wav").c_str()));
     std::vector<ChannelLevel> levels(static_cast<size_t>(channels));
@@ -56,8 +57,16 @@ TEST(DisplayWidth, WideEastAsianCharactersTakeTwoColumns) {
         const char* text;
         size_t width;
     } cases[] = {
-        {"Kick", 4},         {"Größe", 5},      {"ボーカル", 8},     {"録音 A", 6},
-        {"ｔａｋｅ", 8},     {"e\u0301", 1},    {"한국", 4},         {"\xff" "a", 2},
+        {"Kick", 4},
+        {"Größe", 5},
+        {"ボーカル", 8},
+        {"録音 A", 6},
+        {"ｔａｋｅ", 8},
+        {"e\u0301", 1},
+        {"한국", 4},
+        {"\xff"
+         "a",
+         2},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.width, DisplayWidth(c.text)) << c.text;
