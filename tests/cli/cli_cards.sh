@@ -207,11 +207,7 @@ mkdir -p card/a card/locked card/z out
 "$GEN" card/z/two.wav --channels 1 --frames 50 --seed 3
 chmod 755 . card card/a card/z out && chmod 644 card/a/one.wav card/z/two.wav && chmod 777 out
 chmod 000 card/locked
-(export -f as_user; export CLI NOBODY_CLI; bash -c 'as_user -r -o out card') >out.txt 2>err.txt
-rc=$?
-if [ $rc -eq 77 ]; then
-    echo "SKIPPED: $NOBODY_SKIP"
-else
+if run_as_user -r -o out card; then
     expect_rc 1
     expect_in err.txt "tolvane-cli: card/locked: skipped: Permission denied"
     expect_in err.txt "2 of 2 tasks converted ("

@@ -111,3 +111,15 @@ as_user() {
         return 77
     fi
 }
+
+# run_as_user ARGS...: like run, as nobody when root (as_user). False, with the reason, where that
+# cannot be done: the caller skips its checks.
+run_as_user() {
+    (export -f as_user; export CLI NOBODY_CLI; bash -c 'as_user "$@"' as_user "$@") >out.txt 2>err.txt
+    rc=$?
+    strip_cr out.txt err.txt
+    if [ $rc -eq 77 ]; then
+        echo "SKIPPED: $NOBODY_SKIP"
+        return 1
+    fi
+}
