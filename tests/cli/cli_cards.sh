@@ -221,5 +221,15 @@ begin "a file that cannot be opened is refused with the system's reason"
 run -n missing.wav
 expect_rc 2
 expect_in err.txt "missing.wav: File could not be added to list. Can not open selected input file. (No such file or directory)"
+mkdir card out
+"$GEN" card/held.wav --channels 1 --frames 10
+"$GEN" card/take.wav --channels 1 --frames 10
+exec 9<card/held.wav
+flock -x -n 9 || fail "could not lock card/held.wav"
+run -o out card  # held by this shell, another process
+exec 9<&-
+expect_rc 1
+expect_in err.txt "card/held.wav: skipped: File could not be added to list. Can not open selected input file. (Resource temporarily unavailable)"
+expect_files 'out/*' out/take_01.wav
 
 finish
