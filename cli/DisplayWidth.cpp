@@ -1,6 +1,7 @@
 #include "DisplayWidth.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "TrackNameText.h"
 
@@ -76,4 +77,38 @@ size_t DisplayWidth(const std::string& text) {
 std::string PadToWidth(const std::string& text, size_t width) {
     const size_t used = DisplayWidth(text);
     return used < width ? text + std::string(width - used, ' ') : text;
+}
+
+std::string WidthHead(const std::string& text, size_t width) {
+    size_t used = 0;
+    size_t end = 0;
+    for (size_t position = 0; position < text.size();) {
+        const size_t columns = static_cast<size_t>(CharacterColumns(NextCharacter(text, position)));
+        if (used + columns > width) {
+            break;
+        }
+        used += columns;
+        end = position;
+    }
+    return text.substr(0, end);
+}
+
+std::string WidthTail(const std::string& text, size_t width) {
+    std::vector<size_t> starts;  // where each character starts
+    for (size_t position = 0; position < text.size();) {
+        starts.push_back(position);
+        NextCharacter(text, position);
+    }
+    size_t used = 0;
+    size_t begin = text.size();
+    for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
+        size_t position = *start;
+        const size_t columns = static_cast<size_t>(CharacterColumns(NextCharacter(text, position)));
+        if (used + columns > width) {
+            break;
+        }
+        used += columns;
+        begin = *start;
+    }
+    return text.substr(begin);
 }

@@ -17,3 +17,8 @@ size_t DisplayWidth(const std::string& text);
 
 // `text` followed by spaces up to `width` columns (unchanged when it is as wide or wider).
 std::string PadToWidth(const std::string& text, size_t width);
+
+// The longest start / end of `text` that takes at most `width` columns; a cut never splits a
+// character.
+std::string WidthHead(const std::string& text, size_t width);
+std::string WidthTail(const std::string& text, size_t width);

@@ -4,6 +4,7 @@
 
 #include "CliOutput.h"
 #include "ConsoleText.h"
+#include "DisplayWidth.h"
 #include "ConversionJob.h"
 #include "RecordingChain.h"
 #include "ShortfallText.h"
@@ -11,7 +12,6 @@
 #include "SizeText.h"
 #include "TaskTable.h"
 #include "TaskWarnings.h"
-#include "Utf8Text.h"
 
 namespace {
 
@@ -56,13 +56,13 @@ std::string Counter(int index, int count) {
     return "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] ";
 }
 
-// A name too long for the line keeps its end, where the numbers are. Widths count characters:
-// a name is UTF-8, and a cut never splits a character.
+// A name too long for the line keeps its end, where the numbers are. Widths count columns on
+// screen (a Japanese character takes two): a name is UTF-8, and a cut never splits a character.
 std::string Shorten(const std::string& name, size_t width) {
-    if (Utf8Length(name) <= width) {
+    if (DisplayWidth(name) <= width) {
         return name;
     }
-    return width <= 3 ? Utf8Tail(name, width) : "..." + Utf8Tail(name, width - 3);
+    return width <= 3 ? WidthTail(name, width) : "..." + WidthTail(name, width - 3);
 }
 
 }  // namespace
@@ -143,10 +143,10 @@ void ProgressDisplay::Draw(const TaskTable& table) {
     size_t used = head.size() + bar.size() + tail.size();
     size_t room = width > used ? width - used : 0;
     std::string line = head + Shorten(safeName, room) + bar + tail;
-    if (Utf8Length(line) > width) {
-        line = Utf8Head(line, width);
+    if (DisplayWidth(line) > width) {
+        line = WidthHead(line, width);
     }
-    size_t length = Utf8Length(line);
+    size_t length = DisplayWidth(line);
     if (length < m_drawnLength) {
         line.append(m_drawnLength - length, ' ');  // cover what the previous line left
     }

@@ -74,3 +74,11 @@ TEST(DisplayWidth, WideEastAsianCharactersTakeTwoColumns) {
     EXPECT_EQ("ボー  ", PadToWidth("ボー", 6));
     EXPECT_EQ("ボーカル", PadToWidth("ボーカル", 6));
 }
+
+TEST(DisplayWidth, CutsKeepWholeCharactersWithinTheColumns) {
+    EXPECT_EQ("録音 ", WidthHead("録音 Take", 5));  // the space is the 5th column: it fits
+    EXPECT_EQ("録", WidthHead("録音 Take", 3));
+    EXPECT_EQ("音 Take", WidthTail("録音 Take", 7));
+    EXPECT_EQ(" Take", WidthTail("録音 Take", 6));
+    EXPECT_EQ("", WidthTail("録", 1));
+}
