@@ -37,12 +37,7 @@ struct FolderEntries {
     std::vector<std::string> unnamed;        // names this system cannot pass on unchanged
 };
 
-std::string Join(const std::string& folder, const std::string& name) {
-    if (!folder.empty() && IsPathSeparator(folder.back())) {
-        return folder + name;
-    }
-    return folder + PATH_SEPARATOR + name;
-}
+std::string Join(const std::string& folder, const std::string& name);
 
 // Lists `folder` without the entries a walk leaves alone. False when it cannot be read, with the
 // system's error number in `error`.
@@ -112,6 +107,13 @@ bool HasWavExtension(const std::string& name) {
         c = static_cast<char>(c | 0x20);
     }
     return tail == ".wav";
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && IsPathSeparator(folder.back())) {
+        return folder + name;
+    }
+    return folder + PATH_SEPARATOR + name;
 }
 
 // Windows file names ignore the case of ASCII letters: the engine probes "QMR01_02.WAV" where the
