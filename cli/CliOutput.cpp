@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ConsoleText.h"
 #include "FileAccess.h"
 
 #ifdef _WIN32
@@ -64,10 +65,16 @@ std::string TerminalSafe(const std::string& text) {
     return safe;
 }
 
+std::string SystemReason(int32_t error) {
+    char reason[256];
+    FormatSystemError(error, reason, sizeof reason);
+    return reason;
+}
+
 void PrintLine(std::FILE* out, const std::string& text) {
     const std::string line = TerminalSafe(text) + "\n";
     ClearErrorNumbers();
-    std::fputs(line.c_str(), out);
+    WriteText(out, line);
     NoteLostWrite(out);
 }
 

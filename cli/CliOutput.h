@@ -2,6 +2,7 @@
 // really took it.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -17,6 +18,9 @@ void PrintError(std::FILE* err, const std::string& message);
 // names or texts in it goes through here (or PrintError), so that a lost write to standard output
 // is noted with its reason.
 void PrintLine(std::FILE* out, const std::string& text);
+
+// The system's own text for its error number `error` ("Access denied"); empty for 0.
+std::string SystemReason(int32_t error);
 
 // Flushes standard output and returns `status`, or 1 (with "tolvane-cli: write error: <reason>"
 // on stderr) when anything written to it was lost: a full disk, a closed descriptor.

@@ -21,6 +21,12 @@
 #include "TaskSetup.h"
 #include "TaskTable.h"
 #include "TaskTexts.h"
+#include "WalkedEntries.h"
+
+#ifdef _WIN32
+#include "CodePageText.h"
+#include "LongPaths.h"
+#endif
 
 namespace {
 
@@ -28,24 +34,31 @@ struct FolderEntries {
     std::vector<std::string> files;          // names of regular files
     std::vector<std::string> folders;        // names of sub-folders (not links to them: no loops)
     std::vector<std::string> linkedFolders;  // names of links to folders, never followed
+    std::vector<std::string> unnamed;        // names this system cannot pass on unchanged
 };
 
-// Names starting with "." are hidden: the "._QMR01_01.WAV" files another system leaves beside
-// each recording, ".Trashes" and the like. They are none of the card's recordings.
-bool IsHiddenName(const std::string& name) {
-    return !name.empty() && name[0] == '.';
-}
+std::string Join(const std::string& folder, const std::string& name);
 
-bool ListFolder(const std::string& folder, FolderEntries& entries) {
+// Lists `folder` without the entries a walk leaves alone. False when it cannot be read, with the
+// system's error number in `error`.
+bool ListFolder(const std::string& folder, FolderEntries& entries, int32_t& error) {
+    error = 0;
 #ifdef _WIN32
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(SystemPath(Join(folder, "*")).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
-        return false;
+        error = static_cast<int32_t>(GetLastError());
+        return error == ERROR_FILE_NOT_FOUND;  // an empty drive root has not even "." in it
     }
     do {
-        std::string name = found.cFileName;
-        if (IsHiddenName(name)) {
+        std::string name;
+        const bool hiddenOrSystem =
+            (found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+        if (!ToCodePageExactly(found.cFileName, name)) {
+            entries.unnamed.push_back(ToCodePageForDisplay(found.cFileName));
+            continue;
+        }
+        if (IsLeftAloneByWalk(name, hiddenOrSystem)) {
             continue;
         }
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
@@ -55,17 +68,18 @@ bool ListFolder(const std::string& folder, FolderEntries& entries) {
         } else {
             entries.linkedFolders.push_back(name);
         }
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     FindClose(search);
 #else
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) {
+        error = errno;
         return false;
     }
     while (const dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
         struct stat status;
-        if (IsHiddenName(name) || lstat((folder + "/" + name).c_str(), &status) != 0) {
+        if (IsLeftAloneByWalk(name, false) || lstat((folder + "/" + name).c_str(), &status) != 0) {
             continue;
         }
         if (S_ISDIR(status.st_mode)) {
@@ -133,6 +147,7 @@ public:
     }
 
     int Refused() const { return m_refused; }
+    int SkippedFolders() const { return m_skippedFolders; }
 
     // A file INPUT is one task, unless it is a later member of an earlier INPUT's chain: that
     // chain converts it already, and a task of its own would write its audio a second time.
@@ -170,11 +185,28 @@ public:
 private:
     // `relative`: the sub-folder path below the INPUT folder, mirrored under --output. The output
     // folder and everything below it is skipped: a second run must not convert its own outputs.
+    // A sub-folder that cannot be read is one line with the system's reason: the rest of the card
+    // converts, and the run's status and totals count it. The INPUT folder itself is refused.
     bool AddFolder(const std::string& folder, const std::string& relative) {
         FolderEntries entries;
-        if (!ListFolder(folder, entries)) {
-            PrintError(m_err, folder + ": the folder cannot be read");
-            return false;
+        int32_t error = 0;
+        if (!ListFolder(folder, entries, error)) {
+            if (relative.empty()) {
+                PrintError(m_err,
+                           folder + ": the folder cannot be read (" + SystemReason(error) + ")");
+                return false;
+            }
+            PrintError(m_err, folder + ": skipped: " + SystemReason(error));
+            m_skippedFolders += 1;
+            return true;
+        }
+        for (const std::string& name : entries.unnamed) {
+            if (HasWavExtension(name)) {
+                PrintError(m_err,
+                           Join(folder, name) +
+                               ": skipped: a name that this system cannot pass on unchanged");
+                m_refused += 1;
+            }
         }
         for (const std::string& name : entries.files) {
             if (HasWavExtension(name)) {
@@ -212,9 +244,7 @@ private:
         }
         int32_t error = LoadTask(*m_scratch, 0, path.c_str());
         if (error != 0) {
-            char text[TASK_TEXT_CAPACITY];
-            GetErrorText(error, text);
-            PrintError(m_err, path + ": skipped: File could not be added to list. " + text);
+            PrintError(m_err, path + ": skipped: " + LoadRefusalText(path, error));
             m_refused += 1;
             return;
         }
@@ -254,12 +284,13 @@ private:
     std::string m_outputIdentity;                  // of the --output folder
     int m_wavFiles = 0;                            // WAV files seen in the current folder INPUT
     int m_refused = 0;                             // WAV files of folders that were refused
+    int m_skippedFolders = 0;                      // sub-folders that could not be read
 };
 
 }  // namespace
 
 bool PlanTasks(const CliOptions& options, std::vector<PlannedTask>& tasks, std::FILE* err,
-               int& refusedFiles) {
+               int& refusedFiles, int* skippedFolders) {
     tasks.clear();
     refusedFiles = 0;
     for (const std::string& input : options.inputs) {
@@ -296,6 +327,9 @@ bool PlanTasks(const CliOptions& options, std::vector<PlannedTask>& tasks, std::
         }
     }
     refusedFiles = planner.Refused();
+    if (skippedFolders != nullptr) {
+        *skippedFolders = planner.SkippedFolders();
+    }
     return ok;
 }
 
@@ -318,7 +352,7 @@ bool MakeFolders(const std::string& folder, int32_t* error, std::vector<std::str
         return false;
     }
 #ifdef _WIN32
-    const bool made = CreateDirectoryA(folder.c_str(), nullptr) != 0;
+    const bool made = CreateDirectoryW(SystemPath(folder).c_str(), nullptr) != 0;
     const int32_t reason = made ? 0 : static_cast<int32_t>(GetLastError());
 #else
     const bool made = mkdir(folder.c_str(), 0777) == 0;
@@ -343,7 +377,7 @@ bool MakeFolders(const std::string& folder, int32_t* error, std::vector<std::str
 void RemoveEmptyFolders(const std::vector<std::string>& created) {
     for (auto folder = created.rbegin(); folder != created.rend(); ++folder) {
 #ifdef _WIN32
-        RemoveDirectoryA(folder->c_str());
+        RemoveDirectoryW(SystemPath(*folder).c_str());
 #else
         rmdir(folder->c_str());
 #endif

@@ -22,11 +22,14 @@ struct PlannedTask {
 // the engine from an earlier file, then (with --recursive) the same for each sub-folder in name
 // order; links to folders are not followed (a note line) and the --output folder is never read.
 // A WAV file of a folder that cannot be added is reported on `err` and skipped; `refusedFiles`
-// counts them. False, with the reasons on `err`, when a folder INPUT comes without --output, with
-// an --output that is not an existing folder or with --last, when a folder cannot be read, is the
-// output folder, or holds no WAV file (nothing runs then).
+// counts them. So is a sub-folder that cannot be read, counted in `skippedFolders` (when given).
+// Entries the system marks hidden or system, names starting with "." and the folders Windows keeps
+// for itself are left alone (WalkedEntries.h). False, with the reasons on `err`, when a folder
+// INPUT comes without --output, with an --output that is not an existing folder or with --last,
+// when the INPUT folder cannot be read, is the output folder, or holds no WAV file (nothing runs
+// then).
 bool PlanTasks(const CliOptions& options, std::vector<PlannedTask>& tasks, std::FILE* err,
-               int& refusedFiles);
+               int& refusedFiles, int* skippedFolders = nullptr);
 
 // Creates `folder` and the folders above it that do not exist yet. False when it cannot, with the
 // system's error number (for FormatSystemError) in `error` when given. Each folder it creates is

@@ -6,9 +6,10 @@
 
 #include "BatchRun.h"
 #include "CliOutput.h"
+#include "DisplayWidth.h"
 #include "OutputList.h"
 #include "TaskTable.h"
-#include "Utf8Text.h"
+#include "TrackNameText.h"
 
 namespace {
 
@@ -53,11 +54,6 @@ std::string RecorderChannel(const TaskRecord& task, int channel) {
     return text;
 }
 
-std::string PadRight(const std::string& text, size_t width) {
-    const size_t length = Utf8Length(text);
-    return length < width ? text + std::string(width - length, ' ') : text;
-}
-
 std::string PadLeft(const std::string& text, size_t width) {
     return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
 }
@@ -91,14 +87,17 @@ void PrintLevels(const TaskTable& table, int index, const std::vector<ChannelLev
         if (c < names.size() && !names[c].empty()) {
             tracks[c] = names[c];
         } else if (task.trackNamesValid) {
-            tracks[c] =
-                std::string(task.trackName[c], strnlen(task.trackName[c], TRACK_NAME_CAPACITY - 2));
+            // The name as the output's file name reads it: "R&amp;B" is "R&B".
+            char name[TRACK_NAME_CAPACITY];
+            std::snprintf(name, sizeof name, "%.*s", TRACK_NAME_CAPACITY - 2, task.trackName[c]);
+            DecodeXmlText(name);
+            tracks[c] = name;
         }
-        const size_t length = Utf8Length(tracks[c]);
+        const size_t length = DisplayWidth(tracks[c]);
         nameWidth = length > nameWidth ? length : nameWidth;
     }
     PrintLine(out, task.inputPath);
-    PrintLine(out, "  Ch  Input  " + PadRight("Track", nameWidth) +
+    PrintLine(out, "  Ch  Input  " + PadToWidth("Track", nameWidth) +
                        "  Peak dBFS    Clipped  -60 dBFS" + std::string(BAR_WIDTH - 12, ' ') +
                        "0 dBFS");
     for (size_t c = 0; c < levels.size(); ++c) {
@@ -111,8 +110,8 @@ void PrintLevels(const TaskTable& table, int index, const std::vector<ChannelLev
             std::snprintf(peak, sizeof peak, "%.1f", dbfs);
         }
         std::string line = "  " + PadLeft(std::to_string(c + 1), 2) + "  " +
-                           PadRight(RecorderChannel(task, static_cast<int>(c)), 5) + "  " +
-                           PadRight(tracks[c], nameWidth) + "  " + PadLeft(peak, 9) + "  " +
+                           PadToWidth(RecorderChannel(task, static_cast<int>(c)), 5) + "  " +
+                           PadToWidth(tracks[c], nameWidth) + "  " + PadLeft(peak, 9) + "  " +
                            PadLeft(std::to_string(level.clipped), 9) + "  " +
                            (level.peak == 0 ? std::string("silent") : Bar(dbfs));
         PrintLine(out, line);

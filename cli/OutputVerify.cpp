@@ -19,6 +19,7 @@
 #include "ConversionJob.h"
 #include "FileAccess.h"
 #include "IxmlChunk.h"
+#include "LongPaths.h"
 #include "OutputList.h"
 #include "StopRequest.h"
 #include "TaskTable.h"
@@ -33,8 +34,8 @@ constexpr uint32_t READ_BLOCK_BYTES = INPUT_BLOCK_BYTES;
 // one file from its cache: there the read-back may be served from memory after the flush.
 bool FlushToDevice(const char* path) {
 #ifdef _WIN32
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }

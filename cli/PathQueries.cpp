@@ -2,11 +2,19 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "LongPaths.h"
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/vfs.h>
+#endif
 #endif
 
 namespace {
@@ -19,6 +27,20 @@ std::string FolderOrCurrent(const std::string& folder) {
 
 }  // namespace
 
+bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] | 0x20) : a[i];
+        const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] | 0x20) : b[i];
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool IsPathSeparator(char c) {
 #ifdef _WIN32
     return c == '\\' || c == '/';
@@ -27,11 +49,11 @@ bool IsPathSeparator(char c) {
 #endif
 }
 
-// GetFileAttributesA, unlike the C runtime's stat, also takes a directory with a trailing
+// GetFileAttributes, unlike the C runtime's stat, also takes a directory with a trailing
 // backslash.
 bool IsDirectory(const std::string& path) {
 #ifdef _WIN32
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 #else
     struct stat status;
@@ -41,7 +63,7 @@ bool IsDirectory(const std::string& path) {
 
 bool PathExists(const std::string& path) {
 #ifdef _WIN32
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 #else
     struct stat status;
     return lstat(path.c_str(), &status) == 0;
@@ -51,7 +73,7 @@ bool PathExists(const std::string& path) {
 bool FileSize(const std::string& path, uint64_t& bytes) {
 #ifdef _WIN32
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+    if (!GetFileAttributesExW(SystemPath(path).c_str(), GetFileExInfoStandard, &data)) {
         return false;
     }
     bytes = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
@@ -101,8 +123,9 @@ namespace {
 
 // A handle that asks about a file or folder without reading it and without keeping others out.
 HANDLE OpenForQuery(const std::string& path, DWORD access) {
-    return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return CreateFileW(SystemPath(path).c_str(), access,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 }  // namespace
@@ -143,18 +166,15 @@ size_t NameLength(const std::string& name) {
     return units > 0 ? static_cast<size_t>(units) : name.size();
 }
 
+// As the file system compares them: without regard to case, in every script the system knows.
 bool SameFileName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) {
-        return false;
+    const std::wstring x = WideText(a);
+    const std::wstring y = WideText(b);
+    if (x.empty() || y.empty()) {
+        return a == b;
     }
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-        char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
+    return CompareStringOrdinal(x.c_str(), static_cast<int>(x.size()), y.c_str(),
+                                static_cast<int>(y.size()), TRUE) == CSTR_EQUAL;
 }
 
 #else
@@ -182,6 +202,61 @@ size_t NameLength(const std::string& name) {
 
 bool SameFileName(const std::string& a, const std::string& b) {
     return a == b;
+}
+
+#endif
+
+#ifdef _WIN32
+
+bool FolderIgnoresCase(const std::string&) {
+    return true;
+}
+
+bool SameFilePath(const std::string& a, const std::string& b) {
+    return SameFileName(a, b);
+}
+
+#else
+
+namespace {
+
+#ifdef __linux__
+constexpr long FAT_MAGIC = 0x4d44;              // MSDOS_SUPER_MAGIC: FAT12/16/32 cards
+constexpr long EXFAT_MAGIC = 0x2011BAB0;        // exFAT cards
+constexpr unsigned CASEFOLD_FLAG = 0x40000000;  // FS_CASEFOLD_FL of ext4 and f2fs folders
+#endif
+
+}  // namespace
+
+bool FolderIgnoresCase(const std::string& folder) {
+    const std::string asked = NearestExistingFolder(FolderOrCurrent(folder));
+#if defined(__APPLE__)
+    return pathconf(asked.c_str(), _PC_CASE_SENSITIVE) == 0;
+#elif defined(__linux__)
+    struct statfs system;
+    if (statfs(asked.c_str(), &system) == 0 && (static_cast<long>(system.f_type) == FAT_MAGIC ||
+                                                static_cast<long>(system.f_type) == EXFAT_MAGIC)) {
+        return true;
+    }
+    int fd = open(asked.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    unsigned flags = 0;
+    const bool folds = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & CASEFOLD_FLAG) != 0;
+    close(fd);
+    return folds;
+#else
+    (void)asked;
+    return false;
+#endif
+}
+
+bool SameFilePath(const std::string& a, const std::string& b) {
+    if (a == b) {
+        return true;
+    }
+    return SameIgnoringAsciiCase(a, b) && FolderIgnoresCase(FolderPart(a));
 }
 
 #endif

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+// True when `a` and `b` differ at most in the case of ASCII letters.
+bool SameIgnoringAsciiCase(const std::string& a, const std::string& b);
+
 // True for a separator between folders: '/' on POSIX; '\' and '/' on Windows.
 bool IsPathSeparator(char c);
 
@@ -41,5 +44,14 @@ size_t MaxNameLength(const std::string& folder);
 size_t NameLength(const std::string& name);
 
 // True when two names of files in one folder name the same file: byte for byte natively, and
-// without regard to the case of ASCII letters on Windows.
+// without regard to case (in every script, as the file system compares them) on Windows.
 bool SameFileName(const std::string& a, const std::string& b);
+
+// True when the file system of `folder` (or of the nearest folder above it that exists) ignores
+// the case of names: always on Windows; on macOS as the system says; on Linux for FAT and exFAT
+// disks and folders marked case-folding. False where it cannot be asked.
+bool FolderIgnoresCase(const std::string& folder);
+
+// True when the paths `a` and `b` of files name one file: SameFileName, and where the folder's
+// file system ignores case (FolderIgnoresCase), also without regard to the case of ASCII letters.
+bool SameFilePath(const std::string& a, const std::string& b);

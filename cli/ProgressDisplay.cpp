@@ -3,6 +3,8 @@
 #include <string>
 
 #include "CliOutput.h"
+#include "ConsoleText.h"
+#include "DisplayWidth.h"
 #include "ConversionJob.h"
 #include "RecordingChain.h"
 #include "ShortfallText.h"
@@ -10,7 +12,6 @@
 #include "SizeText.h"
 #include "TaskTable.h"
 #include "TaskWarnings.h"
-#include "Utf8Text.h"
 
 namespace {
 
@@ -55,13 +56,13 @@ std::string Counter(int index, int count) {
     return "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] ";
 }
 
-// A name too long for the line keeps its end, where the numbers are. Widths count characters:
-// a name is UTF-8, and a cut never splits a character.
+// A name too long for the line keeps its end, where the numbers are. Widths count columns on
+// screen (a Japanese character takes two): a name is UTF-8, and a cut never splits a character.
 std::string Shorten(const std::string& name, size_t width) {
-    if (Utf8Length(name) <= width) {
+    if (DisplayWidth(name) <= width) {
         return name;
     }
-    return width <= 3 ? Utf8Tail(name, width) : "..." + Utf8Tail(name, width - 3);
+    return width <= 3 ? WidthTail(name, width) : "..." + WidthTail(name, width - 3);
 }
 
 }  // namespace
@@ -142,21 +143,21 @@ void ProgressDisplay::Draw(const TaskTable& table) {
     size_t used = head.size() + bar.size() + tail.size();
     size_t room = width > used ? width - used : 0;
     std::string line = head + Shorten(safeName, room) + bar + tail;
-    if (Utf8Length(line) > width) {
-        line = Utf8Head(line, width);
+    if (DisplayWidth(line) > width) {
+        line = WidthHead(line, width);
     }
-    size_t length = Utf8Length(line);
+    size_t length = DisplayWidth(line);
     if (length < m_drawnLength) {
         line.append(m_drawnLength - length, ' ');  // cover what the previous line left
     }
-    std::fputs(("\r" + line).c_str(), m_out);
+    WriteText(m_out, "\r" + line);
     std::fflush(m_out);
     m_drawnLength = length;
 }
 
 void ProgressDisplay::ClearLine() {
     if (m_mode == DisplayMode::LIVE && m_drawnLength > 0) {
-        std::fputs(("\r" + std::string(m_drawnLength, ' ') + "\r").c_str(), m_out);
+        WriteText(m_out, "\r" + std::string(m_drawnLength, ' ') + "\r");
         m_drawnLength = 0;
     }
 }
@@ -202,7 +203,7 @@ void ProgressDisplay::TaskEnded(const TaskTable& table, int index, const char* s
 
 // "3 of 4 tasks converted (8.13 GB in 9.8 s, 850.2 MB/s), 1 failed."
 void ProgressDisplay::RunEnded() {
-    if (m_mode == DisplayMode::QUIET || m_count + m_refusedFiles < 2) {
+    if (m_mode == DisplayMode::QUIET || m_count + m_refusedFiles + m_skippedFolders < 2) {
         return;
     }
     ClearLine();
@@ -216,6 +217,10 @@ void ProgressDisplay::RunEnded() {
     if (m_refusedFiles > 0) {
         line += ", " + std::to_string(m_refusedFiles) + " file" + (m_refusedFiles > 1 ? "s" : "") +
                 " could not be added";
+    }
+    if (m_skippedFolders > 0) {
+        line += ", " + std::to_string(m_skippedFolders) + " folder" +
+                (m_skippedFolders > 1 ? "s" : "") + " could not be read";
     }
     PrintLine(m_out, line + ".");
     std::fflush(m_out);

@@ -36,6 +36,9 @@ public:
     // Files of folder INPUTs that could not be added: the totals line counts them.
     void CountRefusedFiles(int count) { m_refusedFiles = count; }
 
+    // Sub-folders of folder INPUTs that could not be read: the totals line counts them.
+    void CountSkippedFolders(int count) { m_skippedFolders = count; }
+
     // The run (all its rounds) has ended without a stop: one line with the totals, when it had
     // several tasks.
     void RunEnded();
@@ -63,5 +66,6 @@ private:
     int m_converted = 0;            // tasks of the run done so far
     int m_failed = 0;               // tasks of the run failed so far
     int m_refusedFiles = 0;         // files of folder INPUTs that could not be added
+    int m_skippedFolders = 0;       // sub-folders of folder INPUTs that could not be read
     uint64_t m_bytesConverted = 0;  // data bytes of the tasks done
 };

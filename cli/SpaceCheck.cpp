@@ -1,6 +1,7 @@
 #include "SpaceCheck.h"
 
 #include <cstdio>
+#include <cwchar>
 #include <memory>
 #include <vector>
 
@@ -12,8 +13,10 @@
 #endif
 
 #include "BextChunk.h"
+#include "CodePageText.h"
 #include "ConversionJob.h"
 #include "IxmlChunk.h"
+#include "LongPaths.h"
 #include "OutputList.h"
 #include "PathQueries.h"
 #include "RecordingChain.h"
@@ -30,18 +33,24 @@ struct FreeSpace {
 
 bool QueryFreeSpace(const std::string& folder, FreeSpace& space) {
 #ifdef _WIN32
+    // The folder's volume is asked by its root, which is short whatever the folder's path.
     ULARGE_INTEGER available;
-    char root[PATH_CAPACITY];
-    if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr) ||
-        !GetVolumePathNameA(folder.c_str(), root, sizeof root)) {
+    const std::wstring path = SystemPath(folder);
+    std::wstring root(path.size() + 2, L'\0');
+    if (!GetVolumePathNameW(path.c_str(), &root[0], static_cast<DWORD>(root.size()))) {
+        return false;
+    }
+    root.resize(wcslen(root.c_str()));
+    if (!GetDiskFreeSpaceExW(root.c_str(), &available, nullptr, nullptr)) {
         return false;
     }
     DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
-    if (GetDiskFreeSpaceA(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters)) {
+    if (GetDiskFreeSpaceW(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters,
+                          &clusters)) {
         space.unitBytes = uint64_t{sectorsPerCluster} * bytesPerSector;
     }
     space.freeBytes = available.QuadPart;
-    space.device = root;
+    space.device = ToCodePageForDisplay(root.c_str());
 #else
     struct statvfs info;
     struct stat status;

@@ -21,7 +21,6 @@ namespace {
 
 const char* const kInfoLabels[] = {"Audio Data", "Audio Time", "Req. Space", "State", "iXML"};
 constexpr int LABEL_WIDTH = 12;  // "Req. Space: " and the like, aligned
-constexpr size_t REASON_CAPACITY = 256;
 
 void PrintLabelled(std::FILE* out, const char* label, const std::string& text) {
     std::string line = label[0] != '\0' ? std::string(label) + ":" : "";
@@ -38,12 +37,6 @@ void PrintIxml(std::FILE* out, const char* text) {
     if (lineBreak != std::string::npos) {
         PrintLabelled(out, "", ixml.substr(lineBreak + 1));
     }
-}
-
-std::string SystemReason(int32_t error) {
-    char reason[REASON_CAPACITY];
-    FormatSystemError(error, reason, sizeof reason);
-    return reason;
 }
 
 // One output the dry run checks, and the problems it found for it.

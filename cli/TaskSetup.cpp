@@ -61,9 +61,22 @@ bool LoadInputs(TaskTable& table, const CliOptions& options, std::FILE* err) {
 }
 
 void ReportRefusedInput(const std::string& input, int32_t error, std::FILE* err) {
+    PrintError(err, input + ": " + LoadRefusalText(input, error));
+}
+
+// The file layer keeps the reason of the open that failed; a path too long for the engine was
+// never opened, and the engine's text says all there is.
+std::string LoadRefusalText(const std::string& path, int32_t error) {
     char text[TASK_TEXT_CAPACITY];
     GetErrorText(error, text);
-    PrintError(err, input + ": File could not be added to list. " + text);
+    std::string line = std::string("File could not be added to list. ") + text;
+    if (error == ERR_INPUT_OPEN && path.size() < PATH_CAPACITY) {
+        const std::string reason = SystemReason(FileLastError());
+        if (!reason.empty()) {
+            line += " (" + reason + ")";
+        }
+    }
+    return line;
 }
 
 // With one input, --output is a directory and basic name, unless it names an existing directory,

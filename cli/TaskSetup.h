@@ -15,8 +15,14 @@ struct TaskTable;
 // True only when all were loaded.
 bool LoadInputs(TaskTable& table, const CliOptions& options, std::FILE* err);
 
-// Reports on `err` an input that LoadTask refused with `error`, with the engine's text.
+// Reports on `err` an input that LoadTask refused with `error`, with the engine's text and the
+// system's reason (LoadRefusalText). Call it right after LoadTask.
 void ReportRefusedInput(const std::string& input, int32_t error, std::FILE* err);
+
+// "File could not be added to list. Can not open selected input file. (File not found)": the
+// engine's text for `error` of LoadTask on `path` and, for a file that could not be opened, the
+// system's reason. Call it right after LoadTask, before any other file operation.
+std::string LoadRefusalText(const std::string& path, int32_t error);
 
 // Gives each loaded task its layout, last member and output base (through SetTaskOutput).
 // `outputFolders` (when given, one entry per input): the folder the outputs of that input go

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -12,8 +11,11 @@
 #include "CliOptions.h"
 #include "CliOutput.h"
 #include "Console.h"
+#include "ConsoleText.h"
 #include "FolderInputs.h"
+#include "InputWildcards.h"
 #include "LevelsReport.h"
+#include "LongPaths.h"
 #include "NamesFile.h"
 #include "OffloadGuard.h"
 #include "OutputPlan.h"
@@ -177,8 +179,8 @@ int PrintAllLevels(std::vector<Round>& rounds, const CliOptions& options,
 // The dry run of --skip-silent: each round's recordings read first, in a table of their own, so
 // the silent outputs it lists as left out are those the run leaves out.
 int PredictSilentOutputs(std::vector<Round>& rounds, const CliOptions& options, int taskCount) {
-    std::fputs("tolvane-cli: reading the levels of every recording to find its silent outputs\n",
-               stderr);
+    WriteText(stderr,
+              "tolvane-cli: reading the levels of every recording to find its silent outputs\n");
     InstallStopHandlers();
     ProgressDisplay display(ChooseDisplay(options.quiet), stderr, TerminalColumns());
     int status = 0;
@@ -208,23 +210,24 @@ int PredictSilentOutputs(std::vector<Round>& rounds, const CliOptions& options, 
 }
 
 // The engine finds a base shared by two tasks of one table; tasks of different rounds are in
-// different tables, and the later one could only fail on the earlier one's files. Refused like
-// the engine's case, before anything runs.
-bool CheckBasesAcrossRounds(const std::vector<Round>& rounds, std::FILE* err) {
+// different tables, and bases that differ only in case name the same files where the disk ignores
+// case. The later task could only fail on the earlier one's files: refused like the engine's case,
+// before anything runs (also by the dry run).
+bool CheckBasesOnce(const std::vector<Round>& rounds, std::FILE* err) {
     bool ok = true;
-    std::set<std::string> earlier;  // the bases of the rounds before
+    std::vector<std::string> earlier;  // the bases of the tasks before
     for (const Round& round : rounds) {
         for (int i = 0; i < round.count; ++i) {
             const TaskRecord& task = round.table->tasks[i];
-            if (earlier.count(task.outputBase) != 0) {
+            const std::string base = task.outputBase;
+            if (std::any_of(earlier.begin(), earlier.end(),
+                            [&](const std::string& other) { return SameFilePath(base, other); })) {
                 char text[TASK_TEXT_CAPACITY];
                 GetErrorText(ERR_OUTPUT_IN_USE, text);
                 PrintError(err, std::string(task.inputPath) + ": " + text);
                 ok = false;
             }
-        }
-        for (int i = 0; i < round.count; ++i) {
-            earlier.insert(round.table->tasks[i].outputBase);
+            earlier.push_back(base);
         }
     }
     return ok;
@@ -235,11 +238,11 @@ int Run(int argc, char** argv) {
     std::string error;
     if (!ParseCliArguments(argc, argv, options, error)) {
         PrintError(stderr, error);
-        std::fputs("Try 'tolvane-cli --help'.\n", stderr);
+        WriteText(stderr, "Try 'tolvane-cli --help'.\n");
         return EXIT_USAGE;
     }
     if (options.help) {
-        std::fputs(CliUsage(), stdout);
+        WriteText(stdout, CliUsage());
         return 0;
     }
     if (options.version) {
@@ -247,14 +250,18 @@ int Run(int argc, char** argv) {
         return 0;
     }
 
+    if (!ExpandInputWildcards(options.inputs, stderr)) {
+        return EXIT_USAGE;
+    }
     std::vector<std::string> names;
     if (!options.namesFile.empty() && !ReadNamesFile(options.namesFile, names, error)) {
         PrintError(stderr, error);
         return EXIT_USAGE;
     }
     std::vector<PlannedTask> plan;
-    int refusedFiles = 0;  // of folder INPUTs: reported and skipped
-    if (!PlanTasks(options, plan, stderr, refusedFiles)) {
+    int refusedFiles = 0;    // of folder INPUTs: reported and skipped
+    int skippedFolders = 0;  // sub-folders of folder INPUTs that could not be read
+    if (!PlanTasks(options, plan, stderr, refusedFiles, &skippedFolders)) {
         return EXIT_USAGE;
     }
     if (plan.empty()) {
@@ -271,7 +278,7 @@ int Run(int argc, char** argv) {
             return EXIT_USAGE;
         }
     }
-    if (!options.info && !CheckBasesAcrossRounds(rounds, stderr)) {
+    if (!options.info && !CheckBasesOnce(rounds, stderr)) {
         return EXIT_USAGE;
     }
     if (options.levels) {
@@ -293,7 +300,7 @@ int Run(int argc, char** argv) {
                                        [](const std::string& input) { return IsDirectory(input); });
         std::map<std::string, uint64_t> claimed;  // space the earlier tasks will have taken
         dryRun.claimedSpace = options.spaceCheck ? &claimed : nullptr;
-        int status = refusedFiles > 0 ? EXIT_FAILED_TASK : 0;
+        int status = refusedFiles + skippedFolders > 0 ? EXIT_FAILED_TASK : 0;
         if (options.skipSilent) {
             const int read = PredictSilentOutputs(rounds, options, static_cast<int>(plan.size()));
             if (read > EXIT_FAILED_TASK) {
@@ -315,7 +322,8 @@ int Run(int argc, char** argv) {
     ProgressDisplay display(ChooseDisplay(options.quiet), stderr, TerminalColumns());
     OffloadGuard guard(options.spaceCheck, options.verify);
     display.CountRefusedFiles(refusedFiles);
-    int status = refusedFiles > 0 ? EXIT_FAILED_TASK : 0;
+    display.CountSkippedFolders(skippedFolders);
+    int status = refusedFiles + skippedFolders > 0 ? EXIT_FAILED_TASK : 0;
     for (Round& round : rounds) {
         display.SetRound(round.first, static_cast<int>(plan.size()));
         guard.SetFoldersToMake(round.foldersMade);
@@ -336,6 +344,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    AllowLongPaths();  // paths up to the engine's 999 characters, also on Windows
     UseProgramCodePageOnConsole();
     ProgramArguments arguments;
     std::string refused;

@@ -1,10 +1,13 @@
-// Win32 file layer: share mode 0 keeps every other opener out while we hold a file.
+// Win32 file layer: share mode 0 keeps every other opener out while we hold a file. Paths go to
+// the wide calls in the form SystemPath gives them, which is the narrow calls' own conversion
+// unless long paths are allowed.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "FileAccessPlatform.h"
+#include "LongPaths.h"
 
 namespace {
 
@@ -28,8 +31,8 @@ FileHandle FromHandle(HANDLE h) {
 
 // Only disk files are read: a pipe, a console or a device such as NUL is refused at once.
 FileHandle PlatformOpenRead(const char* path) {
-    HANDLE h =
-        CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_DISK) {
         CloseHandle(h);
         t_lastError = ERROR_NOT_SUPPORTED;  // the refusal's own reason, not an earlier call's
@@ -39,8 +42,8 @@ FileHandle PlatformOpenRead(const char* path) {
 }
 
 FileHandle PlatformCreateNew(const char* path) {
-    return FromHandle(
-        CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return FromHandle(CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // ReadFile returns less than asked only at the end of the file; a failed call counts as 0 bytes.
@@ -137,7 +140,7 @@ void PlatformClose(FileHandle file) {
 }
 
 bool PlatformDelete(const char* path) {
-    return Noted(DeleteFileA(path) != 0);
+    return Noted(DeleteFileW(SystemPath(path).c_str()) != 0);
 }
 
 int32_t PlatformLastError() {
@@ -165,5 +168,5 @@ void FormatSystemError(int32_t error, char* text, size_t capacity) {
 }
 
 bool PlatformExists(const char* path) {
-    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }

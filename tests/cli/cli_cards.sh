@@ -12,6 +12,7 @@ GEN=$(realpath "$2")
 CLI_RUN=("$CLI")
 GEN_RUN=("$GEN")
 source "$(dirname "$0")/cli_test_lib.sh"
+prepare_as_user  # the unreadable folder is unreadable to nobody when root (cli_test_lib.sh)
 
 # cut_recording WHOLE PREFIX CHANNELS BITS BYTES: cuts the data of the sox-written WHOLE into
 # members PREFIX01.WAV, PREFIX02.WAV, ... of BYTES data bytes each, as a recorder does: in the
@@ -185,5 +186,50 @@ mkdir -p card/sub out
 run -r -o out card
 expect_rc 1
 expect_files 'out/*'
+
+begin "a card written by Windows: its own folders are left alone by name"
+mkdir -p 'card/$RECYCLE.BIN/S-1-5-21-1' 'card/System Volume Information' card/RECYCLER card/sub out
+"$GEN" card/QMR01_01.WAV --channels 2 --frames 100 --seed 1
+"$GEN" card/sub/take.wav --channels 1 --frames 50 --seed 2
+"$GEN" 'card/$RECYCLE.BIN/S-1-5-21-1/$RABC123.wav' --channels 1 --frames 10
+"$GEN" 'card/System Volume Information/x.wav' --channels 1 --frames 10
+"$GEN" card/RECYCLER/old.wav --channels 1 --frames 10
+run -r -o out card
+expect_rc 0
+expect_in err.txt "2 of 2 tasks converted ("
+expect_files 'out/*' out/QMR01_01_01.wav out/QMR01_01_02.wav out/sub
+expect_files 'out/sub/*' out/sub/take_01.wav
+
+begin "an unreadable sub-folder is one note with its reason; the rest converts"
+mkdir -p card/a card/locked card/z out
+"$GEN" card/a/one.wav --channels 1 --frames 50 --seed 1
+"$GEN" card/locked/hidden.wav --channels 1 --frames 50 --seed 2
+"$GEN" card/z/two.wav --channels 1 --frames 50 --seed 3
+chmod 755 . card card/a card/z out && chmod 644 card/a/one.wav card/z/two.wav && chmod 777 out
+chmod 000 card/locked
+if run_as_user -r -o out card; then
+    expect_rc 1
+    expect_in err.txt "tolvane-cli: card/locked: skipped: Permission denied"
+    expect_in err.txt "2 of 2 tasks converted ("
+    expect_in err.txt "), 1 folder could not be read."
+    expect_files 'out/*' out/a out/z
+    expect_split out/z/two_01.wav 1 16 50 1 card/z/two.wav
+fi
+chmod 755 card/locked
+
+begin "a file that cannot be opened is refused with the system's reason"
+run -n missing.wav
+expect_rc 2
+expect_in err.txt "missing.wav: File could not be added to list. Can not open selected input file. (No such file or directory)"
+mkdir card out
+"$GEN" card/held.wav --channels 1 --frames 10
+"$GEN" card/take.wav --channels 1 --frames 10
+exec 9<card/held.wav
+flock -x -n 9 || fail "could not lock card/held.wav"
+run -o out card  # held by this shell, another process
+exec 9<&-
+expect_rc 1
+expect_in err.txt "card/held.wav: skipped: File could not be added to list. Can not open selected input file. (Resource temporarily unavailable)"
+expect_files 'out/*' out/take_01.wav
 
 finish

@@ -15,34 +15,7 @@ CLI_RUN=("$CLI")
 GEN_RUN=("$GEN")
 source "$(dirname "$0")/cli_test_lib.sh"
 
-# Permissions bind root only on a read-only mount: as root, the rows about them run the program as
-# user nobody. The build folder may lie where nobody cannot enter (a home folder of mode 700, a
-# folder from mktemp -d): nobody runs a copy of the program in the tests' own folder instead. Where
-# not even that can be reached, those rows are skipped, with the reason.
-NOBODY_CLI=""
-NOBODY_SKIP=""
-if [ "$(id -u)" -eq 0 ]; then
-    chmod 755 "$WORK"
-    mkdir -p "$WORK/bin" && cp "$CLI" "$WORK/bin/tolvane-cli" && chmod 755 "$WORK/bin"
-    if setpriv --reuid=65534 --regid=65534 --clear-groups "$WORK/bin/tolvane-cli" --version \
-        >/dev/null 2>&1; then
-        NOBODY_CLI="$WORK/bin/tolvane-cli"
-    else
-        NOBODY_SKIP="user nobody cannot run a copy of the program in $WORK"
-        echo "SKIPPED rows run as nobody: $NOBODY_SKIP"
-    fi
-fi
-# as_user ARGS...: runs the program with ARGS as this user, or (as root) as nobody. Returns 77
-# without running it where nobody cannot.
-as_user() {
-    if [ "$(id -u)" -ne 0 ]; then
-        "$CLI" "$@"
-    elif [ -n "$NOBODY_CLI" ]; then
-        setpriv --reuid=65534 --regid=65534 --clear-groups "$NOBODY_CLI" "$@"
-    else
-        return 77
-    fi
-}
+prepare_as_user  # rows about permissions run the program as nobody when root (cli_test_lib.sh)
 
 # A three-file chain, 4 channels 24-bit, with iXML track names on the first file. One name holds a
 # slash, which an output file name cannot; channel index 202 is the recorder's output 2.

@@ -80,3 +80,46 @@ finish() {
     fi
     echo "all command-line checks passed"
 }
+
+# Permissions bind root only on a read-only mount: as root, the rows about them run the program as
+# user nobody. The build folder may lie where nobody cannot enter (a home folder of mode 700, a
+# folder from mktemp -d): nobody runs a copy of the program ($CLI) in the tests' own folder
+# instead. Where not even that can be reached, those rows are skipped, with the reason.
+prepare_as_user() {
+    NOBODY_CLI=""
+    NOBODY_SKIP=""
+    [ "$(id -u)" -eq 0 ] || return 0
+    chmod 755 "$WORK"
+    mkdir -p "$WORK/bin" && cp "$CLI" "$WORK/bin/tolvane-cli" && chmod 755 "$WORK/bin"
+    if setpriv --reuid=65534 --regid=65534 --clear-groups "$WORK/bin/tolvane-cli" --version \
+        >/dev/null 2>&1; then
+        NOBODY_CLI="$WORK/bin/tolvane-cli"
+    else
+        NOBODY_SKIP="user nobody cannot run a copy of the program in $WORK"
+        echo "SKIPPED rows run as nobody: $NOBODY_SKIP"
+    fi
+}
+
+# as_user ARGS...: runs the program with ARGS as this user, or (as root) as nobody. Returns 77
+# without running it where nobody cannot.
+as_user() {
+    if [ "$(id -u)" -ne 0 ]; then
+        "$CLI" "$@"
+    elif [ -n "$NOBODY_CLI" ]; then
+        setpriv --reuid=65534 --regid=65534 --clear-groups "$NOBODY_CLI" "$@"
+    else
+        return 77
+    fi
+}
+
+# run_as_user ARGS...: like run, as nobody when root (as_user). False, with the reason, where that
+# cannot be done: the caller skips its checks.
+run_as_user() {
+    (export -f as_user; export CLI NOBODY_CLI; bash -c 'as_user "$@"' as_user "$@") >out.txt 2>err.txt
+    rc=$?
+    strip_cr out.txt err.txt
+    if [ $rc -eq 77 ]; then
+        echo "SKIPPED: $NOBODY_SKIP"
+        return 1
+    fi
+}
