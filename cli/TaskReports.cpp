@@ -312,8 +312,8 @@ std::string DescribeFailure(const char* stateText, const char* failedPath, int32
     std::string reason = SystemReason(failedError);
     if (missingBytes > 0) {
         reason = "it ends " + std::to_string(missingBytes) +
-                 " bytes before its stated data size; choose the member before it as the last "
-                 "file to convert the part before it";
+                 " bytes before its stated data size; choose it as the last file to convert the "
+                 "part before it";  // the advice -n and --info give
     }
     if (!reason.empty()) {
         text += " (" + reason + ")";
