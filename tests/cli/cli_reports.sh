@@ -143,6 +143,7 @@ done
 #--- Texts from files
 
 begin "control characters from a file are printed escaped"
+ixml_copied_as_is=1  # the input's originator holds ESC and BEL: no XML, and copied as it is
 gen esc.wav --channels 2 --frames 10 --track 1:A --track 2:B --originator $'\e]0;pwned\a\e[2J' \
     --date 2024-05-01 --time 10:00:00
 run -i esc.wav
