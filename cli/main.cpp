@@ -149,6 +149,11 @@ int PrintAllLevels(std::vector<Round>& rounds, const CliOptions& options,
                    const std::vector<std::string>& names, int taskCount) {
     InstallStopHandlers();
     ProgressDisplay display(ChooseDisplay(options.quiet), stderr, TerminalColumns());
+    display.SetReadingOnly();
+    if (options.channelsGiven) {
+        PrintLine(stderr, "note: --levels shows every channel of each recording; --channels "
+                          "chooses the outputs of a run");
+    }
     int status = 0;
     bool first = true;
     for (Round& round : rounds) {
@@ -181,6 +186,7 @@ int PredictSilentOutputs(std::vector<Round>& rounds, const CliOptions& options, 
                stderr);
     InstallStopHandlers();
     ProgressDisplay display(ChooseDisplay(options.quiet), stderr, TerminalColumns());
+    display.SetReadingOnly();
     int status = 0;
     for (Round& round : rounds) {
         auto scratch = std::make_unique<TaskTable>();

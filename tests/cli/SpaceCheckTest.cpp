@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "OutputList.h"
 #include "SizeText.h"
 #include "SpaceCheck.h"
 #include "TaskFixtures.h"
@@ -91,6 +92,26 @@ TEST(SpaceCheck, RefusesATaskThatDoesNotFitBesideTheTasksBeforeIt) {
     const std::string head = "not enough space on " + dir.Path() + ": needs ";
     EXPECT_EQ(head, refusal.substr(0, head.size()));
     EXPECT_NE(std::string::npos, refusal.find(" KB, 0 bytes free")) << refusal;
+}
+
+// A silent output the run deletes when its task is done takes no space from the tasks after it:
+// the dry run counts, for them, only the outputs a task keeps.
+TEST(SpaceCheck, SilentOutputsLeftOutTakeNoSpaceFromLaterTasks) {
+    TempDir dir;
+    WriteBytes(dir.File("in.wav"), WavBytes().Channels(2).Frames(100000).Build());
+    auto table = NewTable();
+    ASSERT_EQ(0, LoadTask(*table, 0, dir.File("in.wav").c_str()));
+    ASSERT_TRUE(SetTaskOutput(*table, 0, dir.File("Gig").c_str(), 1));
+    OutputList list = LayoutOutputList(2, 1);  // two mono outputs of the same size
+    std::map<std::string, uint64_t> all;
+    EXPECT_EQ("", CheckTaskSpace(*table, 0, &all, &list));
+    ASSERT_EQ(1u, all.size());
+    list.leftOut = {true, false};
+    std::map<std::string, uint64_t> kept;
+    EXPECT_EQ("", CheckTaskSpace(*table, 0, &kept, &list));
+    ASSERT_EQ(1u, kept.size());
+    EXPECT_GT(kept.begin()->second, 0u);
+    EXPECT_EQ(all.begin()->second, 2 * kept.begin()->second);
 }
 
 // A chain whose last file states 0xFFFFFFF0 bytes but holds 10 frames needs the space of what the
