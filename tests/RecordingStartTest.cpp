@@ -216,3 +216,40 @@ TEST(RecordingStart, ZeroStartsARecordingAndOneCountsAMatchingZero) {
         EXPECT_FALSE(FormatStartWarning(*table, 0, warning));
     }
 }
+
+// A 24-bit member before the task whose data chunk states 3k+1 bytes: the conversion takes its 3k
+// bytes of whole samples, so the task at the next member starts where the chain read from 01 has
+// its next frame. Counting the stray byte would skip 5 bytes and shift every channel.
+TEST(RecordingStart, ALoweredTwentyFourBitSizeBeforeTheTaskKeepsItsFrames) {
+    for (bool inBlocks : {false, true}) {
+        SCOPED_TRACE(inBlocks ? "runner" : "steps");
+        TempDir dir;
+        const std::vector<uint8_t> first = RandomBytes(6001, 5);  // 1000 frames of 6 bytes and 1
+        WriteBytes(dir.File(Member(1)), WavBytes().Channels(2).Bits(24).Audio(first).Build());
+        WriteBytes(dir.File(Member(2)), WavBytes().Channels(2).Bits(24).Frames(500).Seed(6).Build());
+        WriteBytes(dir.File(Member(3)), WavBytes().Channels(2).Bits(24).Frames(300).Seed(7).Build());
+        auto whole = NewTable();
+        auto from2 = NewTable();
+        ASSERT_EQ(0, LoadTask(*whole, 0, dir.File(Member(1)).c_str()));
+        ASSERT_EQ(0, LoadTask(*from2, 0, dir.File(Member(2)).c_str()));
+        EXPECT_EQ(6000u, from2->tasks[0].precedingDataBytes);
+        EXPECT_EQ(0u, GetStartSkipBytes(*from2, 0));
+        ASSERT_TRUE(SetTaskOutput(*whole, 0, dir.File("whole").c_str(), 1));
+        ASSERT_TRUE(SetTaskOutput(*from2, 0, dir.File("from2").c_str(), 1));
+        for (TaskTable* table : {whole.get(), from2.get()}) {
+            if (inBlocks) {
+                RunBatchInBlocks(*table, 4096);
+            } else {
+                RunBatch(*table, 1);
+            }
+            ASSERT_TRUE(table->tasks[0].done);
+        }
+        for (int k = 1; k <= 2; ++k) {
+            std::vector<uint8_t> all = OutputAudio(dir.File("whole"), k, 1800 * 3);
+            std::vector<uint8_t> tail = OutputAudio(dir.File("from2"), k, 800 * 3);
+            ASSERT_EQ(1800u * 3, all.size());
+            EXPECT_EQ(std::vector<uint8_t>(all.begin() + 1000 * 3, all.end()), tail)
+                << "channel " << k;
+        }
+    }
+}
