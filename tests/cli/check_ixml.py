@@ -6,6 +6,7 @@
 Prints each file whose iXML chunk is not well-formed XML, or whose chunks cannot be walked, and
 exits 1 when there was one. Files without an iXML chunk pass."""
 import os
+import stat
 import struct
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -42,9 +43,11 @@ def main(folders):
                     continue
                 path = os.path.join(root, name)
                 try:
+                    if not stat.S_ISREG(os.stat(path).st_mode):
+                        continue  # a pipe or a device named .wav: an input refused on purpose
                     bodies = ixml_chunks(path)
                 except OSError:
-                    continue  # unreadable on purpose (a test of refused inputs)
+                    continue  # unreadable or a broken link on purpose (refused inputs)
                 for body in bodies or []:
                     try:
                         ElementTree.fromstring(body.rstrip(b"\0"))
