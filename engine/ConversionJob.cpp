@@ -48,6 +48,14 @@ void NoteFailedMember(TaskTable& table) {
     job.failedError = error;
 }
 
+// An output path that does not fit in 999 characters cannot be named whole: the failure names
+// the output base it starts with, and why.
+void NoteTooLongOutput(ConversionJob& job, const char* outputBase) {
+    snprintf(job.failedPath, JOB_PATH_CAPACITY,
+             "%.880s... (an output path would be longer than 999 characters)", outputBase);
+    job.failedError = 0;
+}
+
 // Consumes, unwritten, what is left of the start skip in the current block and member.
 void SkipStartBytes(ConversionJob& job, uint64_t memberDataBytes) {
     const uint64_t memberLeft =
@@ -131,6 +139,7 @@ void StepOpen(TaskTable& table) {
         for (size_t k = 0; k < job.outputList->outputs.size(); ++k) {
             std::string path;
             if (!BuildListedOutputPath(table, job.current, *job.outputList, k, path)) {
+                NoteTooLongOutput(job, task.outputBase);
                 return FailTask(table, ERR_OUTPUT_CREATE);
             }
             firsts.push_back(job.outputList->outputs[k].front());
@@ -139,6 +148,7 @@ void StepOpen(TaskTable& table) {
     } else {
         for (int i = 0; i < task.channels; i += job.groupWidth) {
             if (!BuildOutputPath(table, job.current, i, job.outputPath[i])) {
+                NoteTooLongOutput(job, task.outputBase);
                 return FailTask(table, ERR_OUTPUT_CREATE);
             }
             firsts.push_back(i);
