@@ -187,3 +187,30 @@ TEST(BextChunk, ATaskStartedAtALaterFileCountsTheFrameItSkips) {
         }
     }
 }
+
+// Two bext chunks in front of the audio (a tool that added its own without removing the
+// recorder's): the first one is the recording's, and it is the one every output gets.
+TEST(BextChunk, OfTwoBextChunksTheFirstIsCopied) {
+    for (bool inBlocks : {false, true}) {
+        SCOPED_TRACE(inBlocks ? "runner" : "steps");
+        TempDir dir;
+        const std::vector<uint8_t> first = BextBody(3);
+        std::vector<uint8_t> second = BextBody(40);
+        memcpy(second.data(), "Another tool ", 13);
+        second[BEXT_TIME_REFERENCE_AT] ^= 0xFF;
+        WavBytes wav = WavBytes()
+                           .Channels(4)
+                           .Frames(500)
+                           .ChunkBeforeData("bext", first)
+                           .ChunkBeforeData("bext", second);
+        Convert(dir, wav.Build(), "out", true, true, inBlocks);
+        std::vector<uint8_t> out = ReadBytes(dir.File("out_01.wav"));
+        ASSERT_GT(out.size(), 80u + 8 + first.size());
+        ASSERT_TRUE(IsTag(out.data() + 72, "bext"));
+        ASSERT_EQ(first.size(), GetLe32(out.data() + 76));
+        EXPECT_EQ(TIME_REFERENCE, GetLe64(out.data() + 80 + BEXT_TIME_REFERENCE_AT));
+        EXPECT_EQ(0, memcmp(out.data() + 80, first.data(), BEXT_UMID_AT));
+        EXPECT_EQ(0, memcmp(out.data() + 80 + BEXT_MIN_BYTES, first.data() + BEXT_MIN_BYTES,
+                            first.size() - BEXT_MIN_BYTES));
+    }
+}
