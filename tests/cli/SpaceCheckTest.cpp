@@ -114,25 +114,37 @@ TEST(SpaceCheck, SilentOutputsLeftOutTakeNoSpaceFromLaterTasks) {
     EXPECT_EQ(all.begin()->second, 2 * kept.begin()->second);
 }
 
-// A chain whose last file states 0xFFFFFFF0 bytes but holds 10 frames needs the space of what the
-// files hold: the conversion takes the last file's bytes up to its end.
+// A chain whose last file states 0xFFFFFFF0 bytes but holds a few frames needs the space of what
+// the files hold: the conversion takes the last file's bytes up to its end.
 TEST(SpaceCheck, AChainWhoseLastFileStatesFarMoreNeedsWhatTheFilesHold) {
-    TempDir dir;
-    WriteBytes(dir.File("QMR01_01.WAV"), WavBytes().Channels(2).Frames(10).Build());
-    WriteBytes(dir.File("QMR01_02.WAV"),
-               WavBytes().Channels(2).Frames(10).Seed(2).StatedDataBytes(0xFFFFFFF0u).Build());
-    auto table = NewTable();
-    ASSERT_EQ(0, LoadTask(*table, 0, dir.File("QMR01_01.WAV").c_str()));
-    ASSERT_EQ(2, table->tasks[0].chainLength);
-    ASSERT_TRUE(SetTaskOutput(*table, 0, dir.File("Gig").c_str(), 1));
-    const uint64_t predicted = TaskOutputBytes(*table, 0, 1);
-    EXPECT_EQ("", CheckTaskSpace(*table, 0));
-    RunBatch(*table, 1);
-    ASSERT_TRUE(table->tasks[0].done);
-    const uint64_t written =
-        ReadBytes(dir.File("Gig_01.wav")).size() + ReadBytes(dir.File("Gig_02.wav")).size();
-    EXPECT_GE(predicted, written);
-    EXPECT_LT(predicted, written + 200);
+    // Members of different lengths: the last file's length bounds the last member, not another's.
+    const std::vector<std::vector<uint32_t>> chains = {
+        {10, 10}, {300, 10}, {10, 700}, {50, 120, 10}};
+    for (const std::vector<uint32_t>& frames : chains) {
+        SCOPED_TRACE(std::to_string(frames.size()) + " members, the first of " +
+                     std::to_string(frames[0]) + " frames, the last of " +
+                     std::to_string(frames.back()));
+        TempDir dir;
+        for (size_t m = 0; m < frames.size(); ++m) {
+            WavBytes member = WavBytes().Channels(2).Frames(frames[m]).Seed(uint32_t(m + 1));
+            if (m + 1 == frames.size()) {
+                member.StatedDataBytes(0xFFFFFFF0u);
+            }
+            WriteBytes(dir.File("QMR01_0" + std::to_string(m + 1) + ".WAV"), member.Build());
+        }
+        auto table = NewTable();
+        ASSERT_EQ(0, LoadTask(*table, 0, dir.File("QMR01_01.WAV").c_str()));
+        ASSERT_EQ(int(frames.size()), table->tasks[0].chainLength);
+        ASSERT_TRUE(SetTaskOutput(*table, 0, dir.File("Gig").c_str(), 1));
+        const uint64_t predicted = TaskOutputBytes(*table, 0, 1);
+        EXPECT_EQ("", CheckTaskSpace(*table, 0));
+        RunBatch(*table, 1);
+        ASSERT_TRUE(table->tasks[0].done);
+        const uint64_t written =
+            ReadBytes(dir.File("Gig_01.wav")).size() + ReadBytes(dir.File("Gig_02.wav")).size();
+        EXPECT_GE(predicted, written);
+        EXPECT_LT(predicted, written + 200);
+    }
 }
 
 // "needs" must read as more than "free": where the short figures would be equal, both are exact.
