@@ -214,3 +214,34 @@ TEST(BextChunk, OfTwoBextChunksTheFirstIsCopied) {
                             first.size() - BEXT_MIN_BYTES));
     }
 }
+
+// A bext chunk of 6 MiB (a coding history that a tool kept appending to) in front of the format:
+// larger than the header probe and than an input block. Through the engine's steps (the window's
+// path) and the runner alike, with the command line's options, every output gets its first 64 KiB
+// with the time reference, and the audio as without it.
+TEST(BextChunk, ASixMebibyteBextChunkIsCopiedUpToItsLimit) {
+    const std::vector<uint8_t> bext = BextBody(6 * 1048576 - 602);
+    WavBytes plain = WavBytes().Channels(4).Frames(3001);
+    WavBytes withBext = WavBytes(plain).ChunkBeforeFmt("bext", bext);
+    for (bool inBlocks : {false, true}) {
+        SCOPED_TRACE(inBlocks ? "runner" : "steps");
+        TempDir dir;
+        Convert(dir, plain.Build(), "plain", true, true, inBlocks);
+        Convert(dir, withBext.Build(), "big", true, true, inBlocks);
+        const uint32_t headerBytes = OutputHeaderBytes(BEXT_MAX_COPY_BYTES);
+        for (int k = 1; k <= 4; ++k) {
+            SCOPED_TRACE(k);
+            const std::string suffix = "_0" + std::to_string(k) + ".wav";
+            const std::vector<uint8_t> expected = ReadBytes(dir.File("plain" + suffix));
+            const std::vector<uint8_t> out = ReadBytes(dir.File("big" + suffix));
+            ASSERT_EQ(expected.size() + headerBytes - 80, out.size());
+            ASSERT_TRUE(IsTag(out.data() + 72, "bext"));
+            ASSERT_EQ(BEXT_MAX_COPY_BYTES, GetLe32(out.data() + 76));
+            EXPECT_EQ(TIME_REFERENCE, GetLe64(out.data() + 80 + BEXT_TIME_REFERENCE_AT));
+            EXPECT_EQ(0, memcmp(out.data() + 80 + BEXT_MIN_BYTES, bext.data() + BEXT_MIN_BYTES,
+                                BEXT_MAX_COPY_BYTES - BEXT_MIN_BYTES));
+            EXPECT_EQ(0, memcmp(out.data() + headerBytes, expected.data() + 80,
+                                expected.size() - 80));
+        }
+    }
+}
