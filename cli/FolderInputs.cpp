@@ -158,7 +158,8 @@ public:
     }
 
     // A file INPUT is one task, unless it is a later member of an earlier INPUT's chain: that
-    // chain converts it already, and a task of its own would write its audio a second time.
+    // chain converts it already, and a task of its own would write its audio a second time. (A
+    // later INPUT's chain is found by LeaveOutLaterMembers, once every INPUT is planned.)
     void AddFile(const std::string& path) {
         auto member = m_members.find(FileKey(path));
         if (member != m_members.end()) {
