@@ -56,10 +56,9 @@ const char kUsage[] =
     "a second name of a file already taken from a folder is noted. More than 30 tasks run in\n"
     "rounds of at most 30.\n"
     "\n"
-    "Exit status: 0 all converted, 1 a task failed (or failed its\n"
-    "verification, or was refused for lack of space, or a folder's file could not be added),\n"
-    "2 bad usage or a refused input (nothing converted), 130 stopped by Ctrl+C (143 by SIGTERM,\n"
-    "129 by SIGHUP).\n";
+    "Exit status: 0 all converted, 1 a task failed (or failed its verification, or was refused\n"
+    "for lack of space, or a folder's file could not be added), 2 bad usage or a refused input\n"
+    "(nothing converted), 130 stopped by Ctrl+C (143 by SIGTERM, 129 by SIGHUP).\n";
 
 struct LongOption {
     const char* name;
