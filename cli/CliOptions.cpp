@@ -42,8 +42,9 @@ const char kUsage[] =
     "      --skip-silent[=DBFS]  leave out the outputs whose channels are all digital silence\n"
     "                      (or all peak below DBFS, e.g. --skip-silent=-70), judged over the\n"
     "                      whole recording\n"
-    "      --names FILE    track names, one per line in channel order (UTF-8; an empty line\n"
-    "                      keeps that channel's name), for the file names and the iXML\n"
+    "      --names FILE    track names, one per line in channel order (UTF-8 without control\n"
+    "                      characters; an empty line keeps that channel's name), for the file\n"
+    "                      names and the iXML; FILE may be a pipe, \"-\" standard input\n"
     "  -h, --help          this text\n"
     "      --version       the program version\n"
     "\n"
@@ -55,13 +56,13 @@ const char kUsage[] =
     "needs --output, an existing folder that is never read as input (sub-folders are mirrored\n"
     "under it with -r). On Windows an INPUT with * or ? in its last part is expanded in name\n"
     "order.\n"
-    "A file INPUT that is a later member of an earlier INPUT's chain is left out. More than 30\n"
-    "tasks run in rounds of at most 30.\n"
+    "A file INPUT that is a later member of another INPUT's chain is left out, in any order;\n"
+    "a second name of a file already taken from a folder is noted. More than 30 tasks run in\n"
+    "rounds of at most 30.\n"
     "\n"
-    "At most 30 INPUTs per run. Exit status: 0 all converted, 1 a task failed (or failed its\n"
-    "verification, or was refused for lack of space, or a folder's file could not be added),\n"
-    "2 bad usage or a refused input (nothing converted), 130 stopped by Ctrl+C (143 by SIGTERM,\n"
-    "129 by SIGHUP).\n";
+    "Exit status: 0 all converted, 1 a task failed (or failed its verification, or was refused\n"
+    "for lack of space, or a folder's file could not be added), 2 bad usage or a refused input\n"
+    "(nothing converted), 130 stopped by Ctrl+C (143 by SIGTERM, 129 by SIGHUP).\n";
 
 struct LongOption {
     const char* name;
@@ -349,12 +350,6 @@ bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options,
     }
     if (options.inputs.empty()) {
         error = "no INPUT given";
-        return false;
-    }
-    if (options.inputs.size() > static_cast<size_t>(MAX_TASKS)) {
-        error = "at most " + std::to_string(MAX_TASKS) + " INPUTs per run (the task table holds " +
-                std::to_string(MAX_TASKS) + " tasks), " + std::to_string(options.inputs.size()) +
-                " given";
         return false;
     }
     return true;

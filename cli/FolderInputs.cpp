@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <set>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -149,8 +150,31 @@ public:
     int Refused() const { return m_refused; }
     int SkippedFolders() const { return m_skippedFolders; }
 
+    // A task whose file is a later member of another task's chain, whatever the order of the
+    // INPUTs (`QMR01_03.WAV QMR01_01.WAV`, `card/QMR01_02.WAV card`), is left out with the note:
+    // that chain converts its audio already.
+    void LeaveOutLaterMembers() {
+        m_taskMembers.resize(m_tasks.size());
+        std::vector<std::string> keys;
+        for (const PlannedTask& task : m_tasks) {
+            keys.push_back(FileKey(task.input));
+        }
+        std::vector<PlannedTask> kept;
+        for (size_t i = 0; i < m_tasks.size(); ++i) {
+            const size_t chain = ChainHolding(keys, i);
+            if (chain == i) {
+                kept.push_back(m_tasks[i]);
+            } else {
+                PrintLine(m_err, "note: " + m_tasks[i].input + ": part of the chain of " +
+                                     m_tasks[chain].input);
+            }
+        }
+        m_tasks = kept;
+    }
+
     // A file INPUT is one task, unless it is a later member of an earlier INPUT's chain: that
-    // chain converts it already, and a task of its own would write its audio a second time.
+    // chain converts it already, and a task of its own would write its audio a second time. (A
+    // later INPUT's chain is found by LeaveOutLaterMembers, once every INPUT is planned.)
     void AddFile(const std::string& path) {
         auto member = m_members.find(FileKey(path));
         if (member != m_members.end()) {
@@ -161,6 +185,7 @@ public:
             NoteMembers(path);  // a refused file is reported when the round loads it
         }
         m_tasks.push_back(PlannedTask{path, "", false});
+        m_taskMembers.resize(m_tasks.size());
     }
 
     // A folder INPUT: false when it cannot be read, is the output folder or holds no WAV file.
@@ -172,6 +197,7 @@ public:
             return false;
         }
         m_wavFiles = 0;
+        m_folderFiles.clear();
         if (!AddFolder(folder, "")) {
             return false;
         }
@@ -230,6 +256,32 @@ private:
         return ok;
     }
 
+    // The task whose chain holds task i's file as a later member; i itself when none does. Two
+    // spellings of one file are no chain of each other (they are refused as one file given
+    // twice), nor are two tasks that hold each other through links.
+    size_t ChainHolding(const std::vector<std::string>& keys, size_t i) const {
+        for (size_t j = 0; j < keys.size(); ++j) {
+            if (j != i && keys[j] != keys[i] && m_taskMembers[j].count(keys[i]) != 0 &&
+                m_taskMembers[i].count(keys[j]) == 0) {
+                return j;
+            }
+        }
+        return i;
+    }
+
+    // A card may hold one file under two names (a link beside the file it points to): the folder
+    // INPUT takes it once, under its first name, and notes the second. The same file given by two
+    // INPUTs stays a refusal of the run.
+    bool NotedAsSecondName(const std::string& key, const std::string& path) {
+        auto taken = m_folderFiles.emplace(key, path);
+        if (taken.second) {
+            return false;
+        }
+        PrintLine(m_err, "note: " + path + ": the same file as " + taken.first->second +
+                             ", taken once");
+        return true;
+    }
+
     bool IsOutputFolder(const std::string& folder) const {
         return !m_outputIdentity.empty() && FileIdentity(folder) == m_outputIdentity;
     }
@@ -239,7 +291,11 @@ private:
     // successor after a break in the chain) starts a task of its own, so no audio is left behind.
     // A file that cannot be added is reported and skipped: the rest of the card converts.
     void AddRecording(const std::string& path, const std::string& relative) {
-        if (m_members.count(FileKey(path)) != 0) {
+        const std::string key = FileKey(path);
+        if (m_members.count(key) != 0) {
+            return;
+        }
+        if (NotedAsSecondName(key, path)) {
             return;
         }
         int32_t error = LoadTask(*m_scratch, 0, path.c_str());
@@ -257,6 +313,7 @@ private:
             task.makeFolder = !relative.empty();
         }
         m_tasks.push_back(task);
+        m_taskMembers.resize(m_tasks.size());
     }
 
     // The later members the task loaded in slot 0 of the scratch table converts: all found, or
@@ -271,6 +328,8 @@ private:
         for (int m = 1; m <= last; ++m) {
             if (BuildMemberPath(*m_scratch, 0, m, member)) {
                 m_members.emplace(FileKey(member), first);
+                m_taskMembers.resize(m_tasks.size() + 1);  // of the task about to be planned
+                m_taskMembers.back().insert(FileKey(member));
             }
         }
         RemoveTask(*m_scratch, 0);
@@ -281,6 +340,8 @@ private:
     std::FILE* m_err;
     std::unique_ptr<TaskTable> m_scratch;          // one slot used to load each file once
     std::map<std::string, std::string> m_members;  // later chain members taken: key -> first file
+    std::map<std::string, std::string> m_folderFiles;  // of the current folder INPUT: key -> name
+    std::vector<std::set<std::string>> m_taskMembers;  // per planned task: its later members' keys
     std::string m_outputIdentity;                  // of the --output folder
     int m_wavFiles = 0;                            // WAV files seen in the current folder INPUT
     int m_refused = 0;                             // WAV files of folders that were refused
@@ -326,6 +387,7 @@ bool PlanTasks(const CliOptions& options, std::vector<PlannedTask>& tasks, std::
             planner.AddFile(input);
         }
     }
+    planner.LeaveOutLaterMembers();
     refusedFiles = planner.Refused();
     if (skippedFolders != nullptr) {
         *skippedFolders = planner.SkippedFolders();

@@ -16,10 +16,11 @@ struct PlannedTask {
     bool makeFolder = false;   // outputFolder is a mirrored sub-folder the run creates
 };
 
-// Turns the INPUTs into tasks. A file INPUT is one task, unless it is a later member of an earlier
-// INPUT's chain (a note line says so; that chain converts it). A folder INPUT gives, in name order,
-// each WAV file (".wav" in any case, not hidden) that is not a later member of a chain found by
-// the engine from an earlier file, then (with --recursive) the same for each sub-folder in name
+// Turns the INPUTs into tasks. A file INPUT is one task, unless it is a later member of another
+// INPUT's chain, whatever the order of the INPUTs (a note line says so; that chain converts it).
+// A folder INPUT gives, in name order, each WAV file (".wav" in any case, not hidden) that is not
+// a later member of a chain found by the engine from an earlier file nor a second name of a file
+// it took already (a note line), then (with --recursive) the same for each sub-folder in name
 // order; links to folders are not followed (a note line) and the --output folder is never read.
 // A WAV file of a folder that cannot be added is reported on `err` and skipped; `refusedFiles`
 // counts them. So is a sub-folder that cannot be read, counted in `skippedFolders` (when given).

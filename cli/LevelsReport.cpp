@@ -107,7 +107,8 @@ void PrintLevels(const TaskTable& table, int index, const std::vector<ChannelLev
         if (level.peak == 0) {
             std::snprintf(peak, sizeof peak, "-inf");
         } else {
-            std::snprintf(peak, sizeof peak, "%.1f", dbfs);
+            // The figure --skip-silent judges by: shown as -60.0 is not below -60.
+            std::snprintf(peak, sizeof peak, "%.1f", ShownPeakDbfs(level.peak, bytesPerSample));
         }
         std::string line = "  " + PadLeft(std::to_string(c + 1), 2) + "  " +
                            PadToWidth(RecorderChannel(task, static_cast<int>(c)), 5) + "  " +

@@ -1,12 +1,13 @@
 #include "NamesFile.h"
 
 #include <cstdint>
+#include <cstdio>
 
-#include "FileAccess.h"
+#include "TextInput.h"
 
 namespace {
 
-constexpr uint64_t LARGEST_NAMES_FILE = 1048576;  // far beyond 80 names of any length
+constexpr size_t LARGEST_NAMES_FILE = 1048576;  // far beyond 80 names of any length
 
 // True when `text` is well-formed UTF-8: no stray continuation byte, no cut or overlong sequence,
 // nothing past U+10FFFF, no surrogate.
@@ -50,37 +51,40 @@ bool IsUtf8(const std::string& text) {
     return true;
 }
 
+// A name may hold no control character: the file system takes none, and the iXML chunk of an
+// output must stay well-formed XML. NUL bytes between the letters are what a UTF-16 file looks
+// like when read as UTF-8.
+std::string ControlCharacterProblem(const std::string& line) {
+    for (char c : line) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte == 0) {
+            return "holds a NUL byte (a UTF-16 file? names are read as UTF-8 text)";
+        }
+        if (byte < 0x20 || byte == 0x7F) {
+            char code[8];
+            snprintf(code, sizeof code, "0x%02x", byte);
+            return std::string("holds the control character ") + code;
+        }
+    }
+    return "";
+}
+
 }  // namespace
 
+// The text is split into lines first, so a refusal can name the line the user has to mend.
 bool ReadNamesFile(const std::string& path, std::vector<std::string>& names, std::string& error) {
     names.clear();
-    FileHandle file = FileOpenRead(path.c_str());
-    if (file == NO_FILE) {
-        char reason[256];
-        FormatSystemError(FileLastError(), reason, sizeof reason);
-        error = "--names: " + path + " cannot be read (" + reason + ")";
-        return false;
-    }
+    const std::string shown = path == "-" ? "standard input" : path;
     std::string text;
-    uint64_t length = 0;
-    bool failed = !FileLength(file, &length) || length > LARGEST_NAMES_FILE;
-    if (!failed) {
-        text.resize(static_cast<size_t>(length));
-        failed = length > 0 && FileRead(file, &text[0], static_cast<uint32_t>(length), &failed) !=
-                                   static_cast<uint32_t>(length);
-    }
-    FileClose(file);
-    if (failed) {
-        error = "--names: " + path + " cannot be read whole (at most 1 MiB)";
+    std::string reason;
+    if (!ReadWholeText(path, LARGEST_NAMES_FILE, text, reason)) {
+        error = "--names: " + shown + " " + reason;
         return false;
     }
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         text.erase(0, 3);
     }
-    if (!IsUtf8(text)) {
-        error = "--names: " + path + " is not UTF-8 text";
-        return false;
-    }
+    std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -88,11 +92,27 @@ bool ReadNamesFile(const std::string& path, std::vector<std::string>& names, std
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
-        names.push_back(line);
+        lines.push_back(line);
         if (end == std::string::npos) {
             break;
         }
         start = end + 1;
     }
+    while (!lines.empty() && lines.back().empty()) {
+        lines.pop_back();  // empty lines at the end name nothing: they keep every name
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string where = "--names: " + shown + " line " + std::to_string(i + 1) + " ";
+        if (!IsUtf8(lines[i])) {
+            error = where + "is not UTF-8 text";
+            return false;
+        }
+        const std::string problem = ControlCharacterProblem(lines[i]);
+        if (!problem.empty()) {
+            error = where + problem;
+            return false;
+        }
+    }
+    names = lines;
     return true;
 }

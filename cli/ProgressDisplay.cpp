@@ -174,8 +174,12 @@ void ProgressDisplay::TaskEnded(const TaskTable& table, int index, const char* s
     const TaskRecord& task = table.tasks[index];
     // A frame the recorder cut at either end of the members taken is no loss: the task starts at
     // its first whole frame.
-    const std::string shortfall =
+    std::string shortfall =
         failed ? "" : ShortfallText(task, bytesConverted, GetStartSkipBytes(table, index));
+    const size_t converted = shortfall.find(" converted;");
+    if (m_readingOnly && converted != std::string::npos) {
+        shortfall.replace(converted, 10, " read");  // a pass that only reads converts nothing
+    }
     const bool cutShort = !shortfall.empty();
     if (failed) {
         m_failed += 1;
@@ -209,7 +213,8 @@ void ProgressDisplay::RunEnded() {
     ClearLine();
     double seconds = std::chrono::duration<double>(Clock::now() - m_runStart).count();
     std::string line = std::to_string(m_converted) + " of " + std::to_string(m_count) +
-                       " tasks converted (" + SizeText(m_bytesConverted) + " " +
+                       (m_readingOnly ? " recordings read (" : " tasks converted (") +
+                       SizeText(m_bytesConverted) + " " +
                        TimeAndRate(m_bytesConverted, seconds) + ")";
     if (m_failed > 0) {
         line += ", " + std::to_string(m_failed) + " failed";
@@ -228,7 +233,7 @@ void ProgressDisplay::RunEnded() {
 
 void ProgressDisplay::Stopped(const TaskTable& table, int index, bool outputsDeleted) {
     ClearLine();
-    if (IsTaskIndex(index) && outputsDeleted) {
+    if (IsTaskIndex(index) && outputsDeleted && !m_readingOnly) {
         PrintLine(m_out, Counter(m_first + index, m_count) + table.tasks[index].inputPath +
                              ": Stopped; its partial output files were deleted.");
     } else {

@@ -33,6 +33,10 @@ public:
     void TaskEnded(const TaskTable& table, int index, const char* stateText, bool failed,
                    uint64_t bytesConverted);
 
+    // The run only reads its recordings (--levels, the dry run's level pass): its totals line
+    // says "read", and a stop has no outputs to delete.
+    void SetReadingOnly() { m_readingOnly = true; }
+
     // Files of folder INPUTs that could not be added: the totals line counts them.
     void CountRefusedFiles(int count) { m_refusedFiles = count; }
 
@@ -68,4 +72,5 @@ private:
     int m_refusedFiles = 0;         // files of folder INPUTs that could not be added
     int m_skippedFolders = 0;       // sub-folders of folder INPUTs that could not be read
     uint64_t m_bytesConverted = 0;  // data bytes of the tasks done
+    bool m_readingOnly = false;     // nothing is written: "read", never "converted" or "deleted"
 };

@@ -96,6 +96,28 @@ uint64_t RoundUp(uint64_t bytes, uint64_t unit) {
     return (bytes + unit - 1) / unit * unit;
 }
 
+// The bytes of the listed outputs on the disk; with `keptOnly`, of those the run keeps (a silent
+// output that it deletes when the task is done takes no space from the tasks after it).
+uint64_t ListedOutputBytes(const TaskTable& table, int index, uint64_t unitBytes,
+                           const OutputList& list, bool keptOnly) {
+    const TaskRecord& task = table.tasks[index];
+    const uint64_t bytesPerSample = (task.bitsPerSample + 7u) / 8u;
+    const uint64_t frames = ReadableDataBytes(table, index) / (bytesPerSample * task.channels);
+    uint64_t total = 0;
+    std::vector<uint8_t> listedChunk;
+    for (size_t k = 0; k < list.outputs.size(); ++k) {
+        if (keptOnly && k < list.leftOut.size() && list.leftOut[k]) {
+            continue;
+        }
+        const uint64_t audio = frames * bytesPerSample * list.outputs[k].size();
+        BuildListedIxmlChunk(task, list, k, listedChunk);
+        const uint64_t fileBytes =
+            OutputHeaderBytes(task.bextBytes) + audio + audio % 2 + listedChunk.size();
+        total += RoundUp(fileBytes, unitBytes);
+    }
+    return total;
+}
+
 }  // namespace
 
 // The iXML chunk is built for the task alone in a table of its own: the builder reads the job's
@@ -110,16 +132,7 @@ uint64_t TaskOutputBytes(const TaskTable& table, int index, uint64_t unitBytes,
     const uint64_t bytesPerSample = (task.bitsPerSample + 7u) / 8u;
     const uint64_t frames = ReadableDataBytes(table, index) / (bytesPerSample * task.channels);
     if (list != nullptr) {
-        uint64_t total = 0;
-        std::vector<uint8_t> listedChunk;
-        for (size_t k = 0; k < list->outputs.size(); ++k) {
-            const uint64_t audio = frames * bytesPerSample * list->outputs[k].size();
-            BuildListedIxmlChunk(task, *list, k, listedChunk);
-            const uint64_t fileBytes =
-                OutputHeaderBytes(task.bextBytes) + audio + audio % 2 + listedChunk.size();
-            total += RoundUp(fileBytes, unitBytes);
-        }
-        return total;
+        return ListedOutputBytes(table, index, unitBytes, *list, false);
     }
     const uint64_t audioBytes = frames * bytesPerSample * static_cast<uint64_t>(width);
     std::unique_ptr<TaskTable> scratch;
@@ -156,7 +169,9 @@ std::string CheckTaskSpace(const TaskTable& table, int index,
     uint64_t left = space.freeBytes > before ? space.freeBytes - before : 0;
     if (needed <= left) {
         if (claimed != nullptr) {
-            (*claimed)[space.device] += needed;
+            (*claimed)[space.device] +=
+                list != nullptr ? ListedOutputBytes(table, index, space.unitBytes, *list, true)
+                                : needed;
         }
         return "";
     }

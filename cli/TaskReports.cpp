@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "BextChunk.h"
 #include "ChainStopNote.h"
 #include "CliOutput.h"
 #include "ConversionJob.h"
@@ -128,7 +129,9 @@ std::string ListedSpaceText(const TaskTable& table, int index, const OutputList&
     bool rf64 = false;
     for (const std::vector<int32_t>& output : list.outputs) {
         const uint64_t frames = frameBytes == 0 ? 0 : task.totalDataBytes / frameBytes;
-        rf64 = rf64 || IsRf64Output(frames * bytesPerSample * output.size());
+        // The same header as without --channels: the bext copy goes in front of every output.
+        rf64 = rf64 || IsRf64Output(frames * bytesPerSample * output.size(),
+                                    OutputHeaderBytes(task.bextBytes));
     }
     char text[TASK_TEXT_CAPACITY];
     std::snprintf(text, sizeof text, "%zu file%s%s, %2.2f GB total", list.outputs.size(),
@@ -305,8 +308,8 @@ std::string DescribeFailure(const char* stateText, const char* failedPath, int32
     std::string reason = SystemReason(failedError);
     if (missingBytes > 0) {
         reason = "it ends " + std::to_string(missingBytes) +
-                 " bytes before its stated data size; choose the member before it as the last "
-                 "file to convert the part before it";
+                 " bytes before its stated data size; choose it as the last file to convert the "
+                 "part before it";  // the advice -n and --info give
     }
     if (!reason.empty()) {
         text += " (" + reason + ")";

@@ -151,6 +151,11 @@ int PrintAllLevels(std::vector<Round>& rounds, const CliOptions& options,
                    const std::vector<std::string>& names, int taskCount) {
     InstallStopHandlers();
     ProgressDisplay display(ChooseDisplay(options.quiet), stderr, TerminalColumns());
+    display.SetReadingOnly();
+    if (options.channelsGiven) {
+        PrintLine(stderr, "note: --levels shows every channel of each recording; --channels "
+                          "chooses the outputs of a run");
+    }
     int status = 0;
     bool first = true;
     for (Round& round : rounds) {
@@ -183,6 +188,7 @@ int PredictSilentOutputs(std::vector<Round>& rounds, const CliOptions& options, 
               "tolvane-cli: reading the levels of every recording to find its silent outputs\n");
     InstallStopHandlers();
     ProgressDisplay display(ChooseDisplay(options.quiet), stderr, TerminalColumns());
+    display.SetReadingOnly();
     int status = 0;
     for (Round& round : rounds) {
         auto scratch = std::make_unique<TaskTable>();

@@ -189,6 +189,20 @@ void Work(BlockPlan& plan, WorkerBuffers buffers, WorkerLevels& levels,
     }
 }
 
+// Leaves the first `skip` bytes of the stream out: the end of the frame the file before the task
+// began, which may run past the first member (and more) when the members are short.
+void SkipStreamStart(MemberRanges& ranges, uint64_t skip) {
+    uint64_t streamStart = 0;
+    for (MemberRange& range : ranges.members) {
+        const uint64_t cut = skip < range.bytes ? skip : range.bytes;
+        range.fileOffset += cut;
+        range.bytes -= cut;
+        skip -= cut;
+        range.streamStart = streamStart;
+        streamStart += range.bytes;
+    }
+}
+
 // Opens members 1..last through the engine's own calls (OpenMember, ScanWaveFile: the same
 // checks as the engine's change of member) and measures every member's range. False with the
 // task's error code in `error` and, as the engine names it, the member concerned noted in the job.
@@ -206,8 +220,7 @@ bool MeasureMembers(TaskTable& table, MemberRanges& ranges, int32_t* error) {
         } else if (BuildMemberPath(table, job.current, m, path)) {
             range.path = path;
         }
-        // Member 0: as the open step left it, at its first whole frame.
-        uint64_t dataOffset = job.inputDataOffset + job.startSkipBytes;
+        uint64_t dataOffset = job.inputDataOffset;
         if (m == 0) {
             range.file = job.inputFile;
         } else {
@@ -230,9 +243,7 @@ bool MeasureMembers(TaskTable& table, MemberRanges& ranges, int32_t* error) {
             NoteFailedFile(job, range.path.c_str());
             return false;
         }
-        // Member 0 starts where the open step left it: at its first whole frame.
-        const uint64_t stated =
-            task.memberDataBytes[m] - (m == 0 ? uint64_t{job.memberBytesRead} : 0);
+        const uint64_t stated = task.memberDataBytes[m];
         const uint64_t held = length > dataOffset ? length - dataOffset : 0;
         // A member that ends before its stated size is damaged, unless it is the last one taken:
         // a recorder that stopped abruptly leaves exactly that, and its bytes up to the end count.
@@ -247,12 +258,14 @@ bool MeasureMembers(TaskTable& table, MemberRanges& ranges, int32_t* error) {
         range.bytes = held < stated ? held : stated;
         streamStart += range.bytes;
     }
+    SkipStreamStart(ranges, job.startSkipBytes);
     *error = ERR_NONE;
     return true;
 }
 
 bool FreshlyOpened(const ConversionJob& job) {
-    return job.state == JOB_COPY && job.member == 0 && job.memberBytesRead == job.startSkipBytes &&
+    return job.state == JOB_COPY && job.member == 0 &&
+           job.memberBytesRead + job.skipBytesLeft == job.startSkipBytes &&
            job.outputFill == static_cast<int32_t>(job.headerBytes) && job.frameByte == 0 &&
            job.groupChannel == 0 && job.bytesDone == 0;
 }

@@ -48,22 +48,39 @@ void NoteFailedMember(TaskTable& table) {
     job.failedError = error;
 }
 
-// A first file that does not start its recording begins with the end of the frame its previous
-// member began: those bytes are consumed unwritten, so channel K of the outputs is channel K of
-// the recording. The block runner starts from where this leaves the job.
-void SkipToFirstWholeFrame(TaskTable& table) {
-    ConversionJob& job = table.job;
-    const TaskRecord& task = table.tasks[job.current];
-    uint32_t skip = GetStartSkipBytes(table, job.current);
-    if (skip > task.memberDataBytes[0]) {
-        skip = task.memberDataBytes[0];
-    }
+// An output path that does not fit in 999 characters cannot be named whole: the failure names
+// the output base it starts with, and why.
+void NoteTooLongOutput(ConversionJob& job, const char* outputBase) {
+    snprintf(job.failedPath, JOB_PATH_CAPACITY,
+             "%.880s... (an output path would be longer than 999 characters)", outputBase);
+    job.failedError = 0;
+}
+
+// Consumes, unwritten, what is left of the start skip in the current block and member.
+void SkipStartBytes(ConversionJob& job, uint64_t memberDataBytes) {
+    const uint64_t memberLeft =
+        memberDataBytes > job.memberBytesRead ? memberDataBytes - job.memberBytesRead : 0;
+    uint32_t skip = job.skipBytesLeft;
     if (skip > job.inputFill - job.inputPos) {
         skip = job.inputFill - job.inputPos;
     }
+    if (skip > memberLeft) {
+        skip = static_cast<uint32_t>(memberLeft);
+    }
     job.inputPos += skip;
-    job.memberBytesRead = skip;
-    job.startSkipBytes = skip;
+    job.memberBytesRead += skip;
+    job.skipBytesLeft -= skip;
+}
+
+// A first file that does not start its recording begins with the end of the frame its previous
+// member began: those bytes are consumed unwritten, so channel K of the outputs is channel K of
+// the recording. A first file shorter than that is skipped whole and the rest is skipped in the
+// members that follow. The block runner starts from where this leaves the job.
+void SkipToFirstWholeFrame(TaskTable& table) {
+    ConversionJob& job = table.job;
+    job.startSkipBytes = GetStartSkipBytes(table, job.current);
+    job.skipBytesLeft = job.startSkipBytes;
+    SkipStartBytes(job, table.tasks[job.current].memberDataBytes[0]);
 }
 
 //--- States
@@ -122,6 +139,7 @@ void StepOpen(TaskTable& table) {
         for (size_t k = 0; k < job.outputList->outputs.size(); ++k) {
             std::string path;
             if (!BuildListedOutputPath(table, job.current, *job.outputList, k, path)) {
+                NoteTooLongOutput(job, task.outputBase);
                 return FailTask(table, ERR_OUTPUT_CREATE);
             }
             firsts.push_back(job.outputList->outputs[k].front());
@@ -130,6 +148,7 @@ void StepOpen(TaskTable& table) {
     } else {
         for (int i = 0; i < task.channels; i += job.groupWidth) {
             if (!BuildOutputPath(table, job.current, i, job.outputPath[i])) {
+                NoteTooLongOutput(job, task.outputBase);
                 return FailTask(table, ERR_OUTPUT_CREATE);
             }
             firsts.push_back(i);
@@ -165,6 +184,7 @@ void StepOpen(TaskTable& table) {
 void StepCopy(TaskTable& table) {
     ConversionJob& job = table.job;
     TaskRecord& task = table.tasks[job.current];
+    SkipStartBytes(job, task.memberDataBytes[job.member]);
     if (!DeinterleaveBlock(job, task.memberDataBytes[job.member])) {
         return FailTask(table, ERR_OUTPUT_WRITE);
     }

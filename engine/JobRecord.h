@@ -70,7 +70,11 @@ struct ConversionJob {
     int32_t frameByte = 0;         // byte position within the group frame being filled
     uint64_t bytesDone = 0;        // input bytes of complete frames of the current task
     uint64_t outputOffset = 0;     // file offset of the next flush, the same in every output
-    uint32_t startSkipBytes = 0;   // first member's data bytes skipped to its first whole frame
+    // Data bytes at the start of the task's stream skipped to its first whole frame: they may run
+    // past the first member's end into the following ones. skipBytesLeft of them are still to be
+    // skipped (the engine's steps skip them block by block, member by member).
+    uint32_t startSkipBytes = 0;
+    uint32_t skipBytesLeft = 0;
     OutputWriteObserver* writeObserver = nullptr;  // told of every slice written; not owned
     // Bytes in front of each output's audio: the 80-byte header, or with the input's bext chunk
     // copied (the command line) that chunk too. Set when a task is opened.

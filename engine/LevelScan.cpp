@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -326,11 +328,29 @@ double PeakDbfs(uint32_t peak, int32_t bytesPerSample) {
     return 20.0 * std::log10(static_cast<double>(peak) / FullScale(bytesPerSample));
 }
 
-uint32_t MagnitudeAtDbfs(double dbfs, int32_t bytesPerSample) {
-    const double magnitude = std::ceil(FullScale(bytesPerSample) * std::pow(10.0, dbfs / 20.0));
-    if (!(magnitude >= 1.0)) {
-        return 1;
+double ShownPeakDbfs(uint32_t peak, int32_t bytesPerSample) {
+    const double dbfs = PeakDbfs(peak, bytesPerSample);
+    if (peak == 0) {
+        return dbfs;
     }
-    const double limit = FullScale(bytesPerSample) + 1.0;  // above every peak: all is below
-    return static_cast<uint32_t>(magnitude < limit ? magnitude : limit);
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.1f", dbfs);
+    return std::strtod(shown, nullptr);
+}
+
+// The peaks' shown levels grow with the peak: the first magnitude whose shown level is not below
+// `dbfs` is found by halving the range of magnitudes.
+uint32_t MagnitudeAtDbfs(double dbfs, int32_t bytesPerSample) {
+    const uint32_t above = static_cast<uint32_t>(FullScale(bytesPerSample)) + 1u;
+    uint32_t low = 1;  // every magnitude below `low` is below the level
+    uint32_t high = above;  // `high` is not below it (above: no magnitude reaches it)
+    while (low < high) {
+        const uint32_t middle = low + (high - low) / 2;
+        if (ShownPeakDbfs(middle, bytesPerSample) < dbfs) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
 }

@@ -28,6 +28,10 @@ double FullScale(int32_t bytesPerSample);
 // The peak in dBFS (20 log10 of peak over full scale); minus infinity for 0.
 double PeakDbfs(uint32_t peak, int32_t bytesPerSample);
 
-// The smallest magnitude that is not below `dbfs`: a peak is below that level exactly when it is
-// less than this. At least 1, so digital silence is always below.
+// The peak's level as the command line shows it, rounded to 0.1 dB ("-60.0"); minus infinity for
+// 0. A level is judged by this figure: what is shown as -60.0 is not below -60.
+double ShownPeakDbfs(uint32_t peak, int32_t bytesPerSample);
+
+// The smallest magnitude whose shown level (ShownPeakDbfs) is not below `dbfs`: a peak is below
+// that level exactly when it is less than this. At least 1, so digital silence is always below.
 uint32_t MagnitudeAtDbfs(double dbfs, int32_t bytesPerSample);

@@ -7,14 +7,12 @@
 #include "ConversionJob.h"
 #include "InputScan.h"
 #include "MemberDataNotes.h"
-#include "RecordingStart.h"
 #include "TaskTable.h"
 #include "TaskTexts.h"
 
 namespace {
 
 constexpr size_t CHAIN_NAME_TAIL = 12;   // "QMRnn_mm.WAV"
-constexpr size_t MEMBER_TAIL = 6;        // "mm.WAV", rebuilt for every member
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -65,11 +63,6 @@ int32_t ProbeMember(TaskTable& table, int index, int member, int32_t* systemErro
 
 }  // namespace
 
-const char* FileNamePart(const char* path) {
-    const char* separator = strrchr(path, PATH_SEPARATOR);
-    return separator != nullptr ? separator + 1 : path;
-}
-
 void DetectChain(TaskTable& table, int index) {
     if (!IsTaskIndex(index)) {
         return;
@@ -103,53 +96,6 @@ void DetectChain(TaskTable& table, int index) {
     }
     task.chainLength = 1 + accepted;
     SelectLastMember(table, index, task.chainLength - 1);
-    FindRecordingStart(table, index);  // the files before the first one, after the members
-}
-
-bool BuildMemberPath(const TaskTable& table, int index, int member, char* path) {
-    path[0] = '\0';
-    if (!IsTaskIndex(index) || member < 0 || member >= MAX_MEMBERS) {
-        return false;
-    }
-    return BuildChainNumberPath(table, index, table.tasks[index].chainFirst + member, path);
-}
-
-// The member name keeps everything of the first file's path before "mm.WAV". On a case-sensitive
-// disk a card copied with lower-case names ("QMR01_02.wav") holds no "QMR01_02.WAV": there the
-// first file's own spelling of the extension is taken when the upper-case name does not exist.
-bool BuildChainNumberPath(const TaskTable& table, int index, int number, char* path) {
-    path[0] = '\0';
-    if (!IsTaskIndex(index) || number < 0) {
-        return false;
-    }
-    const TaskRecord& task = table.tasks[index];
-    if (task.chainNumber < 0) {
-        return false;
-    }
-    size_t length = strnlen(task.inputPath, PATH_CAPACITY);
-    if (length < MEMBER_TAIL || length >= PATH_CAPACITY) {
-        return false;
-    }
-    size_t keep = length - MEMBER_TAIL;
-    int written = snprintf(path + keep, PATH_CAPACITY - keep, "%02i.WAV", number);
-    if (written < 0 || static_cast<size_t>(written) >= PATH_CAPACITY - keep) {
-        path[0] = '\0';
-        return false;  // member 100 and above grow the path by one character
-    }
-    memcpy(path, task.inputPath, keep);
-#ifndef _WIN32
-    const char* ownExtension = task.inputPath + length - 3;
-    char* extension = path + keep + written - 3;
-    if (memcmp(extension, ownExtension, 3) != 0 && !FileNameExists(path)) {
-        char upper[4];
-        memcpy(upper, extension, sizeof upper);
-        memcpy(extension, ownExtension, 3);
-        if (!FileNameExists(path)) {
-            memcpy(extension, upper, sizeof upper);  // neither is there: the usual name
-        }
-    }
-#endif
-    return true;
 }
 
 FileHandle OpenMember(const TaskTable& table, int index, int member) {

@@ -1,6 +1,7 @@
 // Recordings that a recorder writes as numbered files QMRnn_mm.WAV, read as one stream.
 #pragma once
 
+#include "ChainMemberPath.h"
 #include "FileAccess.h"
 
 struct TaskTable;
@@ -15,14 +16,6 @@ void DetectChain(TaskTable& table, int index);
 // stops before QMR07_03.WAV: " and the error text. False (text empty) when nothing stopped it.
 bool FormatChainStop(const TaskTable& table, int index, char* text);
 
-// Builds the path of chain member `member` (1..99) into `path` (1000 bytes). False when the task
-// is not chained or the path would not fit.
-bool BuildMemberPath(const TaskTable& table, int index, int member, char* path);
-
-// Builds the path of the file numbered `number` (the mm of QMRnn_mm.WAV, 0..) of the task's
-// recording, beside its first file, into `path` (1000 bytes). False as for BuildMemberPath.
-bool BuildChainNumberPath(const TaskTable& table, int index, int number, char* path);
-
 // Opens member `member` of the task for reading, exclusively; NO_FILE when it cannot.
 FileHandle OpenMember(const TaskTable& table, int index, int member);
 
@@ -30,5 +23,3 @@ FileHandle OpenMember(const TaskTable& table, int index, int member);
 // False when the task has no such member.
 bool GetMemberName(const TaskTable& table, int index, int member, char* name);
 
-// The file name part of a path: what the user sees of a member in a note.
-const char* FileNamePart(const char* path);

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "ChainMemberPath.h"
 #include "ConversionJob.h"
 #include "InputScan.h"
 #include "MemberDataNotes.h"
-#include "RecordingChain.h"
 #include "TaskTable.h"
 #include "TaskTexts.h"
 #include "WaveHeader.h"
@@ -66,9 +66,10 @@ int32_t ProbeEarlierFile(const TaskTable& table, int index, int number, uint64_t
 
 }  // namespace
 
-// Numbers 00 and 01 start a recording. Above them the members before the first file are read
-// down to 01; 00 counts too when it is there and matches (recorders that start at 00), but its
-// absence is no gap.
+// Recorders number the first file of a recording 00 or 01. From 01 on, the files before the first
+// one are read down to 01 and then 00: a 00 that is there and matches is the recording's first
+// file and counts; a 00 that is missing, of another format or unreadable means the recording
+// starts at 01 (a gap is always a number above 00).
 void FindRecordingStart(TaskTable& table, int index) {
     if (!IsTaskIndex(index)) {
         return;
@@ -77,15 +78,15 @@ void FindRecordingStart(TaskTable& table, int index) {
     task.precedingDataBytes = 0;
     task.startGapNumber = 0;
     task.startGapError = 0;
-    if (task.chainNumber < 0 || task.chainFirst <= 1) {
+    if (task.chainNumber < 0 || task.chainFirst <= 0) {
         return;
     }
     uint64_t preceding = 0;
     for (int number = task.chainFirst - 1; number >= 0; --number) {
         uint64_t dataBytes = 0;
         int32_t result = ProbeEarlierFile(table, index, number, &dataBytes);
-        if (result != ERR_NONE && number == 0) {
-            break;  // the recording started at 01; a 00 that is no member of it is no gap
+        if (number == 0 && result != ERR_NONE) {
+            break;
         }
         if (result != ERR_NONE) {
             task.startGapNumber = number;

@@ -7,11 +7,12 @@
 
 struct TaskTable;
 
-// For a chained first file numbered 02 or above: reads the headers of the files numbered below
-// it, back to 01 (and 00 when it is there), and sets precedingDataBytes (their data sizes as
-// stored: 24-bit lowered, an unstated size taken from the file's length). A number missing before
-// 01 is reached, or a file that is there but refused or of another format, sets startGapNumber
-// and startGapError instead. Called by the chain detection once chainNumber and chainFirst are set.
+// For a chained first file numbered 01 or above: reads the headers of the files numbered below
+// it, back to 01 (and 00 when it is there and matches), and sets precedingDataBytes (their data
+// sizes as stored: 24-bit lowered, an unstated size taken from the file's length). A number above
+// 00 that is missing, or a file there but refused or of another format, sets startGapNumber and
+// startGapError instead. Called by LoadTask after the chain detection has set chainNumber and
+// chainFirst.
 void FindRecordingStart(TaskTable& table, int index);
 
 // The engine's value for the frame skip: the bytes at the start of the first member's data that

@@ -12,6 +12,7 @@
 #include "IxmlReader.h"
 #include "MemberDataNotes.h"
 #include "RecordingChain.h"
+#include "RecordingStart.h"
 #include "TaskTable.h"
 
 namespace {
@@ -88,6 +89,7 @@ int32_t LoadTask(TaskTable& table, int index, const char* path) {
     task.chainLength = 1;
     task.totalDataBytes = task.memberDataBytes[0];
     DetectChain(table, index);  // the first file stays open, unshared, while members are probed
+    FindRecordingStart(table, index);  // the files before the first one, after the members
 
     FileClose(file);
     return ERR_NONE;

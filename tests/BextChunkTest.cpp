@@ -187,3 +187,61 @@ TEST(BextChunk, ATaskStartedAtALaterFileCountsTheFrameItSkips) {
         }
     }
 }
+
+// Two bext chunks in front of the audio (a tool that added its own without removing the
+// recorder's): the first one is the recording's, and it is the one every output gets.
+TEST(BextChunk, OfTwoBextChunksTheFirstIsCopied) {
+    for (bool inBlocks : {false, true}) {
+        SCOPED_TRACE(inBlocks ? "runner" : "steps");
+        TempDir dir;
+        const std::vector<uint8_t> first = BextBody(3);
+        std::vector<uint8_t> second = BextBody(40);
+        memcpy(second.data(), "Another tool ", 13);
+        second[BEXT_TIME_REFERENCE_AT] ^= 0xFF;
+        WavBytes wav = WavBytes()
+                           .Channels(4)
+                           .Frames(500)
+                           .ChunkBeforeData("bext", first)
+                           .ChunkBeforeData("bext", second);
+        Convert(dir, wav.Build(), "out", true, true, inBlocks);
+        std::vector<uint8_t> out = ReadBytes(dir.File("out_01.wav"));
+        ASSERT_GT(out.size(), 80u + 8 + first.size());
+        ASSERT_TRUE(IsTag(out.data() + 72, "bext"));
+        ASSERT_EQ(first.size(), GetLe32(out.data() + 76));
+        EXPECT_EQ(TIME_REFERENCE, GetLe64(out.data() + 80 + BEXT_TIME_REFERENCE_AT));
+        EXPECT_EQ(0, memcmp(out.data() + 80, first.data(), BEXT_UMID_AT));
+        EXPECT_EQ(0, memcmp(out.data() + 80 + BEXT_MIN_BYTES, first.data() + BEXT_MIN_BYTES,
+                            first.size() - BEXT_MIN_BYTES));
+    }
+}
+
+// A bext chunk of 6 MiB (a coding history that a tool kept appending to) in front of the format:
+// larger than the header probe and than an input block. Through the engine's steps (the window's
+// path) and the runner alike, with the command line's options, every output gets its first 64 KiB
+// with the time reference, and the audio as without it.
+TEST(BextChunk, ASixMebibyteBextChunkIsCopiedUpToItsLimit) {
+    const std::vector<uint8_t> bext = BextBody(6 * 1048576 - 602);
+    WavBytes plain = WavBytes().Channels(4).Frames(3001);
+    WavBytes withBext = WavBytes(plain).ChunkBeforeFmt("bext", bext);
+    for (bool inBlocks : {false, true}) {
+        SCOPED_TRACE(inBlocks ? "runner" : "steps");
+        TempDir dir;
+        Convert(dir, plain.Build(), "plain", true, true, inBlocks);
+        Convert(dir, withBext.Build(), "big", true, true, inBlocks);
+        const uint32_t headerBytes = OutputHeaderBytes(BEXT_MAX_COPY_BYTES);
+        for (int k = 1; k <= 4; ++k) {
+            SCOPED_TRACE(k);
+            const std::string suffix = "_0" + std::to_string(k) + ".wav";
+            const std::vector<uint8_t> expected = ReadBytes(dir.File("plain" + suffix));
+            const std::vector<uint8_t> out = ReadBytes(dir.File("big" + suffix));
+            ASSERT_EQ(expected.size() + headerBytes - 80, out.size());
+            ASSERT_TRUE(IsTag(out.data() + 72, "bext"));
+            ASSERT_EQ(BEXT_MAX_COPY_BYTES, GetLe32(out.data() + 76));
+            EXPECT_EQ(TIME_REFERENCE, GetLe64(out.data() + 80 + BEXT_TIME_REFERENCE_AT));
+            EXPECT_EQ(0, memcmp(out.data() + 80 + BEXT_MIN_BYTES, bext.data() + BEXT_MIN_BYTES,
+                                BEXT_MAX_COPY_BYTES - BEXT_MIN_BYTES));
+            EXPECT_EQ(0, memcmp(out.data() + headerBytes, expected.data() + 80,
+                                expected.size() - 80));
+        }
+    }
+}

@@ -9,6 +9,7 @@
 #include "ConversionJob.h"
 #include "FileAccess.h"
 #include "InputScan.h"
+#include "IxmlInFront.h"
 #include "TaskFixtures.h"
 #include "TaskLoading.h"
 #include "TempDir.h"
@@ -62,6 +63,13 @@ std::vector<uint8_t> ChannelBytes(const std::vector<uint8_t>& audio, int channel
         out.insert(out.end(), audio.begin() + long(at), audio.begin() + long(at + bytes));
     }
     return out;
+}
+
+// A document followed by spaces up to `bytes`, as a tool that reserves room for later edits leaves
+// it.
+std::vector<uint8_t> Padded(std::vector<uint8_t> body, size_t bytes) {
+    body.resize(bytes, ' ');
+    return body;
 }
 
 }  // namespace
@@ -184,6 +192,14 @@ TEST(InputScan, IxmlInFrontOfTheDataNamesTheTracks) {
          true, "Kick"},
         {"in front and behind: the one behind",
          WavBytes().ChunkBeforeData("iXML", frontBody).Ixml(behind), true, "Vox"},
+        // Chunks of up to 1 MiB, header included, are read; one of 1 MiB - 4 bytes of body is
+        // just over and is left unread.
+        {"in front, 1 MiB with its header",
+         WavBytes().ChunkBeforeData("iXML", Padded(frontBody, IXML_IN_FRONT_MAX_BYTES - 8)), true,
+         "Kick"},
+        {"in front, 1 MiB - 4 of body",
+         WavBytes().ChunkBeforeData("iXML", Padded(frontBody, IXML_IN_FRONT_MAX_BYTES - 4)), true,
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -237,12 +239,28 @@ TEST(ListedOutputs, LevelsAtTheBoundsOfEachSampleSize) {
     }
 }
 
-// A level's magnitude is the first one not below it: one less is below, as is digital silence.
+// A level's magnitude is the first one whose shown level (what --levels prints) is not below it:
+// one less is below, as is digital silence. A peak at the level is kept, and a peak shown as -60.0
+// is not below -60 even where its exact level is a little lower.
 TEST(ListedOutputs, ALevelSplitsPeaksExactlyAtItsMagnitude) {
-    EXPECT_EQ(16384u, MagnitudeAtDbfs(20.0 * std::log10(0.5), 2));  // -6.02 dBFS of 16-bit
-    EXPECT_EQ(1u, MagnitudeAtDbfs(-200.0, 3));                      // only silence is below
-    EXPECT_EQ(32768u, MagnitudeAtDbfs(0.0, 2));  // only the smallest value reaches full scale
-    const uint32_t at = MagnitudeAtDbfs(-70.0, 3);
-    EXPECT_LT(PeakDbfs(at - 1, 3), -70.0);
-    EXPECT_GE(PeakDbfs(at, 3), -70.0);
+    EXPECT_EQ(1u, MagnitudeAtDbfs(-200.0, 3));  // only silence is below
+    EXPECT_EQ(32769u, MagnitudeAtDbfs(0.1, 2));  // above full scale: every peak is below
+    struct Case {
+        double dbfs;
+        int32_t bytes;
+    };
+    for (const Case& c : {Case{-60.0, 3}, Case{-60.0, 2}, Case{-70.0, 3}, Case{-6.0, 2},
+                          Case{-20.5, 1}, Case{-0.1, 4}, Case{0.0, 2}}) {
+        SCOPED_TRACE(std::to_string(c.dbfs) + " dBFS, " + std::to_string(c.bytes) + " bytes");
+        const uint32_t at = MagnitudeAtDbfs(c.dbfs, c.bytes);
+        EXPECT_LT(ShownPeakDbfs(at - 1, c.bytes), c.dbfs);
+        EXPECT_GE(ShownPeakDbfs(at, c.bytes), c.dbfs);
+        char shown[32];
+        snprintf(shown, sizeof shown, "%.1f", PeakDbfs(at, c.bytes));
+        EXPECT_EQ(ShownPeakDbfs(at, c.bytes), std::strtod(shown, nullptr));
+    }
+    // 24-bit: 8388 of 8388608 is -60.0006 dBFS, printed -60.0: kept by --skip-silent=-60.
+    EXPECT_LT(PeakDbfs(8388, 3), -60.0);
+    EXPECT_LE(MagnitudeAtDbfs(-60.0, 3), 8388u);
+    EXPECT_GT(MagnitudeAtDbfs(-60.0, 3), 8300u);
 }

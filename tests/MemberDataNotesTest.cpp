@@ -66,6 +66,15 @@ TEST(MemberDataNotes, ZeroStatedDataBytesWithAudioBehindRunToTheFileEnd) {
              .Ixml(IxmlDocument({{1, 1, "A"}, {2, 2, "B"}}))
              .Build(),
          0, false},
+        // A document one byte longer: of the two, one has no pad byte, and its chunk ends
+        // exactly at the file's end.
+        {"iXML behind, one byte longer",
+         WavBytes()
+             .Bits(24)
+             .StatedDataBytes(0)
+             .Ixml(IxmlDocument({{1, 1, "A"}, {2, 2, "BC"}}))
+             .Build(),
+         0, false},
         // An 18-byte fmt body: a file that ends with its data chunk's header and still holds 45
         // bytes.
         {"nothing behind", WavBytes().Bits(24).FmtBodyBytes(18).StatedDataBytes(0).Build(), 0,
@@ -88,7 +97,7 @@ TEST(MemberDataNotes, ZeroStatedDataBytesWithAudioBehindRunToTheFileEnd) {
                                   "finish it); its audio is read up to the end of the file"),
                       note);
         }
-        if (std::string(c.name) == "iXML behind") {
+        if (std::string(c.name).compare(0, 11, "iXML behind") == 0) {
             EXPECT_TRUE(task.trackDataValid);  // the chunk behind the empty data is still read
         }
         table->tasks[0].layout = LAYOUT_MULTI;

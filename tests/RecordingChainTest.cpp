@@ -93,11 +93,6 @@ std::vector<ChainCase> ChainCases() {
     const std::vector<std::string> sevenToNine = {ChainName(3, 7), ChainName(3, 8),
                                                   ChainName(3, 9)};
     const std::string nine = ChainName(3, 9);
-#ifdef _WIN32
-    const int lowerCaseMemberLength = 2;  // file names ignore case
-#else
-    const int lowerCaseMemberLength = 1;  // members are opened as .WAV
-#endif
     return {
         {"three members", sevenToNine, "", {}, 3, 7, 3, ChainNames(3, 7, 3)},
         {"member 1 missing", {ChainName(3, 7)}, nine, GoodMember(2), 3, 7, 1, {ChainName(3, 7)}},
@@ -191,14 +186,16 @@ std::vector<ChainCase> ChainCases() {
          7,
          2,
          ChainNames(3, 7, 2)},
+        // Windows names ignore letter case; elsewhere the one file of the member's name in other
+        // letter cases is taken (a card copied in mixed case).
         {"lower-case member extension",
          {ChainName(3, 7), ChainName(3, 8, '_', "wav")},
          "",
          {},
          3,
          7,
-         lowerCaseMemberLength,
-         ChainNames(3, 7, lowerCaseMemberLength)},
+         2,
+         ChainNames(3, 7, 2)},
         // A card copied with lower-case names onto a case-sensitive disk: the members are found
         // with the first file's own spelling of the extension.
         {"lower-case copy of a chain",

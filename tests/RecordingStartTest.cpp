@@ -174,28 +174,82 @@ TEST(RecordingStart, MembersBeforeItNotAllThereWarnAndConvertAsBefore) {
     }
 }
 
-// 00 and 01 start a recording: no warning for them; a recording numbered from 00 counts its 00.
-TEST(RecordingStart, NumbersZeroAndOneStartARecording) {
-    TempDir dir;
-    WriteCutRecording(dir, 3, 16, 1000, 1001, 0);  // QMR05_00.WAV, QMR05_01.WAV, ...
-    auto table = NewTable();
-    char warning[PATH_CAPACITY];
-    for (int first : {0, 1}) {
-        ASSERT_EQ(0, LoadTask(*table, 0, dir.File(Member(first)).c_str()));
-        EXPECT_EQ(0u, table->tasks[0].precedingDataBytes);
-        EXPECT_EQ(0u, GetStartSkipBytes(*table, 0));
+// A recording numbered from 00 starts there: a task at 01 counts the 00 beside it like any file
+// before it. A 00 that is missing or of another format means the recording starts at 01: no skip,
+// no warning.
+TEST(RecordingStart, ZeroStartsARecordingAndOneCountsAMatchingZero) {
+    struct ZeroCase {
+        const char* name;
+        int firstNumber;  // the recording's first file
+        bool spoilZero;   // 00 replaced by a file of another format
+        uint32_t preceding;
+        uint32_t skip;
+    };
+    // 1001 = 166 frames of 6 bytes and 5 bytes of one; 2002 = 333 frames and 4 bytes.
+    const ZeroCase cases[] = {
+        {"numbered from 00", 0, false, 1001, 1},
+        {"numbered from 01", 1, false, 0, 0},
+        {"a 00 of another format beside it", 0, true, 0, 0},
+    };
+    for (const ZeroCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteCutRecording(dir, 3, 16, 1000, 1001, c.firstNumber);
+        if (c.spoilZero) {
+            WriteBytes(dir.File(Member(0)), WavBytes().Channels(4).Frames(10).Build());
+        }
+        auto table = NewTable();
+        char warning[PATH_CAPACITY];
+        if (c.firstNumber == 0) {
+            ASSERT_EQ(0, LoadTask(*table, 0, dir.File(Member(0)).c_str()));
+            EXPECT_EQ(0u, GetStartSkipBytes(*table, 0));
+            EXPECT_FALSE(FormatStartWarning(*table, 0, warning));
+            RemoveTask(*table, 0);
+        }
+        ASSERT_EQ(0, LoadTask(*table, 0, dir.File(Member(1)).c_str()));
+        EXPECT_EQ(c.preceding, table->tasks[0].precedingDataBytes);
+        EXPECT_EQ(c.skip, GetStartSkipBytes(*table, 0));
         EXPECT_FALSE(FormatStartWarning(*table, 0, warning));
         RemoveTask(*table, 0);
+        ASSERT_EQ(0, LoadTask(*table, 0, dir.File(Member(2)).c_str()));
+        EXPECT_EQ(c.preceding + 1001, table->tasks[0].precedingDataBytes);
+        EXPECT_FALSE(FormatStartWarning(*table, 0, warning));
     }
-    ASSERT_EQ(0, LoadTask(*table, 0, dir.File(Member(2)).c_str()));
-    EXPECT_EQ(2002u, table->tasks[0].precedingDataBytes);  // 00 and 01
-    EXPECT_EQ(2u, GetStartSkipBytes(*table, 0));  // 2002 = 333 frames of 6 and 4 bytes of one
-    RemoveTask(*table, 0);
+}
 
-    // Without 00 the recording starts at 01: no gap.
-    std::remove(dir.File(Member(0)).c_str());
-    ASSERT_EQ(0, LoadTask(*table, 0, dir.File(Member(2)).c_str()));
-    EXPECT_EQ(1001u, table->tasks[0].precedingDataBytes);
-    EXPECT_EQ(1u, GetStartSkipBytes(*table, 0));
-    EXPECT_FALSE(FormatStartWarning(*table, 0, warning));
+// A 24-bit member before the task whose data chunk states 3k+1 bytes: the conversion takes its 3k
+// bytes of whole samples, so the task at the next member starts where the chain read from 01 has
+// its next frame. Counting the stray byte would skip 5 bytes and shift every channel.
+TEST(RecordingStart, ALoweredTwentyFourBitSizeBeforeTheTaskKeepsItsFrames) {
+    for (bool inBlocks : {false, true}) {
+        SCOPED_TRACE(inBlocks ? "runner" : "steps");
+        TempDir dir;
+        const std::vector<uint8_t> first = RandomBytes(6001, 5);  // 1000 frames of 6 bytes and 1
+        WriteBytes(dir.File(Member(1)), WavBytes().Channels(2).Bits(24).Audio(first).Build());
+        WriteBytes(dir.File(Member(2)), WavBytes().Channels(2).Bits(24).Frames(500).Seed(6).Build());
+        WriteBytes(dir.File(Member(3)), WavBytes().Channels(2).Bits(24).Frames(300).Seed(7).Build());
+        auto whole = NewTable();
+        auto from2 = NewTable();
+        ASSERT_EQ(0, LoadTask(*whole, 0, dir.File(Member(1)).c_str()));
+        ASSERT_EQ(0, LoadTask(*from2, 0, dir.File(Member(2)).c_str()));
+        EXPECT_EQ(6000u, from2->tasks[0].precedingDataBytes);
+        EXPECT_EQ(0u, GetStartSkipBytes(*from2, 0));
+        ASSERT_TRUE(SetTaskOutput(*whole, 0, dir.File("whole").c_str(), 1));
+        ASSERT_TRUE(SetTaskOutput(*from2, 0, dir.File("from2").c_str(), 1));
+        for (TaskTable* table : {whole.get(), from2.get()}) {
+            if (inBlocks) {
+                RunBatchInBlocks(*table, 4096);
+            } else {
+                RunBatch(*table, 1);
+            }
+            ASSERT_TRUE(table->tasks[0].done);
+        }
+        for (int k = 1; k <= 2; ++k) {
+            std::vector<uint8_t> all = OutputAudio(dir.File("whole"), k, 1800 * 3);
+            std::vector<uint8_t> tail = OutputAudio(dir.File("from2"), k, 800 * 3);
+            ASSERT_EQ(1800u * 3, all.size());
+            EXPECT_EQ(std::vector<uint8_t>(all.begin() + 1000 * 3, all.end()), tail)
+                << "channel " << k;
+        }
+    }
 }

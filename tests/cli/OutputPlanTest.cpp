@@ -138,7 +138,11 @@ TEST(OutputPlan, TheNamesFileGivesOneNamePerLine) {
         {"CR LF, last line open", "Kick\r\n\r\nBass", true, {"Kick", "", "Bass"}},
         {"byte order mark", "\xEF\xBB\xBFKick\n", true, {"Kick"}},
         {"empty file", "", true, {}},
-        {"one empty line", "\n", true, {""}},
+        {"one empty line", "\n", true, {}},  // empty lines at the end name nothing
+        {"empty lines at the end", "Kick\n\nSnare\n\n\r\n", true, {"Kick", "", "Snare"}},
+        {"UTF-16 without a byte order mark", std::string("K\0i\0\n\0", 6), false, {}},
+        {"an ESC", "Kick\nSn\x1b[2Jare\n", false, {}},
+        {"a CR inside a line", "Kick\rSnare\n", false, {}},
         {"UTF-8 names",
          "Gro\xC3\x9F"
          "e Trommel\n\xF0\x9F\xA5\x81\n",
@@ -165,6 +169,12 @@ TEST(OutputPlan, TheNamesFileGivesOneNamePerLine) {
     }
     std::vector<std::string> names;
     std::string error;
+    // A refusal names the line to mend.
+    TempDir dir;
+    WriteBytes(dir.File("esc.txt"), {'K', '\n', '\n', 'S', 0x1b, '\n'});
+    EXPECT_FALSE(ReadNamesFile(dir.File("esc.txt"), names, error));
+    EXPECT_EQ("--names: " + dir.File("esc.txt") + " line 3 holds the control character 0x1b",
+              error);
     EXPECT_FALSE(ReadNamesFile("/nonexistent/names.txt", names, error));
     EXPECT_NE(std::string::npos, error.find("/nonexistent/names.txt")) << error;
 }

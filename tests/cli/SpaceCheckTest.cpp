@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "OutputList.h"
 #include "SizeText.h"
 #include "SpaceCheck.h"
 #include "TaskFixtures.h"
@@ -93,25 +94,57 @@ TEST(SpaceCheck, RefusesATaskThatDoesNotFitBesideTheTasksBeforeIt) {
     EXPECT_NE(std::string::npos, refusal.find(" KB, 0 bytes free")) << refusal;
 }
 
-// A chain whose last file states 0xFFFFFFF0 bytes but holds 10 frames needs the space of what the
-// files hold: the conversion takes the last file's bytes up to its end.
-TEST(SpaceCheck, AChainWhoseLastFileStatesFarMoreNeedsWhatTheFilesHold) {
+// A silent output the run deletes when its task is done takes no space from the tasks after it:
+// the dry run counts, for them, only the outputs a task keeps.
+TEST(SpaceCheck, SilentOutputsLeftOutTakeNoSpaceFromLaterTasks) {
     TempDir dir;
-    WriteBytes(dir.File("QMR01_01.WAV"), WavBytes().Channels(2).Frames(10).Build());
-    WriteBytes(dir.File("QMR01_02.WAV"),
-               WavBytes().Channels(2).Frames(10).Seed(2).StatedDataBytes(0xFFFFFFF0u).Build());
+    WriteBytes(dir.File("in.wav"), WavBytes().Channels(2).Frames(100000).Build());
     auto table = NewTable();
-    ASSERT_EQ(0, LoadTask(*table, 0, dir.File("QMR01_01.WAV").c_str()));
-    ASSERT_EQ(2, table->tasks[0].chainLength);
+    ASSERT_EQ(0, LoadTask(*table, 0, dir.File("in.wav").c_str()));
     ASSERT_TRUE(SetTaskOutput(*table, 0, dir.File("Gig").c_str(), 1));
-    const uint64_t predicted = TaskOutputBytes(*table, 0, 1);
-    EXPECT_EQ("", CheckTaskSpace(*table, 0));
-    RunBatch(*table, 1);
-    ASSERT_TRUE(table->tasks[0].done);
-    const uint64_t written =
-        ReadBytes(dir.File("Gig_01.wav")).size() + ReadBytes(dir.File("Gig_02.wav")).size();
-    EXPECT_GE(predicted, written);
-    EXPECT_LT(predicted, written + 200);
+    OutputList list = LayoutOutputList(2, 1);  // two mono outputs of the same size
+    std::map<std::string, uint64_t> all;
+    EXPECT_EQ("", CheckTaskSpace(*table, 0, &all, &list));
+    ASSERT_EQ(1u, all.size());
+    list.leftOut = {true, false};
+    std::map<std::string, uint64_t> kept;
+    EXPECT_EQ("", CheckTaskSpace(*table, 0, &kept, &list));
+    ASSERT_EQ(1u, kept.size());
+    EXPECT_GT(kept.begin()->second, 0u);
+    EXPECT_EQ(all.begin()->second, 2 * kept.begin()->second);
+}
+
+// A chain whose last file states 0xFFFFFFF0 bytes but holds a few frames needs the space of what
+// the files hold: the conversion takes the last file's bytes up to its end.
+TEST(SpaceCheck, AChainWhoseLastFileStatesFarMoreNeedsWhatTheFilesHold) {
+    // Members of different lengths: the last file's length bounds the last member, not another's.
+    const std::vector<std::vector<uint32_t>> chains = {
+        {10, 10}, {300, 10}, {10, 700}, {50, 120, 10}};
+    for (const std::vector<uint32_t>& frames : chains) {
+        SCOPED_TRACE(std::to_string(frames.size()) + " members, the first of " +
+                     std::to_string(frames[0]) + " frames, the last of " +
+                     std::to_string(frames.back()));
+        TempDir dir;
+        for (size_t m = 0; m < frames.size(); ++m) {
+            WavBytes member = WavBytes().Channels(2).Frames(frames[m]).Seed(uint32_t(m + 1));
+            if (m + 1 == frames.size()) {
+                member.StatedDataBytes(0xFFFFFFF0u);
+            }
+            WriteBytes(dir.File("QMR01_0" + std::to_string(m + 1) + ".WAV"), member.Build());
+        }
+        auto table = NewTable();
+        ASSERT_EQ(0, LoadTask(*table, 0, dir.File("QMR01_01.WAV").c_str()));
+        ASSERT_EQ(int(frames.size()), table->tasks[0].chainLength);
+        ASSERT_TRUE(SetTaskOutput(*table, 0, dir.File("Gig").c_str(), 1));
+        const uint64_t predicted = TaskOutputBytes(*table, 0, 1);
+        EXPECT_EQ("", CheckTaskSpace(*table, 0));
+        RunBatch(*table, 1);
+        ASSERT_TRUE(table->tasks[0].done);
+        const uint64_t written =
+            ReadBytes(dir.File("Gig_01.wav")).size() + ReadBytes(dir.File("Gig_02.wav")).size();
+        EXPECT_GE(predicted, written);
+        EXPECT_LT(predicted, written + 200);
+    }
 }
 
 // "needs" must read as more than "free": where the short figures would be equal, both are exact.

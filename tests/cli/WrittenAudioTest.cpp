@@ -125,6 +125,18 @@ TEST(WrittenAudio, AHoleOrAnOverlapCannotBeVouchedFor) {
     Feed(twice, 0, repeated);
     EXPECT_FALSE(twice.Digest(0, header, hash, bytes));
 
+    // Slices that cover the file with 100 bytes written twice where two of them meet: as many
+    // slices as the file has, and no byte missing, but not one file's bytes.
+    std::vector<uint8_t> file(OUTPUT_HEADER_BYTES, 0);
+    file.insert(file.end(), audio.begin(), audio.end());
+    WrittenAudio overlapped;
+    std::vector<Slice> shifted = slices;
+    shifted[2].offset -= 100;
+    shifted[2].bytes.assign(file.begin() + long(shifted[2].offset),
+                            file.begin() + long(shifted[2].offset) + 1100);
+    Feed(overlapped, 0, shifted);
+    EXPECT_FALSE(overlapped.Digest(0, header, hash, bytes));
+
     // A new task starts from nothing; an output that received no audio has the empty hash.
     twice.StartTask();
     ASSERT_TRUE(twice.Digest(0, header, hash, bytes));

@@ -14,15 +14,16 @@ GEN_RUN=("$GEN")
 source "$(dirname "$0")/cli_test_lib.sh"
 prepare_as_user  # the unreadable folder is unreadable to nobody when root (cli_test_lib.sh)
 
-# cut_recording WHOLE PREFIX CHANNELS BITS BYTES: cuts the data of the sox-written WHOLE into
-# members PREFIX01.WAV, PREFIX02.WAV, ... of BYTES data bytes each, as a recorder does: in the
-# middle of frames. Each member gets a canonical 44-byte header that states its size.
+# cut_recording WHOLE PREFIX CHANNELS BITS BYTES [FIRST]: cuts the data of the sox-written WHOLE
+# into members PREFIX01.WAV, PREFIX02.WAV, ... (from PREFIX<FIRST>.WAV) of BYTES data bytes each,
+# as a recorder does: in the middle of frames. Each member gets a canonical 44-byte header that
+# states its size.
 cut_recording() {
-    local whole=$1 prefix=$2 channels=$3 bits=$4 bytes=$5
+    local whole=$1 prefix=$2 channels=$3 bits=$4 bytes=$5 first=${6:-1}
     sox -V1 "$whole" -t raw whole.raw || fail "sox cannot read $whole"
     rm -f piece.*
     split -b "$bytes" -d -a 2 whole.raw piece.
-    local n=1 piece
+    local n=$first piece
     for piece in piece.*; do
         "$GEN" header.wav --channels "$channels" --bits "$bits" --frames 0 \
             --stated-data "$(stat -c %s "$piece")"
@@ -66,6 +67,31 @@ are shifted."
 run -i rec/QMR05_03.WAV
 expect_in out.txt "warning: QMR05_03.WAV does not start its recording (QMR05_02.WAV is missing)"
 mv rec/aside rec/QMR05_02.WAV
+
+begin "a task at 01 counts the 00 before it; later members given first are left out"
+sox -V1 -n -b 24 -c 3 -r 48000 -t wavpcm whole.wav synth 0.3 sine 300 sine 410 sine 520
+mkdir rec out
+cut_recording whole.wav rec/QMR06_ 3 24 20001 0
+# Member 00 holds 20001 bytes: 2222 frames of 9 bytes and 3; 01 starts inside frame 2222.
+run -o out/at1 rec/QMR06_01.WAV
+expect_rc 0
+grep -q "warning" err.txt && fail "a warning for a recording whose start is known: $(cat err.txt)"
+for k in 1 2 3; do
+    expect_channel_from "out/at1_0$k.wav" whole.wav "$k" 2223
+done
+# Whatever the order of the INPUTs, with or without a folder: the chain from 00, once.
+while IFS='|' read -r inputs later; do
+    rm -rf out/*
+    run -q -o out $inputs
+    expect_rc 0
+    expect_in err.txt "note: $later: part of the chain of rec/QMR06_00.WAV"
+    expect_files 'out/*' out/QMR06_00_01.wav out/QMR06_00_02.wav out/QMR06_00_03.wav
+    expect_channel_from out/QMR06_00_02.wav whole.wav 2 0
+done <<'TABLE'
+rec/QMR06_03.WAV rec/QMR06_00.WAV|rec/QMR06_03.WAV
+rec/QMR06_02.WAV rec|rec/QMR06_02.WAV
+rec/QMR06_05.WAV rec/QMR06_01.WAV rec/QMR06_00.WAV|rec/QMR06_01.WAV
+TABLE
 
 begin "a chain given as a glob is converted once; lower-case copies are joined"
 mkdir card out
@@ -115,17 +141,32 @@ begin "a member shorter than its stated size is found by the dry run and named b
 "$GEN" QMR03_02.WAV --channels 2 --frames 1000 --seed 2
 run -n QMR03_01.WAV
 expect_rc 1
-expect_in err.txt "QMR03_01.WAV: QMR03_01.WAV ends 500 bytes before its stated data size"
+expect_in err.txt "QMR03_01.WAV: QMR03_01.WAV ends 500 bytes before its stated data size: the \
+conversion would fail on it (choose it as the last file to convert the part before it)"
 run -i QMR03_01.WAV
 expect_rc 0
 expect_in out.txt "warning: QMR03_01.WAV ends 500 bytes before its stated data size"
 run QMR03_01.WAV
 expect_rc 1
 expect_in err.txt "Input file can not be read: QMR03_01.WAV (it ends 500 bytes before its stated \
-data size"
+data size; choose it as the last file to convert the part before it)"
 expect_files 'QMR03_01_*'
 run -n -l 0 QMR03_01.WAV
 expect_rc 0
+
+begin "--levels reads the recordings and says so, never converted"
+"$GEN" a.wav --channels 2 --frames 1000 --seed 1
+"$GEN" cut.wav --channels 2 --frames 1000 --seed 2 --size 2044  # 2000 of 4000 data bytes
+run --levels a.wav cut.wav
+expect_rc 0
+expect_in err.txt "2 of 2 recordings read ("
+expect_in err.txt "cut.wav: Levels read. 2.0 KB read; the header stated 3.9 KB"
+grep -q "converted" err.txt && fail "--levels said converted: $(cat err.txt)"
+run --levels --channels 2 a.wav
+expect_rc 0
+expect_in err.txt "note: --levels shows every channel of each recording; --channels chooses the \
+outputs of a run"
+[ "$(grep -c '^ *[12] ' out.txt)" = 2 ] || fail "--levels --channels 2: $(cat out.txt)"
 
 #--- Cards
 
@@ -178,6 +219,55 @@ ln -s ../../nothing card/sub/linked
 "$GEN" card/sub/s.wav --channels 1 --frames 10
 run -i -r card
 expect_in err.txt "note: card/sub/linked: a link to a folder, not followed"
+
+begin "a glob of a long chain, more than 30 file INPUTs, a file under two names, hidden folders"
+mkdir long out
+for m in $(seq -w 1 40); do
+    "$GEN" "long/QMR08_$m.WAV" --channels 2 --frames 10 --seed "$m"
+done
+run -q -o out long/QMR08_*.WAV
+expect_rc 0
+expect_in err.txt "note: long/QMR08_40.WAV: part of the chain of long/QMR08_01.WAV"
+expect_files 'out/*' out/QMR08_01_01.wav out/QMR08_01_02.wav
+expect_split out/QMR08_01_02.wav 1 16 400 2 long/QMR08_*.WAV
+mkdir many out2
+for i in $(seq -w 1 31); do
+    "$GEN" "many/x$i.wav" --channels 1 --frames 10 --seed "$i"
+done
+run -q -o out2 many/x*.wav
+expect_rc 0
+[ "$(compgen -G 'out2/x*_01.wav' | wc -l)" = 31 ] || fail "31 file INPUTs: $(ls out2)"
+expect_split out2/x31_01.wav 1 16 10 1 many/x31.wav
+# A link between two WAV files of a card: the file once, under its first name, and a note.
+mkdir card out3 card/.Trashes card/.sub
+"$GEN" card/a.wav --channels 1 --frames 10 --seed 1
+ln -s a.wav card/b.wav
+"$GEN" card/.Trashes/QMR09_01.WAV --channels 1 --frames 10 --seed 2
+"$GEN" card/.sub/take.wav --channels 1 --frames 10 --seed 3
+run -r -q -o out3 card
+expect_rc 0
+expect_in err.txt "note: card/b.wav: the same file as card/a.wav, taken once"
+expect_files 'out3/*' out3/a_01.wav
+run -i -r card
+grep -q "Trashes\|\.sub" out.txt err.txt && fail "a hidden folder was read: $(cat out.txt err.txt)"
+
+begin "a chain copied in mixed letter cases is joined; several spellings stop it with a note"
+"$GEN" QMR09_01.WAV --channels 2 --frames 100 --seed 1
+"$GEN" QMR09_02.wav --channels 2 --frames 100 --seed 2
+"$GEN" qmr09_03.Wav --channels 2 --frames 100 --seed 3
+run -q -o mixed QMR09_01.WAV
+expect_rc 0
+expect_split mixed_02.wav 1 16 300 2 QMR09_01.WAV QMR09_02.wav qmr09_03.Wav
+"$GEN" QMR09_04.wav --channels 2 --frames 100 --seed 4
+"$GEN" qmr09_04.WAV --channels 2 --frames 100 --seed 5
+run -i QMR09_01.WAV
+expect_in out.txt "the chain QMR09_01.WAV stops before QMR09_04.WAV: 2 files have that name in \
+other letter cases"
+run -q -o twice QMR09_01.WAV
+expect_rc 0
+expect_in err.txt "warning: the chain QMR09_01.WAV stops before QMR09_04.WAV: 2 files have that \
+name in other letter cases"
+expect_split twice_01.wav 1 16 300 1 QMR09_01.WAV QMR09_02.wav qmr09_03.Wav
 
 begin "folders made for a task that failed are removed again"
 mkdir -p card/sub out

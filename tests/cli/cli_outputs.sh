@@ -235,10 +235,39 @@ run --names many.txt -o M gig.wav
 expect_rc 2
 expect_in err.txt "has 9 lines, more than the 8 channels"
 expect_files 'M*'
-printf 'a\xff\n' >bad.txt
-run --names bad.txt -o M gig.wav
+# Files that are no UTF-8 text of names are refused with the line to mend, nothing written: a
+# UTF-16 file without its byte order mark reads as UTF-8 with NUL bytes between the letters.
+while IFS='|' read -r content reason; do
+    printf "$content" >bad.txt
+    run --names bad.txt -o M gig.wav
+    expect_rc 2
+    expect_in err.txt "tolvane-cli: --names: bad.txt $reason"
+    expect_files 'M*'
+done <<'TABLE'
+a\xff\n|line 1 is not UTF-8 text
+\xff\xfeK\0i\0c\0k\0\n\0|line 1 is not UTF-8 text
+K\0i\0c\0k\0\n\0S\0n\0\n\0|line 1 holds a NUL byte (a UTF-16 file? names are read as UTF-8 text)
+Kick\nSn\x1bare\n|line 2 holds the control character 0x1b
+Kick\n\nTom\tL\n|line 3 holds the control character 0x09
+TABLE
+run --names . -o M gig.wav
 expect_rc 2
-expect_in err.txt "is not UTF-8 text"
+expect_in err.txt "tolvane-cli: --names: . is a folder"
+
+begin "--names from a pipe or standard input; empty lines at the end name nothing"
+gen two.wav --channels 2 --frames 100
+if [ -z "$WINE" ]; then  # pipes and /dev/fd are the shell's, not Wine's
+    run -q --names <(printf 'Kick\nSnare\n\n\n') -o P two.wav
+    expect_rc 0
+    expect_files 'P*' P_01_Kick.wav P_02_Snare.wav
+    printf 'Tom\n' | "${CLI_RUN[@]}" -q --names - -o S two.wav >out.txt 2>err.txt
+    rc=$?
+    expect_rc 0
+    expect_files 'S*' S_01_Tom.wav S_02.wav
+    run --names /dev/null -o D two.wav
+    expect_rc 2
+    expect_in err.txt "tolvane-cli: --names: /dev/null is not a regular file or a pipe"
+fi
 
 begin "--names over iXML names; a pair's iXML chunk names both tracks"
 gen rec.wav --channels 4 --bits 24 --frames 1000 --track 1:Kick --track 2:Snare --track 3:OH_L \

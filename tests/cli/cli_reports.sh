@@ -140,9 +140,23 @@ for option in -n -i; do
     fi
 done
 
+begin "an output path over 999 characters is named by its base in the failure"
+if [ -z "$WINE" ]; then
+    gen in.wav --channels 2 --frames 10 --track 1:A --track 2:B
+    long=$(printf 'd%.0s' $(seq 1 250))
+    mkdir -p "$long/$long/$long"
+    base="$PWD/$long/$long/$long/"
+    base+=$(printf 'x%.0s' $(seq 1 $((992 - ${#base}))))  # fits; with "_I_01_A.wav" it does not
+    run -o "$base" in.wav
+    expect_rc 1
+    expect_in err.txt "in.wav: Output file can not be created: ${base:0:880}... (an output path \
+would be longer than 999 characters)"
+fi
+
 #--- Texts from files
 
 begin "control characters from a file are printed escaped"
+ixml_copied_as_is=1  # the input's originator holds ESC and BEL: no XML, and copied as it is
 gen esc.wav --channels 2 --frames 10 --track 1:A --track 2:B --originator $'\e]0;pwned\a\e[2J' \
     --date 2024-05-01 --time 10:00:00
 run -i esc.wav

@@ -12,7 +12,21 @@ fail() {
     failures=$((failures + 1))
 }
 
+# Every iXML chunk that a case leaves in its WAV files (outputs and inputs alike) must be
+# well-formed XML: checked when the next case begins and at the end. A case whose input holds an
+# ill-formed iXML chunk on purpose sets ixml_copied_as_is=1: its outputs copy the input's texts
+# as they stand.
+CHECK_IXML=$(realpath "$(dirname "${BASH_SOURCE[0]}")/check_ixml.py")
+ixml_copied_as_is=0
+check_case_ixml() {
+    [ -n "$current" ] && [ -d "$WORK/case" ] && [ "$ixml_copied_as_is" = 0 ] || return 0
+    local report
+    report=$(python3 "$CHECK_IXML" "$WORK/case") || fail "$report"
+}
+
 begin() {
+    check_case_ixml
+    ixml_copied_as_is=0
     current=$1
     echo "--- $current"
     rm -rf "$WORK/case"
@@ -74,6 +88,7 @@ expect_split() {
 }
 
 finish() {
+    check_case_ixml
     if [ $failures -ne 0 ]; then
         echo "$failures check(s) failed" >&2
         exit 1
