@@ -26,6 +26,8 @@ const char* const CAPTION = "Tolvane";
 const char* const ADD_TITLE = "Select first input file for new task";
 const char* const OUTPUT_TITLE = "Enter output directory and basic file name";
 const DWORD FILE_DIALOG_FLAGS = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+// A question whose Yes loses work has No as its default button: an Enter too many keeps it.
+const UINT SAFE_QUESTION = MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2;
 
 // The path up to and including its last backslash; empty without one. The search steps over
 // whole characters: a double-byte character's trail byte may equal '\' (in UTF-8 none does).
@@ -213,7 +215,7 @@ void CTolvaneDlg::OnBnClickedStart() {
         int answer = ShowMessageBox(
             "Do you really want to stop conversion?\nOutput files of the current task will be "
             "deleted.",
-            MB_YESNO | MB_ICONWARNING);
+            SAFE_QUESTION);
         if (answer == IDYES) {
             m_stopRequested = true;  // the next tick turns it into an abort
         }
@@ -242,7 +244,7 @@ bool CTolvaneDlg::ConfirmEnd() {
     }
     int answer = ShowMessageBox(
         "Do you really want to exit this application?\n\nConversion is not finished.",
-        MB_YESNO | MB_ICONWARNING);
+        SAFE_QUESTION);
     return answer == IDYES;
 }
 

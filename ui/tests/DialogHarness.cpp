@@ -9,6 +9,39 @@
 #include "TempDir.h"
 #include "WavBytes.h"
 
+namespace {
+
+// The button that Enter presses in a box of `type`: the one its MB_DEFBUTTONn names.
+int DefaultButton(UINT type) {
+    int buttons[3] = {IDOK, IDOK, IDOK};
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        buttons[1] = IDCANCEL;
+        break;
+    case MB_YESNO:
+        buttons[0] = IDYES;
+        buttons[1] = IDNO;
+        break;
+    case MB_YESNOCANCEL:
+        buttons[0] = IDYES;
+        buttons[1] = IDNO;
+        buttons[2] = IDCANCEL;
+        break;
+    default:
+        break;
+    }
+    switch (type & MB_DEFMASK) {
+    case MB_DEFBUTTON2:
+        return buttons[1];
+    case MB_DEFBUTTON3:
+        return buttons[2];
+    default:
+        return buttons[0];
+    }
+}
+
+}  // namespace
+
 int TestTolvaneDlg::ShowMessageBox(const char* text, UINT type) {
     messageBoxes.push_back({text, type});
     if (boxAnswers.empty()) {
@@ -16,7 +49,7 @@ int TestTolvaneDlg::ShowMessageBox(const char* text, UINT type) {
     }
     int answer = boxAnswers.front();
     boxAnswers.pop_front();
-    return answer;
+    return answer == ANSWER_ENTER ? DefaultButton(type) : answer;
 }
 
 INT_PTR TestTolvaneDlg::ShowFileDialog(CFileDialog& dialog) {
