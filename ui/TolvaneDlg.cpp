@@ -53,6 +53,7 @@ const MessageMap* CTolvaneDlg::GetMessageMap() const {
         OnDropFilesMessage(&D::OnDropFiles),
         OnMessage(WM_CLOSE, &D::OnClose),
         OnNotify(IDC_TASK_LIST, NM_DBLCLK, &D::OnNMDblclkTaskList),
+        OnNotify(IDC_TASK_LIST, LVN_KEYDOWN, &D::OnLvnKeydownTaskList),
         OnCommand(IDC_HELP_BUTTON, BN_CLICKED, &D::OnBnClickedHelp),
     };
     static const MessageMap map{CDialogEx::GetThisMessageMap(), entries,

@@ -38,7 +38,8 @@ TEST(Commands, AddShowsTheOpenDialogAndAppendsASelectedTaskWithoutOutput) {
     EXPECT_EQ(ADD_TITLE, call.title);
     EXPECT_EQ("Wave Files (*.wav)", call.filterName);
     EXPECT_EQ("*.wav", call.filterPattern);
-    EXPECT_EQ(DWORD(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT), call.flags);
+    EXPECT_EQ(DWORD(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ALLOWMULTISELECT | OFN_EXPLORER),
+              call.flags);
     EXPECT_EQ("", call.initialFolder);
     EXPECT_EQ(Folder(dir), h.Dlg().fileDialogs[1].initialFolder);  // remembered
 
@@ -74,18 +75,22 @@ TEST(Commands, DoubleClickOnEmptySpaceAddsLikeTheButton) {
     EXPECT_EQ(Folder(dir), h.Dlg().m_inputFolder);
 }
 
-TEST(Commands, DropAddsOnlyTheFirstFileAndKeepsTheAddFolder) {
+// Every dropped file is added, in name order, without a message.
+TEST(Commands, DropAddsEveryFileInNameOrderAndKeepsTheAddFolder) {
     TempDir dir;
-    std::vector<std::string> paths = {WriteWav(dir.Path(), "a.wav", 2, 10),
-                                      WriteWav(dir.Path(), "b.wav", 2, 10),
-                                      WriteWav(dir.Path(), "c.wav", 2, 10)};
+    std::vector<std::string> paths = {WriteWav(dir.Path(), "c.wav", 2, 10),
+                                      WriteWav(dir.Path(), "a.wav", 2, 10),
+                                      WriteWav(dir.Path(), "B.wav", 2, 10)};
     DialogHarness h;
     h.Drop(paths);
-    EXPECT_EQ(1, h.RowCount());
-    EXPECT_EQ(paths[0], h.RowText(0));
-    EXPECT_TRUE(h.RowSelected(0));
+    ASSERT_EQ(3, h.RowCount());
+    EXPECT_EQ(paths[1], h.RowText(0));
+    EXPECT_EQ(paths[2], h.RowText(1));
+    EXPECT_EQ(paths[0], h.RowText(2));
+    EXPECT_TRUE(h.RowSelected(2));
     EXPECT_EQ("", h.Dlg().m_inputFolder);
     EXPECT_TRUE(h.Dlg().fileDialogs.empty());
+    EXPECT_TRUE(h.Dlg().messageBoxes.empty());
 }
 
 TEST(Commands, RefusedFilesShowTheReasonAndAddNoRow) {
@@ -171,11 +176,11 @@ TEST(Commands, DroppedNamesAreTakenExactlyOrRefused) {
 
 TEST(Commands, ThirtyTasksRefuseAnotherByEveryWayOfAdding) {
     TempDir dir;
-    std::string path = WriteWav(dir.Path(), "a.wav", 2, 10);
     DialogHarness h;
     for (int i = 0; i < MAX_TASKS; ++i) {
-        h.Drop({path});
+        h.Drop({WriteWav(dir.Path(), "t" + std::to_string(i) + ".wav", 2, 10)});
     }
+    std::string path = WriteWav(dir.Path(), "one more.wav", 2, 10);
     ASSERT_EQ(MAX_TASKS, h.RowCount());
     std::string expected = std::string(ADD_FAILED) + "Maximum number of tasks reached.";
     struct Way {

@@ -62,7 +62,14 @@ INT_PTR TestTolvaneDlg::ShowFileDialog(CFileDialog& dialog) {
         }
         return IDCANCEL;
     }
-    dialog.SetPathName(fileAnswers.front());
+    std::vector<std::string> paths;
+    for (size_t at = 0; at <= fileAnswers.front().size();) {
+        size_t end = fileAnswers.front().find('\n', at);
+        end = end == std::string::npos ? fileAnswers.front().size() : end;
+        paths.push_back(fileAnswers.front().substr(at, end - at));
+        at = end + 1;
+    }
+    dialog.SetPathNames(paths);
     fileAnswers.pop_front();
     return IDOK;
 }

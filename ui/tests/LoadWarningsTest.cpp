@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,6 +23,22 @@ std::string WriteMember(const TempDir& dir, int number, const WavBytes& wav) {
     std::string path = WindowsPath(dir.File(name));
     WriteBytes(path, wav.Build());
     return path;
+}
+
+// The tip of the row under the pointer, as the list's own mouse message brings it.
+std::string TipOverRow(DialogHarness& h, int row) {
+    RECT rect{};
+    rect.left = LVIR_BOUNDS;
+    ::SendMessageA(h.Item(IDC_TASK_LIST), LVM_GETITEMRECT, WPARAM(row),
+                   reinterpret_cast<LPARAM>(&rect));
+    ::SendMessageA(h.Item(IDC_TASK_LIST), WM_MOUSEMOVE, 0,
+                   MAKELPARAM(rect.left + 5, (rect.top + rect.bottom) / 2));
+    h.Pump();
+    std::wstring tip = h.Dlg().m_tips.GetToolText(h.Item(IDC_TASK_LIST));
+    std::string text(tip.size() * 3, '\0');
+    text.resize(size_t(::WideCharToMultiByte(CP_UTF8, 0, tip.c_str(), int(tip.size()), &text[0],
+                                             int(text.size()), nullptr, nullptr)));
+    return text;
 }
 
 }  // namespace
@@ -50,6 +68,46 @@ TEST(LoadWarnings, AFileThatDoesNotStartItsRecordingIsAddedWithAWarning) {
     h.Drop({fifth});
     EXPECT_EQ(2, h.RowCount());
     EXPECT_TRUE(h.Dlg().messageBoxes.empty());
+}
+
+// The warning stays with its row after its box is closed: the warning mark, the tip and the
+// State text's line below the state, before the run and after it.
+TEST(LoadWarnings, TheShiftWarningStaysWithTheRowAlsoAfterTheConversion) {
+    TempDir dir, out;
+    const WavBytes wav = WavBytes().Channels(3).Frames(333).Audio(RandomBytes(1001, 1));
+    std::string fourth = WriteMember(dir, 4, wav);  // 01 to 03 are missing
+    const std::string warning =
+        "QMR02_04.WAV does not start its recording (QMR02_03.WAV is missing): if the "
+        "recorder cut the file in the middle of a frame, its channels are shifted.";
+    std::string plain = WriteWav(dir.Path(), "plain.wav", 3, 333);
+
+    DialogHarness h;
+    h.Dlg().boxAnswers = {IDOK};
+    h.Drop({fourth});
+    h.Drop({plain});
+    ASSERT_EQ(2, h.RowCount());
+    const std::string folder = WindowsPath(out.Path()) + "\\";
+    h.Dlg().fileAnswers = {folder + "Plain"};
+    h.Click(IDC_OUTPUT_BROWSE);
+    h.SelectRow(0);
+    h.Dlg().fileAnswers = {folder + "Shifted"};
+    h.Click(IDC_OUTPUT_BROWSE);
+    EXPECT_EQ(IMAGE_WARNING, h.RowImage(0));  // ready, yet marked
+    EXPECT_EQ("File(s) prepared for conversion.\n" + warning, h.Text(IDC_STATE));
+    EXPECT_EQ(fourth + "\n" + warning, TipOverRow(h, 0));
+    EXPECT_EQ(plain, TipOverRow(h, 1));
+
+    h.Click(IDC_START);
+    for (int i = 0; i < 50 && h.Dlg().m_running; ++i) {
+        h.Tick();
+    }
+    ASSERT_FALSE(h.Dlg().m_running);
+    EXPECT_EQ(IMAGE_DONE, h.RowImage(1));
+    h.SelectRow(0);
+    ASSERT_TRUE(h.Dlg().m_table.tasks[0].done);
+    EXPECT_EQ(IMAGE_WARNING, h.RowImage(0));
+    EXPECT_EQ("Conversion done.\n" + warning, h.Text(IDC_STATE));
+    EXPECT_EQ(fourth + "\n" + warning, TipOverRow(h, 0));
 }
 
 TEST(LoadWarnings, A24BitSizeOfNoWholeSamplesBeforeTheLastMemberIsWarnedOf) {
