@@ -1,6 +1,6 @@
 // The main window's construction, control binding, one-time set-up, minimised painting,
-// destruction and message map. Commands: TolvaneDlgCommands.cpp; refresh and timer:
-// TolvaneDlgRefresh.cpp.
+// destruction and message map. Commands: TolvaneDlgCommands.cpp and TolvaneDlgAdd.cpp; refresh
+// and timer: TolvaneDlgRefresh.cpp; tips and failure lines: TolvaneDlgTips.cpp.
 #include "TolvaneDlg.h"
 
 #include "AboutDlg.h"

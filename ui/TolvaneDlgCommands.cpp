@@ -1,21 +1,16 @@
-// The main window's commands: adding (button, double-click, drop), removing, the task
-// properties, Start/Stop, close and help. Each changes the table through the engine and then
-// has every control refreshed by UpdateControls.
+// The main window's commands: removing, the task properties, Start/Stop, close and help (adding
+// is TolvaneDlgAdd.cpp). Each changes the table through the engine and then has every control
+// refreshed by UpdateControls.
 #include <windows.h>
 
 #include <commdlg.h>
 #include <shellapi.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
-#include "CodePageText.h"
 #include "ConversionJob.h"
-#include "MemberDataNotes.h"
 #include "RecordingChain.h"
-#include "RecordingStart.h"
-#include "TaskLoading.h"
 #include "TaskTexts.h"
 #include "TolvaneDlg.h"
 #include "win/WinApp.h"

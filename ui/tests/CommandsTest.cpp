@@ -114,15 +114,17 @@ TEST(Commands, RefusedFilesShowTheReasonAndAddNoRow) {
 // names the file and the reason.
 TEST(Commands, ChainStoppedByARefusedFileIsAddedWithAWarning) {
     enum Spoil { LOCKED, FOLDER, OTHER_RATE };
+    // The member's own wording (the user did not select it) and the system's reason.
     struct Case {
         const char* name;
         Spoil spoil;
         const char* reason;
+        DWORD systemError;  // 0: the system gave none
     };
     const Case cases[] = {
-        {"locked", LOCKED, "Can not open selected input file."},
-        {"a folder", FOLDER, "Can not open selected input file."},
-        {"other sample rate", OTHER_RATE, "Following input file does not match start file format."},
+        {"locked", LOCKED, "it can not be opened", ERROR_SHARING_VIOLATION},
+        {"a folder", FOLDER, "it can not be opened", ERROR_ACCESS_DENIED},
+        {"other sample rate", OTHER_RATE, "it does not match the format of the first file", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,7 +150,10 @@ TEST(Commands, ChainStoppedByARefusedFileIsAddedWithAWarning) {
         EXPECT_EQ((std::vector<std::string>{"QMR03_01.WAV", "QMR03_02.WAV"}),
                   h.ComboEntries(IDC_LAST_FILE));
         ASSERT_EQ(1u, h.Dlg().messageBoxes.size());
-        EXPECT_EQ(std::string("The chain QMR03_01.WAV stops before QMR03_03.WAV: ") + c.reason,
+        char system[256] = {};
+        FormatSystemError(int32_t(c.systemError), system, sizeof(system));
+        EXPECT_EQ(std::string("The chain QMR03_01.WAV stops before QMR03_03.WAV: ") + c.reason +
+                      (c.systemError != 0 ? std::string(" (") + system + ")" : "") + ".",
                   h.Dlg().messageBoxes[0].text);
         EXPECT_EQ(UINT(MB_OK | MB_ICONWARNING), h.Dlg().messageBoxes[0].type);
     }

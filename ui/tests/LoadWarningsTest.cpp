@@ -64,10 +64,10 @@ TEST(LoadWarnings, AFileThatDoesNotStartItsRecordingIsAddedWithAWarning) {
 
     // With every file before it there, the start is known: no warning.
     WriteMember(dir, 3, wav);
-    h.Dlg().messageBoxes.clear();
-    h.Drop({fifth});
-    EXPECT_EQ(2, h.RowCount());
-    EXPECT_TRUE(h.Dlg().messageBoxes.empty());
+    DialogHarness other;  // in the first list, 05 is part of 04's recording
+    other.Drop({fifth});
+    EXPECT_EQ(1, other.RowCount());
+    EXPECT_TRUE(other.Dlg().messageBoxes.empty());
 }
 
 // The warning stays with its row after its box is closed: the warning mark, the tip and the

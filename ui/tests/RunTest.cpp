@@ -306,13 +306,17 @@ TEST(Close, EnterAndEscapeAskLikeCloseWhenSomethingIsUnfinished) {
     }
 }
 
-// Enter on a focused push button presses that button: no question.
+// Enter on a push button that has the focus (reached as Tab reaches it) presses that button:
+// no question.
 TEST(Close, EnterOnAFocusedButtonPressesIt) {
     TempDir in;
     DialogHarness h;
     h.Drop({WriteWav(in.Path(), "a.wav", 2, 100)});
     h.Dlg().fileAnswers = {""};
-    PressKey(h, IDC_ADD, VK_RETURN);
+    ::SendMessageA(h.Hwnd(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(h.Item(IDC_ADD)), TRUE);
+    ::PostMessageA(h.Item(IDC_ADD), WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    ::PostMessageA(h.Item(IDC_ADD), WM_KEYUP, VK_RETURN, 0xC01C0001);
+    h.Pump();
     EXPECT_EQ(1u, h.Dlg().fileDialogs.size());
     EXPECT_TRUE(h.Dlg().messageBoxes.empty());
     EXPECT_TRUE(::IsWindow(h.Hwnd()));

@@ -313,12 +313,20 @@ TEST(EndToEnd, ConvertsAChainIntoTwoChannelFilesThroughTheRealWindow) {
     ClickUntil(::GetDlgItem(main, IDC_ADD),
                [&] { return (add = VisibleWindow("Select first input file for new task")); });
     ASSERT_NE(nullptr, add);
-    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog(add, first));
+    // The whole card at once, as a multi-selection names its files: each in quotes. The later
+    // files of the chain go with its first: one task.
+    std::string card;
+    for (const char* name : {"QMR03_03.WAV", "QMR03_01.WAV", "QMR03_02.WAV"}) {
+        card += (card.empty() ? "\"" : " \"") + in + "\\" + name + "\"";
+    }
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog(add, card));
     ASSERT_TRUE(WaitFor(
         [&] {
             return ::SendMessageA(::GetDlgItem(main, IDC_TASK_LIST), LVM_GETITEMCOUNT, 0, 0) == 1;
         },
         10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(1, ::SendMessageA(::GetDlgItem(main, IDC_TASK_LIST), LVM_GETITEMCOUNT, 0, 0));
     EXPECT_EQ("No output directory and file name selected.",
               WindowText(::GetDlgItem(main, IDC_STATE)));
     // The row shows the path shortened; resting the pointer on it shows the whole.
