@@ -190,6 +190,21 @@ void DialogHarness::Pump() {
     }
 }
 
+std::string DialogHarness::TipOverRow(int row) {
+    RECT rect{};
+    rect.left = LVIR_LABEL;
+    ::SendMessageA(Item(IDC_TASK_LIST), LVM_GETITEMRECT, WPARAM(row),
+                   reinterpret_cast<LPARAM>(&rect));
+    ::SendMessageA(Item(IDC_TASK_LIST), WM_MOUSEMOVE, 0,
+                   MAKELPARAM(rect.left + 5, (rect.top + rect.bottom) / 2));
+    Pump();
+    std::wstring tip = m_dlg->m_tips.GetToolText(Item(IDC_TASK_LIST));
+    std::string text(tip.size() * 3, '\0');
+    text.resize(size_t(::WideCharToMultiByte(CP_UTF8, 0, tip.c_str(), int(tip.size()), &text[0],
+                                             int(text.size()), nullptr, nullptr)));
+    return text;
+}
+
 int DialogHarness::RowCount() const {
     return int(::SendMessageA(Item(IDC_TASK_LIST), LVM_GETITEMCOUNT, 0, 0));
 }

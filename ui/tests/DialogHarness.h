@@ -80,6 +80,8 @@ public:
     // decides when the conversion steps.
     void Pump();
 
+    // The tip of row `row` once the pointer rests on it (the list's own mouse message), in UTF-8.
+    std::string TipOverRow(int row);
     int RowCount() const;
     int RowImage(int row) const;
     std::string RowText(int row) const;

@@ -5,8 +5,6 @@
 
 #include <windows.h>
 
-#include <commctrl.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,22 +21,6 @@ std::string WriteMember(const TempDir& dir, int number, const WavBytes& wav) {
     std::string path = WindowsPath(dir.File(name));
     WriteBytes(path, wav.Build());
     return path;
-}
-
-// The tip of the row under the pointer, as the list's own mouse message brings it.
-std::string TipOverRow(DialogHarness& h, int row) {
-    RECT rect{};
-    rect.left = LVIR_BOUNDS;
-    ::SendMessageA(h.Item(IDC_TASK_LIST), LVM_GETITEMRECT, WPARAM(row),
-                   reinterpret_cast<LPARAM>(&rect));
-    ::SendMessageA(h.Item(IDC_TASK_LIST), WM_MOUSEMOVE, 0,
-                   MAKELPARAM(rect.left + 5, (rect.top + rect.bottom) / 2));
-    h.Pump();
-    std::wstring tip = h.Dlg().m_tips.GetToolText(h.Item(IDC_TASK_LIST));
-    std::string text(tip.size() * 3, '\0');
-    text.resize(size_t(::WideCharToMultiByte(CP_UTF8, 0, tip.c_str(), int(tip.size()), &text[0],
-                                             int(text.size()), nullptr, nullptr)));
-    return text;
 }
 
 }  // namespace
@@ -94,8 +76,8 @@ TEST(LoadWarnings, TheShiftWarningStaysWithTheRowAlsoAfterTheConversion) {
     h.Click(IDC_OUTPUT_BROWSE);
     EXPECT_EQ(IMAGE_WARNING, h.RowImage(0));  // ready, yet marked
     EXPECT_EQ("File(s) prepared for conversion.\n" + warning, h.Text(IDC_STATE));
-    EXPECT_EQ(fourth + "\n" + warning, TipOverRow(h, 0));
-    EXPECT_EQ(plain, TipOverRow(h, 1));
+    EXPECT_EQ(fourth + "\n" + warning, h.TipOverRow(0));
+    EXPECT_EQ(plain, h.TipOverRow(1));
 
     h.Click(IDC_START);
     for (int i = 0; i < 50 && h.Dlg().m_running; ++i) {
@@ -107,7 +89,7 @@ TEST(LoadWarnings, TheShiftWarningStaysWithTheRowAlsoAfterTheConversion) {
     ASSERT_TRUE(h.Dlg().m_table.tasks[0].done);
     EXPECT_EQ(IMAGE_WARNING, h.RowImage(0));
     EXPECT_EQ("Conversion done.\n" + warning, h.Text(IDC_STATE));
-    EXPECT_EQ(fourth + "\n" + warning, TipOverRow(h, 0));
+    EXPECT_EQ(fourth + "\n" + warning, h.TipOverRow(0));
 }
 
 TEST(LoadWarnings, A24BitSizeOfNoWholeSamplesBeforeTheLastMemberIsWarnedOf) {

@@ -101,18 +101,6 @@ int DrawnWidth(HWND window, const std::string& utf8) {
     return size.cx;
 }
 
-// The pointer resting on a row: the list's own mouse message, as the system sends it.
-std::string TipOverRow(DialogHarness& h, int row) {
-    RECT rect{};
-    rect.left = LVIR_LABEL;
-    ::SendMessageA(h.Item(IDC_TASK_LIST), LVM_GETITEMRECT, WPARAM(row),
-                   reinterpret_cast<LPARAM>(&rect));
-    ::SendMessageA(h.Item(IDC_TASK_LIST), WM_MOUSEMOVE, 0,
-                   MAKELPARAM(rect.left + 5, (rect.top + rect.bottom) / 2));
-    h.Pump();
-    return Utf8(h.Dlg().m_tips.GetToolText(h.Item(IDC_TASK_LIST)));
-}
-
 std::string FileName(const std::string& path) {
     return path.substr(path.rfind('\\') + 1);
 }
@@ -157,9 +145,9 @@ TEST(LongPaths, ARowShowsItsFileNameAndItsTipTheWholePath) {
                                    "\\QMR03_01.WAV"),
               LabelWidth(h, 1));
 
-    EXPECT_EQ(deep, TipOverRow(h, 1));
-    EXPECT_EQ(named, TipOverRow(h, 2));
-    EXPECT_EQ(fits, TipOverRow(h, 0));
+    EXPECT_EQ(deep, h.TipOverRow(1));
+    EXPECT_EQ(named, h.TipOverRow(2));
+    EXPECT_EQ(fits, h.TipOverRow(0));
     // The whole row holds the tip, also beside its short text.
     RECT row{};
     row.left = LVIR_BOUNDS;
@@ -257,13 +245,13 @@ TEST(Failures, TheRowTipAndTheStateNameTheFileAndTheSystemsReason) {
             }
             return false;
         };
-        EXPECT_PRED1(tipNamesTheFailure, TipOverRow(h, 1));
-        EXPECT_EQ(after, TipOverRow(h, 2));  // done: the path alone
+        EXPECT_PRED1(tipNamesTheFailure, h.TipOverRow(1));
+        EXPECT_EQ(after, h.TipOverRow(2));  // done: the path alone
 
         h.SelectRow(0);
         h.Click(IDC_REMOVE);  // the failed task is row 0 now, its failure with it
         ASSERT_EQ(input, std::string(h.Dlg().m_table.tasks[0].inputPath));
-        EXPECT_PRED1(tipNamesTheFailure, TipOverRow(h, 0));
+        EXPECT_PRED1(tipNamesTheFailure, h.TipOverRow(0));
         h.SelectRow(0);
         std::string shown = h.Text(IDC_STATE);
         size_t lineBreak = shown.find('\n');
@@ -354,7 +342,7 @@ TEST(Failures, AShortMemberAndAShortWriteNameTheFileAndWhy) {
         }
         const std::string state = c.shortMember ? "Input file can not be read."
                                                 : "Output file can not be written.";
-        EXPECT_EQ(input + "\n" + state + "\n" + failed + c.tipReason, TipOverRow(h, 0));
+        EXPECT_EQ(input + "\n" + state + "\n" + failed + c.tipReason, h.TipOverRow(0));
         std::string shown = h.Text(IDC_STATE);
         const std::string end = FileName(failed) + c.stateReason;
         ASSERT_GE(shown.size(), end.size());
