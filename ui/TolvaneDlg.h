@@ -60,8 +60,9 @@ protected:
     void OnCbnSelchangeLastFile();
     void OnCbnSelchangeFormat();
     void OnBnClickedOutputBrowse();
+    // After an output was chosen: one question gives `folder` to the other tasks without one.
     void OfferFolderToOthers(const std::string& folder);
-    void OnLvnKeydownTaskList(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnLvnKeydownTaskList(NMHDR* pNMHDR, LRESULT* pResult);  // Del removes the row
     void OnBnClickedStart();
     void OnClose();
     void OnBnClickedHelp();
@@ -78,7 +79,9 @@ protected:
     void AddTasks(std::vector<std::string> paths, std::vector<std::string> refusedNames);
     // The add sequence for one path; `oneOfSeveral` leaves out a later file of a listed chain.
     bool AddTask(const char* path, bool oneOfSeveral, AddReport& report);
+    // The row whose recording holds `path` (`member`: 0 its first file, else a later one), or -1.
     int ListedRow(const char* path, int& member) const;
+    // The note of a chain that stops at a refused file, naming it and why; empty: none.
     std::string ChainStopNote(int task) const;
     // Enter (OK) and Escape (Cancel) end the program as closing the window does: asking first.
     void OnOK() override;

@@ -18,7 +18,6 @@ namespace {
 
 // The list draws a label's text inside its rectangle with a small margin on either side.
 constexpr int LABEL_TEXT_MARGIN = 4;
-constexpr size_t REASON_CAPACITY = 256;
 const wchar_t* const LIST_OWNER_PROPERTY = L"TolvaneDlg";
 
 }  // namespace
