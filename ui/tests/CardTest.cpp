@@ -57,9 +57,9 @@ TEST(Card, AMultiSelectionAddsInNameOrderAndOffersTheFolderForTheOthers) {
         EXPECT_NE(0u, h.Dlg().fileDialogs[0].flags & OFN_ALLOWMULTISELECT);
         // The chain's second file goes with its first; the small one is refused.
         ASSERT_EQ(3, h.RowCount());
-        EXPECT_EQ(first, h.RowText(0));
-        EXPECT_EQ(room, h.RowText(1));
-        EXPECT_EQ(take, h.RowText(2));
+        EXPECT_EQ(first, std::string(h.Dlg().m_table.tasks[0].inputPath));
+        EXPECT_EQ(room, std::string(h.Dlg().m_table.tasks[1].inputPath));
+        EXPECT_EQ(take, std::string(h.Dlg().m_table.tasks[2].inputPath));
         EXPECT_EQ(2, h.Dlg().m_table.tasks[0].chainLength);
         ASSERT_EQ(1u, h.Dlg().messageBoxes.size());
         EXPECT_EQ("File could not be added to list.\n\nBad.wav: Selected input file is too small.",
