@@ -87,8 +87,10 @@ test-dist: dist native win wine-prefix
 test: test-native test-sanitize test-tsan test-fuzz test-win test-dist
 	@echo "make test: all test suites passed"
 
+# A prefix of its own: the title bar's fonts it gets would change the text widths the window
+# tests measure in theirs.
 run: win
-	@scripts/run-window $(WIN)
+	@WINEPREFIX=$(abspath $(BUILD))/wineprefix-run scripts/run-window $(WIN)
 
 # The pictures of the main window used in the README.
 screenshot: win

@@ -307,9 +307,9 @@ std::string DescribeFailure(const char* stateText, const char* failedPath, int32
     text += std::string(": ") + failedPath;
     std::string reason = SystemReason(failedError);
     if (missingBytes > 0) {
-        reason = "it ends " + std::to_string(missingBytes) +
-                 " bytes before its stated data size; choose it as the last file to convert the "
-                 "part before it";  // the advice -n and --info give
+        char shortMember[TASK_TEXT_CAPACITY];
+        FormatShortMemberReason(missingBytes, shortMember);
+        reason = shortMember;
     }
     if (!reason.empty()) {
         text += " (" + reason + ")";

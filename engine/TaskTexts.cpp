@@ -205,3 +205,11 @@ void GetErrorText(int32_t error, char* text) {
 void FormatAddFailure(int32_t error, char* text) {
     snprintf(text, TASK_TEXT_CAPACITY, "File could not be added to list.\n\n%s", ErrorText(error));
 }
+
+void FormatShortMemberReason(uint64_t missingBytes, char* text) {
+    snprintf(text, TASK_TEXT_CAPACITY,
+             "it ends %" PRIu64
+             " bytes before its stated data size; choose it as the last file to convert the part "
+             "before it",
+             missingBytes);
+}

@@ -39,3 +39,8 @@ void GetErrorText(int32_t error, char* text);
 // Fills `text` (TASK_TEXT_CAPACITY bytes) with the message for a file that LoadTask refused:
 // "File could not be added to list.", a blank line and the text of `error` (when 1..10).
 void FormatAddFailure(int32_t error, char* text);
+
+// Fills `text` (TASK_TEXT_CAPACITY bytes) with why a chain member before the last one taken
+// failed the task although it reads: "it ends 4096 bytes before its stated data size; choose it
+// as the last file to convert the part before it".
+void FormatShortMemberReason(uint64_t missingBytes, char* text);

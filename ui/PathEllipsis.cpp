@@ -5,6 +5,9 @@
 namespace {
 
 const wchar_t ELLIPSIS[] = L"\u2026";
+// Of a file name cut behind the drive and first folder, at least this many UTF-16 units (the
+// "…" included) stay; with less room the name goes first and the folders give way.
+constexpr size_t MIN_NAME_KEPT = 13;
 
 // The start of each part after the root: "D:\", "\\server\share\" or nothing (a relative path).
 size_t RootLength(const std::wstring& path) {
@@ -76,6 +79,17 @@ std::wstring ShortenPath(const std::wstring& path, int maxWidth, const TextWidth
             if (widthOf(shortened) <= maxWidth) {
                 return shortened;
             }
+        }
+    }
+    // A long file name: the drive and first folder stay, the name is cut in its middle, as long
+    // as enough of it is left to tell it by.
+    if (starts.size() >= 2 && name.size() > MIN_NAME_KEPT) {
+        const std::wstring head =
+            path.substr(0, starts[1]) + (starts.size() >= 3 ? std::wstring(ELLIPSIS) + L"\\" : L"");
+        const std::wstring cut = CutName(
+            name, maxWidth, [&](const std::wstring& text) { return widthOf(head + text); });
+        if (cut.size() > MIN_NAME_KEPT && widthOf(head + cut) <= maxWidth) {
+            return head + cut;
         }
     }
     std::wstring nameOnly = std::wstring(ELLIPSIS) + L"\\" + name;

@@ -12,9 +12,10 @@
 using TextWidthFn = std::function<int(const std::wstring&)>;
 
 // `path` itself when it fits `maxWidth`; otherwise the drive and first folder, "…\" and as many
-// of the last folders as fit, with the file name; "…\" and the file name when even that is too
-// wide; the file name alone; and at last the file name cut in its middle, keeping more of its
-// end (the take number and extension that tell a chain's files apart).
+// of the last folders as fit, with the file name; when even the name alone is too wide there,
+// the drive and first folder with the file name cut in its middle, keeping more of its end (the
+// take number and extension that tell a chain's files apart), while a dozen characters of it
+// stay; with less room "…\" and the file name; the file name alone; the name cut in its middle.
 std::wstring ShortenPath(const std::wstring& path, int maxWidth, const TextWidthFn& widthOf);
 
 // ShortenPath measured in pixels with the font of `window`.

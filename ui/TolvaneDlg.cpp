@@ -1,6 +1,6 @@
 // The main window's construction, control binding, one-time set-up, minimised painting,
-// destruction and message map. Commands: TolvaneDlgCommands.cpp; refresh and timer:
-// TolvaneDlgRefresh.cpp.
+// destruction and message map. Commands: TolvaneDlgCommands.cpp and TolvaneDlgAdd.cpp; refresh
+// and timer: TolvaneDlgRefresh.cpp; tips and failure lines: TolvaneDlgTips.cpp.
 #include "TolvaneDlg.h"
 
 #include "AboutDlg.h"
@@ -53,6 +53,7 @@ const MessageMap* CTolvaneDlg::GetMessageMap() const {
         OnDropFilesMessage(&D::OnDropFiles),
         OnMessage(WM_CLOSE, &D::OnClose),
         OnNotify(IDC_TASK_LIST, NM_DBLCLK, &D::OnNMDblclkTaskList),
+        OnNotify(IDC_TASK_LIST, LVN_KEYDOWN, &D::OnLvnKeydownTaskList),
         OnCommand(IDC_HELP_BUTTON, BN_CLICKED, &D::OnBnClickedHelp),
     };
     static const MessageMap map{CDialogEx::GetThisMessageMap(), entries,

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "TaskTable.h"
 #include "resource.h"
@@ -25,6 +26,9 @@ constexpr int IMAGE_WARNING = 0;
 constexpr int IMAGE_DONE = 1;
 constexpr int IMAGE_RUN_FIRST = 2;  // four arrow frames, 2..5
 constexpr int IMAGE_ERROR = 6;
+
+// The path up to and including its last backslash; empty without one.
+std::string FolderPart(const std::string& path);
 
 class CTolvaneDlg : public CDialogEx {
 public:
@@ -56,19 +60,35 @@ protected:
     void OnCbnSelchangeLastFile();
     void OnCbnSelchangeFormat();
     void OnBnClickedOutputBrowse();
+    // After an output was chosen: one question gives `folder` to the other tasks without one.
+    void OfferFolderToOthers(const std::string& folder);
+    void OnLvnKeydownTaskList(NMHDR* pNMHDR, LRESULT* pResult);  // Del removes the row
     void OnBnClickedStart();
     void OnClose();
     void OnBnClickedHelp();
-    void AddTask(const char* path);
-    void ShowLoadWarnings(int index);
+    // Adding: every path through the add sequence in name order, then one message for what
+    // was refused (`refusedNames`: names the program cannot take, as shown) and the warnings.
+    struct AddRefusal {
+        std::string name;
+        std::string reason;
+    };
+    struct AddReport {
+        std::vector<AddRefusal> refused;
+        std::vector<std::string> notes;  // chain stops and warnings of the tasks added
+    };
+    void AddTasks(std::vector<std::string> paths, std::vector<std::string> refusedNames);
+    // The add sequence for one path; `oneOfSeveral` leaves out a later file of a listed chain.
+    bool AddTask(const char* path, bool oneOfSeveral, AddReport& report);
+    // The row whose recording holds `path` (`member`: 0 its first file, else a later one), or -1.
+    int ListedRow(const char* path, int& member) const;
+    // The note of a chain that stops at a refused file, naming it and why; empty: none.
+    std::string ChainStopNote(int task) const;
     // Enter (OK) and Escape (Cancel) end the program as closing the window does: asking first.
     void OnOK() override;
     void OnCancel() override;
     // True when nothing would be lost, or the user agreed to end the run or the unfinished tasks.
     bool ConfirmEnd();
-    // A path from a file dialog or a drop, or a refusal shown to the user when it has no exact
-    // form in the program's code page. False when refused.
-    bool TakeSystemPath(const wchar_t* wide, std::string& path);
+    // A path that has no exact form in the program's code page, as shown to the user.
     void ShowRefusedPath(const std::string& shown);
     // The highlighted row is the task the panel and Remove act on; it has the focus mark too.
     void SelectTaskRow(int row);
@@ -79,12 +99,16 @@ protected:
     // Refresh and timer.
     void UpdateControls();
     void OnTimer(UINT_PTR id);
+    int RowImage(int task) const;  // the status picture of the task's row
+    // Every row's picture at once, where a command changed tasks other than the selected one.
+    void RefreshRowImages();
 
     // What the window tells of long paths and failures: rows shortened in the middle, the
     // tooltips with the whole path, and the file and system reason of a failed task.
     struct FailureNote {
         std::string path;   // the file the task failed on; empty when it concerns no one file
         int32_t error = 0;  // the system's error number for it
+        uint64_t missingBytes = 0;  // a chain member that ended short: by how much
     };
     void InitTips();
     void ReleaseTips();  // gives the list back its own procedure; safe to call again
@@ -92,9 +116,15 @@ protected:
     // Keeps the engine's record of the current task's failure: the job clears it at the next task.
     void NoteFailure();
     void RemoveFailureNote(int task);
-    std::wstring FailureDetail(int task) const;  // "E:\Split\Gig_01.wav (File exists)", or empty
-    std::wstring StateText(int task) const;      // the State text, with FailureDetail below it
-    std::wstring RowTip(int row) const;          // the whole path; for a failed task, why
+    // "E:\Split\Gig_01.wav (File exists)", or empty; `compact`: a short reason, for the State.
+    std::wstring FailureDetail(int task, bool compact) const;
+    // The warnings a task was added with (channels perhaps shifted, 24-bit bytes skipped), one a
+    // line; they hold as long as the task is in the list. Empty: none.
+    std::string TaskWarning(int task) const;
+    // The State text, with FailureDetail and TaskWarning below it; `whole`: the path unshortened
+    // and the reason in full, for the tips.
+    std::wstring StateText(int task, bool whole = false) const;
+    std::wstring RowTip(int row) const;  // the whole path; for a failed task, why; its warnings
     void RefreshTips();
     void OnTaskListMouseMove(POINT point);
     static LRESULT CALLBACK TaskListProc(HWND list, UINT msg, WPARAM wp, LPARAM lp);

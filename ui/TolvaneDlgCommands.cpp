@@ -1,21 +1,16 @@
-// The main window's commands: adding (button, double-click, drop), removing, the task
-// properties, Start/Stop, close and help. Each changes the table through the engine and then
-// has every control refreshed by UpdateControls.
+// The main window's commands: removing, the task properties, Start/Stop, close and help (adding
+// is TolvaneDlgAdd.cpp). Each changes the table through the engine and then has every control
+// refreshed by UpdateControls.
 #include <windows.h>
 
 #include <commdlg.h>
 #include <shellapi.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
-#include "CodePageText.h"
 #include "ConversionJob.h"
-#include "MemberDataNotes.h"
 #include "RecordingChain.h"
-#include "RecordingStart.h"
-#include "TaskLoading.h"
 #include "TaskTexts.h"
 #include "TolvaneDlg.h"
 #include "win/WinApp.h"
@@ -23,9 +18,12 @@
 namespace {
 
 const char* const CAPTION = "Tolvane";
-const char* const ADD_TITLE = "Select first input file for new task";
 const char* const OUTPUT_TITLE = "Enter output directory and basic file name";
 const DWORD FILE_DIALOG_FLAGS = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+// A question whose Yes loses work has No as its default button: an Enter too many keeps it.
+const UINT SAFE_QUESTION = MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2;
+
+}  // namespace
 
 // The path up to and including its last backslash; empty without one. The search steps over
 // whole characters: a double-byte character's trail byte may equal '\' (in UTF-8 none does).
@@ -40,21 +38,11 @@ std::string FolderPart(const std::string& path) {
     return lastSlash ? std::string(start, size_t(lastSlash - start) + 1) : std::string();
 }
 
-}  // namespace
-
 int CTolvaneDlg::ShowMessageBox(const char* text, UINT type) {
     return MessageBox(text, CAPTION, type);
 }
 
 INT_PTR CTolvaneDlg::ShowFileDialog(CFileDialog& dialog) { return dialog.DoModal(m_hWnd); }
-
-bool CTolvaneDlg::TakeSystemPath(const wchar_t* wide, std::string& path) {
-    if (ToCodePageExactly(wide, path)) {
-        return true;
-    }
-    ShowRefusedPath(ToCodePageForDisplay(wide));
-    return false;
-}
 
 void CTolvaneDlg::ShowRefusedPath(const std::string& shown) {
     std::string text =
@@ -75,82 +63,6 @@ void CTolvaneDlg::FitColumnToList() {
     if (m_taskList.GetColumnWidth(0) != rect.right - rect.left) {
         m_taskList.SetColumnWidth(0, rect.right - rect.left);
     }
-}
-
-void CTolvaneDlg::AddTask(const char* path) {
-    int32_t error = LoadTask(m_table, m_taskCount, path);
-    if (error == 0) {
-        m_taskList.InsertItem(m_taskCount, m_table.tasks[m_taskCount].inputPath, 0);
-        // Wine's list measures its rows from their labels at its first paint with rows: paint
-        // the new row now, then give the rows the list's width.
-        ::UpdateWindow(m_taskList.GetSafeHwnd());
-        FitColumnToList();
-        SetRowText(m_taskCount);
-        m_failures[size_t(m_taskCount)] = FailureNote();
-        ++m_taskCount;
-        // The selection notification makes the row m_selected and refreshes every control.
-        SelectTaskRow(m_taskCount - 1);
-        // A chain cut short by a file that is there but refused stays added; the user is told
-        // which file ended it, to remove the task or mend the file and add it again.
-        char note[PATH_CAPACITY] = {};
-        if (FormatChainStop(m_table, m_taskCount - 1, note)) {
-            note[0] = static_cast<char>(::toupper(static_cast<unsigned char>(note[0])));
-            ShowMessageBox(note, MB_OK | MB_ICONWARNING);
-        }
-        ShowLoadWarnings(m_taskCount - 1);
-        return;
-    }
-    char text[TASK_TEXT_CAPACITY] = {};
-    FormatAddFailure(error, text);
-    ShowMessageBox(text, MB_OK | MB_ICONWARNING);
-}
-
-// A first file that does not start its recording and whose members before it are not all there
-// converts as it is, its channels perhaps shifted; a 24-bit size that is no whole number of samples
-// before the last member skips bytes. The user is told of each before the run.
-void CTolvaneDlg::ShowLoadWarnings(int index) {
-    char note[PATH_CAPACITY] = {};
-    if (FormatStartWarning(m_table, index, note)) {
-        ShowMessageBox(note, MB_OK | MB_ICONWARNING);
-    }
-    for (int member = 0; member < m_table.tasks[index].lastMember; ++member) {
-        if (FormatMemberNote(m_table, index, member, NOTE_PARTIAL_SAMPLES, note)) {
-            ShowMessageBox(note, MB_OK | MB_ICONWARNING);
-        }
-    }
-}
-
-void CTolvaneDlg::OnBnClickedAdd() {
-    CFileDialog dialog(true, ADD_TITLE, "Wave Files (*.wav)", "*.wav", FILE_DIALOG_FLAGS,
-                       m_inputFolder);
-    if (ShowFileDialog(dialog) != IDOK) {
-        if (!dialog.GetRefusedPath().empty()) {
-            ShowRefusedPath(dialog.GetRefusedPath());
-        }
-        return;
-    }
-    // Remembered before the load, so a refused file's folder is offered again next time.
-    m_inputFolder = FolderPart(dialog.GetPathName());
-    AddTask(dialog.GetPathName().c_str());
-}
-
-void CTolvaneDlg::OnNMDblclkTaskList(NMHDR*, LRESULT* pResult) {
-    OnBnClickedAdd();
-    *pResult = 0;
-}
-
-// Only the first of several dropped files is added; the Add dialog's folder stays as it is.
-// The name is taken whole and wide: a cut or a look-alike would name another file.
-void CTolvaneDlg::OnDropFiles(HDROP drop) {
-    UINT length = ::DragQueryFileW(drop, 0, nullptr, 0);
-    std::vector<wchar_t> wide(length + 1, L'\0');
-    std::string path;
-    if (length > 0 && ::DragQueryFileW(drop, 0, wide.data(), length + 1) == length &&
-        TakeSystemPath(wide.data(), path)) {
-        AddTask(path.c_str());
-    }
-    ::DragFinish(drop);  // the receiver frees the drop data
-    Default();
 }
 
 void CTolvaneDlg::OnBnClickedRemove() {
@@ -193,8 +105,8 @@ void CTolvaneDlg::OnBnClickedOutputBrowse() {
     }
     CFileDialog dialog(false, OUTPUT_TITLE, nullptr, nullptr, FILE_DIALOG_FLAGS, folder);
     if (ShowFileDialog(dialog) != IDOK) {
-        if (!dialog.GetRefusedPath().empty()) {
-            ShowRefusedPath(dialog.GetRefusedPath());
+        if (!dialog.GetRefusedPaths().empty()) {
+            ShowRefusedPath(dialog.GetRefusedPaths().front());
         }
         return;
     }
@@ -202,7 +114,50 @@ void CTolvaneDlg::OnBnClickedOutputBrowse() {
     m_outputFolder = FolderPart(dialog.GetPathName());
     if (SetTaskOutput(m_table, m_selected, dialog.GetPathName().c_str(), m_taskCount)) {
         UpdateControls();
+        OfferFolderToOthers(m_outputFolder);
     }
+}
+
+// A card's tasks mostly go to one folder: one question gives it to every task still without an
+// output, each with its own input's name as basic file name, as if chosen for each in turn. No
+// (the default) leaves them as they are.
+void CTolvaneDlg::OfferFolderToOthers(const std::string& folder) {
+    std::vector<int> waiting;
+    for (int i = 0; i < m_taskCount; ++i) {
+        if (i != m_selected && m_table.tasks[i].outputBase[0] == '\0' && !m_table.tasks[i].done) {
+            waiting.push_back(i);
+        }
+    }
+    if (waiting.empty() || folder.empty()) {
+        return;
+    }
+    std::string shown = folder;  // "E:\Split", the drive's root as "E:\"
+    if (shown.size() > 1 && !(shown.size() == 3 && shown[1] == ':')) {
+        shown.pop_back();
+    }
+    std::string question =
+        "Use " + shown + " for the " +
+        (waiting.size() == 1 ? std::string("other task")
+                             : std::to_string(waiting.size()) + " other tasks") +
+        " without an output? Each keeps its own file name.";
+    if (ShowMessageBox(question.c_str(), SAFE_QUESTION) != IDYES) {
+        return;
+    }
+    for (int task : waiting) {
+        std::string base = folder + FileNamePart(m_table.tasks[task].inputPath);
+        SetTaskOutput(m_table, task, base.c_str(), m_taskCount);
+    }
+    RefreshRowImages();
+    UpdateControls();
+}
+
+// Del on the list removes the selected task, as Remove does, when Remove may be pressed.
+void CTolvaneDlg::OnLvnKeydownTaskList(NMHDR* pNMHDR, LRESULT* pResult) {
+    const auto* key = reinterpret_cast<const NMLVKEYDOWN*>(pNMHDR);
+    if (key->wVKey == VK_DELETE && !m_running) {
+        OnBnClickedRemove();
+    }
+    *pResult = 0;
 }
 
 void CTolvaneDlg::OnBnClickedStart() {
@@ -213,7 +168,7 @@ void CTolvaneDlg::OnBnClickedStart() {
         int answer = ShowMessageBox(
             "Do you really want to stop conversion?\nOutput files of the current task will be "
             "deleted.",
-            MB_YESNO | MB_ICONWARNING);
+            SAFE_QUESTION);
         if (answer == IDYES) {
             m_stopRequested = true;  // the next tick turns it into an abort
         }
@@ -242,7 +197,7 @@ bool CTolvaneDlg::ConfirmEnd() {
     }
     int answer = ShowMessageBox(
         "Do you really want to exit this application?\n\nConversion is not finished.",
-        MB_YESNO | MB_ICONWARNING);
+        SAFE_QUESTION);
     return answer == IDYES;
 }
 

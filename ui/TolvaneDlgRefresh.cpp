@@ -26,6 +26,22 @@ int StatusImage(TaskStatus status, int animation) {
 
 }  // namespace
 
+// A task added with a warning keeps the warning mark where it would show none or the check mark:
+// its outputs may need a look, done or not.
+int CTolvaneDlg::RowImage(int task) const {
+    TaskStatus status = GetTaskStatus(m_table, task);
+    if ((status == STATUS_READY || status == STATUS_DONE) && !TaskWarning(task).empty()) {
+        return IMAGE_WARNING;
+    }
+    return StatusImage(status, m_animation);
+}
+
+void CTolvaneDlg::RefreshRowImages() {
+    for (int row = 0; row < m_taskCount; ++row) {
+        m_taskList.SetItemImage(row, RowImage(row));
+    }
+}
+
 void CTolvaneDlg::UpdateControls() {
     m_lastFileCombo.ResetContent();
     if (m_taskCount <= 0) {
@@ -73,7 +89,7 @@ void CTolvaneDlg::UpdateControls() {
         m_ixmlText.SetWindowText(text);
 
         m_removeButton.EnableWindow(!m_running);
-        m_taskList.SetItemImage(m_selected, StatusImage(status, m_animation));
+        m_taskList.SetItemImage(m_selected, RowImage(m_selected));
     }
     if (!m_running) {
         m_progress.SetPos(0);

@@ -2,11 +2,15 @@
 // shortened in its middle (the file name stays), its tooltip holds the whole path, and a failed
 // task names the file it failed on and the system's reason, from the engine's failure record.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "ConversionJob.h"
 #include "FileAccess.h"
+#include "MemberDataNotes.h"
 #include "PathEllipsis.h"
+#include "RecordingStart.h"
+#include "TaskTable.h"
 #include "TaskTexts.h"
 #include "TolvaneDlg.h"
 
@@ -14,7 +18,6 @@ namespace {
 
 // The list draws a label's text inside its rectangle with a small margin on either side.
 constexpr int LABEL_TEXT_MARGIN = 4;
-constexpr size_t REASON_CAPACITY = 256;
 const wchar_t* const LIST_OWNER_PROPERTY = L"TolvaneDlg";
 
 }  // namespace
@@ -26,6 +29,7 @@ void CTolvaneDlg::InitTips() {
     }
     m_tips.AddTool(list);
     m_tips.AddTool(m_outputText.GetSafeHwnd());
+    m_tips.AddTool(m_stateText.GetSafeHwnd());  // the whole State text, where it does not fit
     // Watches the pointer over the list to give the tip the text of the row under it.
     ::SetPropW(list, LIST_OWNER_PROPERTY, this);
     m_taskListProc = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
@@ -57,7 +61,7 @@ LRESULT CALLBACK CTolvaneDlg::TaskListProc(HWND list, UINT msg, WPARAM wp, LPARA
 }
 
 void CTolvaneDlg::OnTaskListMouseMove(POINT point) {
-    int row = m_taskList.HitTest(point);
+    int row = m_taskList.RowAt(point);
     if (row >= m_taskCount) {
         row = -1;
     }
@@ -81,7 +85,8 @@ void CTolvaneDlg::NoteFailure() {
         m_table.tasks[current].error == ERR_NONE) {
         return;
     }
-    m_failures[size_t(current)] = FailureNote{m_table.job.failedPath, m_table.job.failedError};
+    m_failures[size_t(current)] =
+        FailureNote{m_table.job.failedPath, m_table.job.failedError, m_table.job.failedMissingBytes};
 }
 
 void CTolvaneDlg::RemoveFailureNote(int task) {
@@ -92,47 +97,79 @@ void CTolvaneDlg::RemoveFailureNote(int task) {
     m_failures.back() = FailureNote();
 }
 
-std::wstring CTolvaneDlg::FailureDetail(int task) const {
+// The reason is the system's where it gave one. A member that ends short has none: how much it
+// lacks is the reason, in full or as "4096 bytes missing" where room is short. A write that came
+// back short without an error is what a full disk does.
+std::wstring CTolvaneDlg::FailureDetail(int task, bool compact) const {
     if (task < 0 || task >= m_taskCount || GetTaskStatus(m_table, task) != STATUS_ERROR ||
         m_failures[size_t(task)].path.empty()) {
         return std::wstring();
     }
     const FailureNote& note = m_failures[size_t(task)];
     std::wstring detail = WidenText(note.path.c_str());
-    char reason[REASON_CAPACITY] = {};
-    FormatSystemError(note.error, reason, sizeof(reason));
+    char reason[TASK_TEXT_CAPACITY] = {};
+    if (note.missingBytes > 0 && compact) {
+        snprintf(reason, sizeof(reason), "%llu bytes missing",
+                 static_cast<unsigned long long>(note.missingBytes));
+    } else if (note.missingBytes > 0) {
+        FormatShortMemberReason(note.missingBytes, reason);
+    } else if (note.error != 0) {
+        FormatSystemError(note.error, reason, sizeof(reason));
+    } else if (m_table.tasks[task].error == ERR_OUTPUT_WRITE) {
+        snprintf(reason, sizeof(reason), "disk full?");
+    }
     if (reason[0] != '\0') {
         detail += L" (" + WidenText(reason) + L")";
     }
     return detail;
 }
 
+std::string CTolvaneDlg::TaskWarning(int task) const {
+    if (task < 0 || task >= m_taskCount) {
+        return std::string();
+    }
+    std::string warning;
+    char note[PATH_CAPACITY] = {};
+    if (FormatStartWarning(m_table, task, note)) {
+        warning = note;
+    }
+    for (int member = 0; member < m_table.tasks[task].lastMember; ++member) {
+        if (FormatMemberNote(m_table, task, member, NOTE_PARTIAL_SAMPLES, note)) {
+            warning += (warning.empty() ? "" : "\n") + std::string(note);
+        }
+    }
+    return warning;
+}
+
 // The first line is the task's State text as it stands; the failed file and the reason go on
-// the second, shortened in the middle of the path to the width of the State static.
-std::wstring CTolvaneDlg::StateText(int task) const {
+// the second, shortened in the middle of the path to the width of the State static. A task
+// added with a warning keeps it below, whatever its state; the static's tip holds all of it.
+std::wstring CTolvaneDlg::StateText(int task, bool whole) const {
     char text[TASK_TEXT_CAPACITY] = {};
     FormatTaskInfo(INFO_STATE, m_table, task, text);
     std::wstring state = WidenText(text);
-    std::wstring detail = FailureDetail(task);
-    if (!detail.empty()) {
+    std::wstring detail = FailureDetail(task, !whole);
+    if (!detail.empty() && whole) {
+        state += L"\n" + detail;
+    } else if (!detail.empty()) {
         RECT rect;
         m_stateText.GetClientRect(&rect);
         state +=
             L"\n" + ShortenPathForWindow(m_stateText.GetSafeHwnd(), detail, rect.right - rect.left);
+    }
+    std::string warning = TaskWarning(task);
+    if (!warning.empty()) {
+        state += L"\n" + WidenText(warning.c_str());
     }
     return state;
 }
 
 std::wstring CTolvaneDlg::RowTip(int row) const {
     std::wstring tip = WidenText(m_table.tasks[row].inputPath);
-    std::wstring detail = FailureDetail(row);
     if (GetTaskStatus(m_table, row) == STATUS_ERROR) {
-        char text[TASK_TEXT_CAPACITY] = {};
-        FormatTaskInfo(INFO_STATE, m_table, row, text);
-        tip += L"\n" + WidenText(text);
-        if (!detail.empty()) {
-            tip += L"\n" + detail;
-        }
+        tip += L"\n" + StateText(row, true);
+    } else if (!TaskWarning(row).empty()) {
+        tip += L"\n" + WidenText(TaskWarning(row).c_str());
     }
     return tip;
 }
@@ -142,8 +179,10 @@ void CTolvaneDlg::RefreshTips() {
     if (m_tipRow >= 0 && m_tipRow < m_taskCount) {
         m_tips.SetToolText(m_taskList.GetSafeHwnd(), RowTip(m_tipRow));
     }
-    bool hasOutput = m_taskCount > 0 && m_selected >= 0 && m_selected < m_taskCount;
+    bool hasTask = m_taskCount > 0 && m_selected >= 0 && m_selected < m_taskCount;
     m_tips.SetToolText(
         m_outputText.GetSafeHwnd(),
-        hasOutput ? WidenText(m_table.tasks[m_selected].outputBase) : std::wstring());
+        hasTask ? WidenText(m_table.tasks[m_selected].outputBase) : std::wstring());
+    m_tips.SetToolText(m_stateText.GetSafeHwnd(),
+                       hasTask ? StateText(m_selected, true) : std::wstring());
 }

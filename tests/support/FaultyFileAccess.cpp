@@ -64,6 +64,15 @@ bool ShortWrites() {
     return g_plan != nullptr && g_plan->shortWrite;
 }
 
+// A short write that the system does not call a failure: no error code of its own.
+uint32_t ShortWrite(uint32_t written) {
+    std::lock_guard<std::mutex> hold(g_planLock);
+    if (g_plan != nullptr && g_plan->silent) {
+        t_lastCallFailed = false;
+    }
+    return written;
+}
+
 }  // namespace
 
 ScopedFileFaults::ScopedFileFaults(FileFaultPlan& plan) {
@@ -107,7 +116,7 @@ uint32_t FileRead(FileHandle file, void* buffer, uint32_t count, bool* failed) {
 
 uint32_t FileWrite(FileHandle file, const void* buffer, uint32_t count) {
     if (Fails(FILE_OP_WRITE)) {
-        return ShortWrites() ? PlatformWrite(file, buffer, count / 2) : 0;
+        return ShortWrites() ? ShortWrite(PlatformWrite(file, buffer, count / 2)) : 0;
     }
     return PlatformWrite(file, buffer, count);
 }
@@ -124,7 +133,7 @@ uint32_t FileReadAt(FileHandle file, void* buffer, uint32_t count, uint64_t offs
 
 uint32_t FileWriteAt(FileHandle file, const void* buffer, uint32_t count, uint64_t offset) {
     if (Fails(FILE_OP_WRITE)) {
-        return ShortWrites() ? PlatformWriteAt(file, buffer, count / 2, offset) : 0;
+        return ShortWrites() ? ShortWrite(PlatformWriteAt(file, buffer, count / 2, offset)) : 0;
     }
     return PlatformWriteAt(file, buffer, count, offset);
 }

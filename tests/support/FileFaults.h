@@ -18,6 +18,8 @@ struct FileFaultPlan {
     FileOp op = FILE_OP_COUNT;      // FILE_OP_COUNT: nothing fails, calls are only counted
     int failAtCall = 0;             // 1-based number of the call of `op` that fails
     bool shortWrite = false;        // the failing write stores half of its bytes instead of none
+    bool silent = false;            // the short write comes back without an error code, as a
+                                    //   write on a full disk does under Wine
     FileOp alsoOp = FILE_OP_COUNT;  // a second fault, for failures while handling the first
     int alsoAtCall = 0;
     const char* alterOnOpen = nullptr;  // a file whose path ends so gets one byte changed on the

@@ -38,7 +38,8 @@ TEST(Commands, AddShowsTheOpenDialogAndAppendsASelectedTaskWithoutOutput) {
     EXPECT_EQ(ADD_TITLE, call.title);
     EXPECT_EQ("Wave Files (*.wav)", call.filterName);
     EXPECT_EQ("*.wav", call.filterPattern);
-    EXPECT_EQ(DWORD(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT), call.flags);
+    EXPECT_EQ(DWORD(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ALLOWMULTISELECT | OFN_EXPLORER),
+              call.flags);
     EXPECT_EQ("", call.initialFolder);
     EXPECT_EQ(Folder(dir), h.Dlg().fileDialogs[1].initialFolder);  // remembered
 
@@ -74,18 +75,22 @@ TEST(Commands, DoubleClickOnEmptySpaceAddsLikeTheButton) {
     EXPECT_EQ(Folder(dir), h.Dlg().m_inputFolder);
 }
 
-TEST(Commands, DropAddsOnlyTheFirstFileAndKeepsTheAddFolder) {
+// Every dropped file is added, in name order, without a message.
+TEST(Commands, DropAddsEveryFileInNameOrderAndKeepsTheAddFolder) {
     TempDir dir;
-    std::vector<std::string> paths = {WriteWav(dir.Path(), "a.wav", 2, 10),
-                                      WriteWav(dir.Path(), "b.wav", 2, 10),
-                                      WriteWav(dir.Path(), "c.wav", 2, 10)};
+    std::vector<std::string> paths = {WriteWav(dir.Path(), "c.wav", 2, 10),
+                                      WriteWav(dir.Path(), "a.wav", 2, 10),
+                                      WriteWav(dir.Path(), "B.wav", 2, 10)};
     DialogHarness h;
     h.Drop(paths);
-    EXPECT_EQ(1, h.RowCount());
-    EXPECT_EQ(paths[0], h.RowText(0));
-    EXPECT_TRUE(h.RowSelected(0));
+    ASSERT_EQ(3, h.RowCount());
+    EXPECT_EQ(paths[1], h.RowText(0));
+    EXPECT_EQ(paths[2], h.RowText(1));
+    EXPECT_EQ(paths[0], h.RowText(2));
+    EXPECT_TRUE(h.RowSelected(2));
     EXPECT_EQ("", h.Dlg().m_inputFolder);
     EXPECT_TRUE(h.Dlg().fileDialogs.empty());
+    EXPECT_TRUE(h.Dlg().messageBoxes.empty());
 }
 
 TEST(Commands, RefusedFilesShowTheReasonAndAddNoRow) {
@@ -109,15 +114,17 @@ TEST(Commands, RefusedFilesShowTheReasonAndAddNoRow) {
 // names the file and the reason.
 TEST(Commands, ChainStoppedByARefusedFileIsAddedWithAWarning) {
     enum Spoil { LOCKED, FOLDER, OTHER_RATE };
+    // The member's own wording (the user did not select it) and the system's reason.
     struct Case {
         const char* name;
         Spoil spoil;
         const char* reason;
+        DWORD systemError;  // 0: the system gave none
     };
     const Case cases[] = {
-        {"locked", LOCKED, "Can not open selected input file."},
-        {"a folder", FOLDER, "Can not open selected input file."},
-        {"other sample rate", OTHER_RATE, "Following input file does not match start file format."},
+        {"locked", LOCKED, "it can not be opened", ERROR_SHARING_VIOLATION},
+        {"a folder", FOLDER, "it can not be opened", ERROR_ACCESS_DENIED},
+        {"other sample rate", OTHER_RATE, "it does not match the format of the first file", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,7 +150,10 @@ TEST(Commands, ChainStoppedByARefusedFileIsAddedWithAWarning) {
         EXPECT_EQ((std::vector<std::string>{"QMR03_01.WAV", "QMR03_02.WAV"}),
                   h.ComboEntries(IDC_LAST_FILE));
         ASSERT_EQ(1u, h.Dlg().messageBoxes.size());
-        EXPECT_EQ(std::string("The chain QMR03_01.WAV stops before QMR03_03.WAV: ") + c.reason,
+        char system[256] = {};
+        FormatSystemError(int32_t(c.systemError), system, sizeof(system));
+        EXPECT_EQ(std::string("The chain QMR03_01.WAV stops before QMR03_03.WAV: ") + c.reason +
+                      (c.systemError != 0 ? std::string(" (") + system + ")" : "") + ".",
                   h.Dlg().messageBoxes[0].text);
         EXPECT_EQ(UINT(MB_OK | MB_ICONWARNING), h.Dlg().messageBoxes[0].type);
     }
@@ -171,11 +181,11 @@ TEST(Commands, DroppedNamesAreTakenExactlyOrRefused) {
 
 TEST(Commands, ThirtyTasksRefuseAnotherByEveryWayOfAdding) {
     TempDir dir;
-    std::string path = WriteWav(dir.Path(), "a.wav", 2, 10);
     DialogHarness h;
     for (int i = 0; i < MAX_TASKS; ++i) {
-        h.Drop({path});
+        h.Drop({WriteWav(dir.Path(), "t" + std::to_string(i) + ".wav", 2, 10)});
     }
+    std::string path = WriteWav(dir.Path(), "one more.wav", 2, 10);
     ASSERT_EQ(MAX_TASKS, h.RowCount());
     std::string expected = std::string(ADD_FAILED) + "Maximum number of tasks reached.";
     struct Way {

@@ -9,6 +9,39 @@
 #include "TempDir.h"
 #include "WavBytes.h"
 
+namespace {
+
+// The button that Enter presses in a box of `type`: the one its MB_DEFBUTTONn names.
+int DefaultButton(UINT type) {
+    int buttons[3] = {IDOK, IDOK, IDOK};
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        buttons[1] = IDCANCEL;
+        break;
+    case MB_YESNO:
+        buttons[0] = IDYES;
+        buttons[1] = IDNO;
+        break;
+    case MB_YESNOCANCEL:
+        buttons[0] = IDYES;
+        buttons[1] = IDNO;
+        buttons[2] = IDCANCEL;
+        break;
+    default:
+        break;
+    }
+    switch (type & MB_DEFMASK) {
+    case MB_DEFBUTTON2:
+        return buttons[1];
+    case MB_DEFBUTTON3:
+        return buttons[2];
+    default:
+        return buttons[0];
+    }
+}
+
+}  // namespace
+
 int TestTolvaneDlg::ShowMessageBox(const char* text, UINT type) {
     messageBoxes.push_back({text, type});
     if (boxAnswers.empty()) {
@@ -16,7 +49,7 @@ int TestTolvaneDlg::ShowMessageBox(const char* text, UINT type) {
     }
     int answer = boxAnswers.front();
     boxAnswers.pop_front();
-    return answer;
+    return answer == ANSWER_ENTER ? DefaultButton(type) : answer;
 }
 
 INT_PTR TestTolvaneDlg::ShowFileDialog(CFileDialog& dialog) {
@@ -29,7 +62,14 @@ INT_PTR TestTolvaneDlg::ShowFileDialog(CFileDialog& dialog) {
         }
         return IDCANCEL;
     }
-    dialog.SetPathName(fileAnswers.front());
+    std::vector<std::string> paths;
+    for (size_t at = 0; at <= fileAnswers.front().size();) {
+        size_t end = fileAnswers.front().find('\n', at);
+        end = end == std::string::npos ? fileAnswers.front().size() : end;
+        paths.push_back(fileAnswers.front().substr(at, end - at));
+        at = end + 1;
+    }
+    dialog.SetPathNames(paths);
     fileAnswers.pop_front();
     return IDOK;
 }
@@ -148,6 +188,21 @@ void DialogHarness::Pump() {
             ::DispatchMessageA(&msg);
         }
     }
+}
+
+std::string DialogHarness::TipOverRow(int row) {
+    RECT rect{};
+    rect.left = LVIR_LABEL;
+    ::SendMessageA(Item(IDC_TASK_LIST), LVM_GETITEMRECT, WPARAM(row),
+                   reinterpret_cast<LPARAM>(&rect));
+    ::SendMessageA(Item(IDC_TASK_LIST), WM_MOUSEMOVE, 0,
+                   MAKELPARAM(rect.left + 5, (rect.top + rect.bottom) / 2));
+    Pump();
+    std::wstring tip = m_dlg->m_tips.GetToolText(Item(IDC_TASK_LIST));
+    std::string text(tip.size() * 3, '\0');
+    text.resize(size_t(::WideCharToMultiByte(CP_UTF8, 0, tip.c_str(), int(tip.size()), &text[0],
+                                             int(text.size()), nullptr, nullptr)));
+    return text;
 }
 
 int DialogHarness::RowCount() const {

@@ -21,6 +21,9 @@ struct FileDialogCall {
     std::string initialFolder;
 };
 
+// A box answer: Enter pressed in the box, which presses its default button.
+constexpr int ANSWER_ENTER = -1;
+
 struct MessageBoxCall {
     std::string text;
     UINT type;
@@ -41,9 +44,10 @@ public:
     using CTolvaneDlg::m_timerId;
     using CTolvaneDlg::m_tips;
 
-    // Answers, used in order: a path chooses it, an empty string cancels.
+    // Answers, used in order: a path chooses it, an empty string cancels; paths separated by
+    // '\n' are chosen together (a multi-selection).
     std::deque<std::string> fileAnswers;
-    std::deque<int> boxAnswers;  // IDYES, IDNO, IDOK
+    std::deque<int> boxAnswers;  // IDYES, IDNO, IDOK or ANSWER_ENTER
     std::vector<FileDialogCall> fileDialogs;
     std::vector<MessageBoxCall> messageBoxes;
 
@@ -76,6 +80,8 @@ public:
     // decides when the conversion steps.
     void Pump();
 
+    // The tip of row `row` once the pointer rests on it (the list's own mouse message), in UTF-8.
+    std::string TipOverRow(int row);
     int RowCount() const;
     int RowImage(int row) const;
     std::string RowText(int row) const;

@@ -46,10 +46,50 @@ TEST(LoadWarnings, AFileThatDoesNotStartItsRecordingIsAddedWithAWarning) {
 
     // With every file before it there, the start is known: no warning.
     WriteMember(dir, 3, wav);
-    h.Dlg().messageBoxes.clear();
-    h.Drop({fifth});
-    EXPECT_EQ(2, h.RowCount());
-    EXPECT_TRUE(h.Dlg().messageBoxes.empty());
+    DialogHarness other;  // in the first list, 05 is part of 04's recording
+    other.Drop({fifth});
+    EXPECT_EQ(1, other.RowCount());
+    EXPECT_TRUE(other.Dlg().messageBoxes.empty());
+}
+
+// The warning stays with its row after its box is closed: the warning mark, the tip and the
+// State text's line below the state, before the run and after it.
+TEST(LoadWarnings, TheShiftWarningStaysWithTheRowAlsoAfterTheConversion) {
+    TempDir dir, out;
+    const WavBytes wav = WavBytes().Channels(3).Frames(333).Audio(RandomBytes(1001, 1));
+    std::string fourth = WriteMember(dir, 4, wav);  // 01 to 03 are missing
+    const std::string warning =
+        "QMR02_04.WAV does not start its recording (QMR02_03.WAV is missing): if the "
+        "recorder cut the file in the middle of a frame, its channels are shifted.";
+    std::string plain = WriteWav(dir.Path(), "plain.wav", 3, 333);
+
+    DialogHarness h;
+    h.Dlg().boxAnswers = {IDOK};
+    h.Drop({fourth});
+    h.Drop({plain});
+    ASSERT_EQ(2, h.RowCount());
+    const std::string folder = WindowsPath(out.Path()) + "\\";
+    h.Dlg().fileAnswers = {folder + "Plain"};
+    h.Click(IDC_OUTPUT_BROWSE);
+    h.SelectRow(0);
+    h.Dlg().fileAnswers = {folder + "Shifted"};
+    h.Click(IDC_OUTPUT_BROWSE);
+    EXPECT_EQ(IMAGE_WARNING, h.RowImage(0));  // ready, yet marked
+    EXPECT_EQ("File(s) prepared for conversion.\n" + warning, h.Text(IDC_STATE));
+    EXPECT_EQ(fourth + "\n" + warning, h.TipOverRow(0));
+    EXPECT_EQ(plain, h.TipOverRow(1));
+
+    h.Click(IDC_START);
+    for (int i = 0; i < 50 && h.Dlg().m_running; ++i) {
+        h.Tick();
+    }
+    ASSERT_FALSE(h.Dlg().m_running);
+    EXPECT_EQ(IMAGE_DONE, h.RowImage(1));
+    h.SelectRow(0);
+    ASSERT_TRUE(h.Dlg().m_table.tasks[0].done);
+    EXPECT_EQ(IMAGE_WARNING, h.RowImage(0));
+    EXPECT_EQ("Conversion done.\n" + warning, h.Text(IDC_STATE));
+    EXPECT_EQ(fourth + "\n" + warning, h.TipOverRow(0));
 }
 
 TEST(LoadWarnings, A24BitSizeOfNoWholeSamplesBeforeTheLastMemberIsWarnedOf) {

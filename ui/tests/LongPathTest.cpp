@@ -12,8 +12,10 @@
 
 #include "DialogHarness.h"
 #include "FileAccess.h"
+#include "FileFaults.h"
 #include "PathEllipsis.h"
 #include "TempDir.h"
+#include "WavBytes.h"
 
 namespace {
 
@@ -55,6 +57,12 @@ const ShortenCase SHORTEN_CASES[] = {
      L"QMR\u2026_01.WAV"},
     {"a very long name", L"D:\\Rec\\Festival Hauptbuehne Tag 2 Abend Kanal 1-32_07.WAV", 16,
      L"Festi\u2026-32_07.WAV"},
+    {"a long name: the drive and first folder stay, the name is cut",
+     L"D:\\Rec\\2024 Fest\\Sehr langer Dateiname der Sicherung.wav", 30,
+     L"D:\\Rec\\\u2026\\Sehr l\u2026 Sicherung.wav"},
+    {"too little of the name would stay beside them: they go",
+     L"D:\\Rec\\2024 Fest\\Sehr langer Dateiname der Sicherung.wav", 21,
+     L"Sehr l\u2026 Sicherung.wav"},
     {"a share's root stays with its first folder", L"\\\\nas\\audio\\Rec\\Gig\\Tag 2\\take.wav", 30,
      L"\\\\nas\\audio\\Rec\\\u2026\\take.wav"},
     {"a character beyond 16 bits is never split", L"D:\\A\xD83D\xDE00\xD83D\xDE00Z.wav", 9,
@@ -93,18 +101,6 @@ int DrawnWidth(HWND window, const std::string& utf8) {
     return size.cx;
 }
 
-// The pointer resting on a row: the list's own mouse message, as the system sends it.
-std::string TipOverRow(DialogHarness& h, int row) {
-    RECT rect{};
-    rect.left = LVIR_LABEL;
-    ::SendMessageA(h.Item(IDC_TASK_LIST), LVM_GETITEMRECT, WPARAM(row),
-                   reinterpret_cast<LPARAM>(&rect));
-    ::SendMessageA(h.Item(IDC_TASK_LIST), WM_MOUSEMOVE, 0,
-                   MAKELPARAM(rect.left + 5, (rect.top + rect.bottom) / 2));
-    h.Pump();
-    return Utf8(h.Dlg().m_tips.GetToolText(h.Item(IDC_TASK_LIST)));
-}
-
 std::string FileName(const std::string& path) {
     return path.substr(path.rfind('\\') + 1);
 }
@@ -137,7 +133,7 @@ TEST(LongPaths, ARowShowsItsFileNameAndItsTipTheWholePath) {
     EXPECT_EQ(fits, h.RowText(0));
     EXPECT_EQ(Head(deep) + ELLIPSIS + "\\QMR03_01.WAV", h.RowText(1));
     std::string cut = h.RowText(2);
-    EXPECT_EQ(longName.substr(0, 8), cut.substr(0, 8));
+    EXPECT_EQ(Head(named), cut.substr(0, Head(named).size()));  // the drive and first folder
     EXPECT_NE(std::string::npos, cut.find(ELLIPSIS));
     EXPECT_EQ("Take 7.wav", cut.substr(cut.size() - 10));
     for (int row = 0; row < 3; ++row) {
@@ -149,9 +145,19 @@ TEST(LongPaths, ARowShowsItsFileNameAndItsTipTheWholePath) {
                                    "\\QMR03_01.WAV"),
               LabelWidth(h, 1));
 
-    EXPECT_EQ(deep, TipOverRow(h, 1));
-    EXPECT_EQ(named, TipOverRow(h, 2));
-    EXPECT_EQ(fits, TipOverRow(h, 0));
+    EXPECT_EQ(deep, h.TipOverRow(1));
+    EXPECT_EQ(named, h.TipOverRow(2));
+    EXPECT_EQ(fits, h.TipOverRow(0));
+    // The whole row holds the tip, also beside its short text.
+    RECT row{};
+    row.left = LVIR_BOUNDS;
+    ::SendMessageA(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+    RECT client{};
+    ::GetClientRect(list, &client);
+    ASSERT_LT(DrawnWidth(list, fits) + 40, client.right);
+    ::SendMessageA(list, WM_MOUSEMOVE, 0, MAKELPARAM(client.right - 10, (row.top + row.bottom) / 2));
+    h.Pump();
+    EXPECT_EQ(fits, Utf8(h.Dlg().m_tips.GetToolText(list)));
 }
 
 TEST(LongPaths, TheOutputIsShortenedByThePathEllipsisAndItsTipHoldsTheWhole) {
@@ -239,13 +245,13 @@ TEST(Failures, TheRowTipAndTheStateNameTheFileAndTheSystemsReason) {
             }
             return false;
         };
-        EXPECT_PRED1(tipNamesTheFailure, TipOverRow(h, 1));
-        EXPECT_EQ(after, TipOverRow(h, 2));  // done: the path alone
+        EXPECT_PRED1(tipNamesTheFailure, h.TipOverRow(1));
+        EXPECT_EQ(after, h.TipOverRow(2));  // done: the path alone
 
         h.SelectRow(0);
         h.Click(IDC_REMOVE);  // the failed task is row 0 now, its failure with it
         ASSERT_EQ(input, std::string(h.Dlg().m_table.tasks[0].inputPath));
-        EXPECT_PRED1(tipNamesTheFailure, TipOverRow(h, 0));
+        EXPECT_PRED1(tipNamesTheFailure, h.TipOverRow(0));
         h.SelectRow(0);
         std::string shown = h.Text(IDC_STATE);
         size_t lineBreak = shown.find('\n');
@@ -276,6 +282,72 @@ TEST(Failures, TheRowTipAndTheStateNameTheFileAndTheSystemsReason) {
 
         h.SelectRow(1);
         EXPECT_EQ("Conversion done.", h.Text(IDC_STATE));
+    }
+}
+
+// A chain member before the last that ends short, and an output write that comes back short
+// without an error code (a full disk under Wine): the tip gives the file and the reason in
+// full, the State's second line the file and a short reason.
+TEST(Failures, AShortMemberAndAShortWriteNameTheFileAndWhy) {
+    struct Case {
+        const char* name;
+        bool shortMember;   // else a write comes back short
+        std::string tipReason;
+        std::string stateReason;
+    };
+    const Case cases[] = {
+        {"a short member", true,
+         " (it ends 400 bytes before its stated data size; choose it as the last file to convert "
+         "the part before it)",
+         " (400 bytes missing)"},
+        {"a short write", false, " (disk full?)", " (disk full?)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir in, out;
+        const std::string input = WriteChain(in.Path(), 3, 2, 100);
+        const std::string member = WindowsPath(in.File("QMR03_02.WAV"));
+        if (c.shortMember) {  // 400 bytes of audio where its header states 800
+            WriteBytes(member, WavBytes().Channels(2).Bits(16).Rate(48000).Frames(100).Seed(2)
+                                   .StatedDataBytes(800).Build());
+        }
+        DialogHarness h;
+        h.Dlg().boxAnswers = {IDOK, IDOK};
+        h.Drop({input});
+        ASSERT_EQ(1, h.RowCount());
+        ASSERT_EQ(2, h.Dlg().m_table.tasks[0].lastMember);
+        h.Dlg().fileAnswers = {Folder(out) + "Gig"};
+        h.Click(IDC_OUTPUT_BROWSE);
+
+        FileFaultPlan plan;
+        if (!c.shortMember) {
+            plan.op = FILE_OP_WRITE;
+            plan.failAtCall = 1;
+            plan.shortWrite = true;
+            plan.silent = true;
+        }
+        {
+            ScopedFileFaults faults(plan);
+            h.Click(IDC_START);
+            for (int i = 0; i < 50 && h.Dlg().m_running; ++i) {
+                h.Tick();
+            }
+        }
+        ASSERT_FALSE(h.Dlg().m_running);
+        ASSERT_EQ(IMAGE_ERROR, h.RowImage(0));
+        EXPECT_EQ(!c.shortMember, plan.fired);
+        const std::string failed = c.shortMember ? member : h.Dlg().m_table.job.failedPath;
+        if (!c.shortMember) {
+            EXPECT_EQ(Folder(out), failed.substr(0, Folder(out).size()));
+        }
+        const std::string state = c.shortMember ? "Input file can not be read."
+                                                : "Output file can not be written.";
+        EXPECT_EQ(input + "\n" + state + "\n" + failed + c.tipReason, h.TipOverRow(0));
+        std::string shown = h.Text(IDC_STATE);
+        const std::string end = FileName(failed) + c.stateReason;
+        ASSERT_GE(shown.size(), end.size());
+        EXPECT_EQ(end, shown.substr(shown.size() - end.size())) << shown;
+        EXPECT_EQ(state + "\n", shown.substr(0, state.size() + 1));
     }
 }
 

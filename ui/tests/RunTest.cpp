@@ -125,7 +125,7 @@ TEST(Run, StopAsksTakesEffectAtTheSecondTickAndANewStartConvertsOnlyWhatIsLeft) 
     EXPECT_EQ("Do you really want to stop conversion?\nOutput files of the current task will be "
               "deleted.",
               h.Dlg().messageBoxes[0].text);
-    EXPECT_EQ(UINT(MB_YESNO | MB_ICONWARNING), h.Dlg().messageBoxes[0].type);
+    EXPECT_EQ(UINT(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2), h.Dlg().messageBoxes[0].type);
     EXPECT_FALSE(h.Dlg().m_stopRequested);
     h.Tick();
     EXPECT_EQ(JOB_COPY, h.Dlg().m_table.job.state);
@@ -220,7 +220,7 @@ TEST(Close, AsksOnlyWhileTasksAreUnfinished) {
         if (c.asked) {
             EXPECT_EQ("Do you really want to exit this application?\n\nConversion is not finished.",
                       h.Dlg().messageBoxes[0].text);
-            EXPECT_EQ(UINT(MB_YESNO | MB_ICONWARNING), h.Dlg().messageBoxes[0].type);
+            EXPECT_EQ(UINT(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2), h.Dlg().messageBoxes[0].type);
         }
         EXPECT_EQ(c.windowGone, !::IsWindow(h.Hwnd()));
     }
@@ -241,7 +241,7 @@ struct KeyCase {
     WPARAM key;
     int control;  // where the focus is
     Situation situation;
-    int answer;  // to the close question; 0: none expected
+    int answer;  // to the close question (ANSWER_ENTER: its default button); 0: none expected
 };
 
 // Enter (OK) and Escape (Cancel) ask as closing the window does. No keeps the window, the run
@@ -254,6 +254,11 @@ TEST(Close, EnterAndEscapeAskLikeCloseWhenSomethingIsUnfinished) {
         {"Escape, unfinished, Yes", VK_ESCAPE, IDC_TASK_LIST, Situation::UNFINISHED, IDYES},
         {"Escape, all done", VK_ESCAPE, IDC_TASK_LIST, Situation::ALL_DONE, 0},
         {"Enter, all done", VK_RETURN, IDC_TASK_LIST, Situation::ALL_DONE, 0},
+        // A second Enter answers the question with its default button, No.
+        {"Enter twice on a row, unfinished", VK_RETURN, IDC_TASK_LIST, Situation::UNFINISHED,
+         ANSWER_ENTER},
+        {"Enter twice during a run", VK_RETURN, IDC_TASK_LIST, Situation::RUNNING, ANSWER_ENTER},
+        {"Escape, Enter during a run", VK_ESCAPE, IDC_TASK_LIST, Situation::RUNNING, ANSWER_ENTER},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -281,8 +286,9 @@ TEST(Close, EnterAndEscapeAskLikeCloseWhenSomethingIsUnfinished) {
         if (c.answer != 0) {
             EXPECT_EQ("Do you really want to exit this application?\n\nConversion is not finished.",
                       h.Dlg().messageBoxes[0].text);
+            EXPECT_EQ(UINT(MB_DEFBUTTON2), h.Dlg().messageBoxes[0].type & MB_DEFMASK);
         }
-        bool ends = c.answer != IDNO;
+        bool ends = c.answer == IDYES || c.answer == 0;
         EXPECT_EQ(ends, !::IsWindow(dialog));
         bool running = c.situation == Situation::RUNNING;
         if (!ends) {
@@ -298,6 +304,22 @@ TEST(Close, EnterAndEscapeAskLikeCloseWhenSomethingIsUnfinished) {
             EXPECT_EQ(before, out.List());
         }
     }
+}
+
+// Enter on a push button that has the focus (reached as Tab reaches it) presses that button:
+// no question.
+TEST(Close, EnterOnAFocusedButtonPressesIt) {
+    TempDir in;
+    DialogHarness h;
+    h.Drop({WriteWav(in.Path(), "a.wav", 2, 100)});
+    h.Dlg().fileAnswers = {""};
+    ::SendMessageA(h.Hwnd(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(h.Item(IDC_ADD)), TRUE);
+    ::PostMessageA(h.Item(IDC_ADD), WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    ::PostMessageA(h.Item(IDC_ADD), WM_KEYUP, VK_RETURN, 0xC01C0001);
+    h.Pump();
+    EXPECT_EQ(1u, h.Dlg().fileDialogs.size());
+    EXPECT_TRUE(h.Dlg().messageBoxes.empty());
+    EXPECT_TRUE(::IsWindow(h.Hwnd()));
 }
 
 }  // namespace

@@ -108,9 +108,16 @@ RECT CListCtrl::GetLabelRect(int index) const {
     return rect;
 }
 
-int CListCtrl::HitTest(POINT point) const {
-    LVHITTESTINFO hit{};
-    hit.pt = point;
-    int row = int(SendMessage(LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
-    return (hit.flags & LVHT_ONITEM) != 0 ? row : -1;
+int CListCtrl::RowAt(POINT point) const {
+    const int width = GetColumnWidth(0);
+    for (int row = 0, count = GetItemCount(); row < count; ++row) {
+        RECT rect{};
+        rect.left = LVIR_BOUNDS;
+        if (SendMessage(LVM_GETITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(&rect)) &&
+            point.y >= rect.top && point.y < rect.bottom && point.x >= rect.left &&
+            point.x < rect.left + (width > 0 ? width : rect.right - rect.left)) {
+            return row;
+        }
+    }
+    return -1;
 }

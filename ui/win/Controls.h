@@ -79,7 +79,9 @@ public:
     bool SetItemText(int index, const std::wstring& text);
     // The row's label rectangle: where its text is drawn, beside its image.
     RECT GetLabelRect(int index) const;
-    int HitTest(POINT point) const;  // the row at `point` (client coordinates), or -1
+    // The row whose whole width (its column, in list mode) holds `point` (client coordinates),
+    // also beside its text; -1 on empty space.
+    int RowAt(POINT point) const;
     // Gives the list `images` as its small-image list; the list view destroys it at the end.
     void SetImageList(CImageList& images, int which);
     HIMAGELIST GetImageList(int which) const {

@@ -38,26 +38,36 @@ CFileDialog::CFileDialog(bool open, const char* title, const char* filterName,
       m_flags(flags),
       m_initialFolder(initialFolder) {}
 
+void CFileDialog::SetPathNames(const std::vector<std::string>& paths) {
+    m_paths = paths;
+    m_path = paths.empty() ? std::string() : paths.front();
+}
+
 INT_PTR CFileDialog::DoModal(HWND owner) {
-    m_path.clear();
-    m_widePath.clear();
+    m_paths.clear();
+    m_widePaths.clear();
     m_refused.clear();
     bool available = false;
     INT_PTR result = RunItemDialog(owner, available);
     if (!available) {
         result = RunClassicDialog(owner);
     }
-    // The buffer counts wide characters: a UTF-8 path may take more bytes than that.
-    if (result == IDOK && m_widePath.size() >= size_t(PATH_BUFFER_CHARS)) {
-        result = IDCANCEL;  // would not fit the file-name buffer: never use a cut path
-    } else if (result == IDOK && !ToCodePageExactly(m_widePath.c_str(), m_path)) {
-        m_refused = ToCodePageForDisplay(m_widePath.c_str());
-        result = IDCANCEL;
+    if (result == IDOK) {
+        for (const std::wstring& wide : m_widePaths) {
+            std::string path;
+            // The buffer counts wide characters: a UTF-8 path may take more bytes than that.
+            if (wide.size() >= size_t(PATH_BUFFER_CHARS)) {
+                continue;  // would not fit the file-name buffer: never use a cut path
+            }
+            if (ToCodePageExactly(wide.c_str(), path)) {
+                m_paths.push_back(path);
+            } else {
+                m_refused.push_back(ToCodePageForDisplay(wide.c_str()));
+            }
+        }
     }
-    if (result != IDOK) {
-        m_path.clear();
-    }
-    return result;
+    SetPathNames(m_paths);
+    return m_paths.empty() ? IDCANCEL : IDOK;
 }
 
 INT_PTR CFileDialog::RunItemDialog(HWND owner, bool& available) {
@@ -74,6 +84,9 @@ INT_PTR CFileDialog::RunItemDialog(HWND owner, bool& available) {
             FILEOPENDIALOGOPTIONS options = 0;
             dialog.p->GetOptions(&options);
             options |= FOS_FORCEFILESYSTEM;
+            if (m_open && (m_flags & OFN_ALLOWMULTISELECT)) {
+                options |= FOS_ALLOWMULTISELECT;
+            }
             if (m_flags & OFN_OVERWRITEPROMPT) {
                 options |= FOS_OVERWRITEPROMPT;
             }
@@ -93,15 +106,8 @@ INT_PTR CFileDialog::RunItemDialog(HWND owner, bool& available) {
                     dialog.p->SetFolder(folder.p);
                 }
             }
-            if (SUCCEEDED(dialog.p->Show(owner))) {
-                ComRef<IShellItem> item;
-                wchar_t* path = nullptr;
-                if (SUCCEEDED(dialog.p->GetResult(&item.p)) &&
-                    SUCCEEDED(item.p->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
-                    m_widePath = path;
-                    ::CoTaskMemFree(path);
-                    result = IDOK;
-                }
+            if (SUCCEEDED(dialog.p->Show(owner)) && TakeItemResults(dialog.p)) {
+                result = IDOK;
             }
         }
     }
@@ -111,8 +117,41 @@ INT_PTR CFileDialog::RunItemDialog(HWND owner, bool& available) {
     return result;
 }
 
+// The chosen files of a shown dialog, in their file-system form. False when there are none.
+bool CFileDialog::TakeItemResults(IFileDialog* dialog) {
+    ComRef<IFileOpenDialog> open;
+    ComRef<IShellItemArray> items;
+    if (m_open && SUCCEEDED(dialog->QueryInterface(IID_IFileOpenDialog,
+                                                   reinterpret_cast<void**>(&open.p))) &&
+        SUCCEEDED(open.p->GetResults(&items.p))) {
+        DWORD count = 0;
+        items.p->GetCount(&count);
+        for (DWORD i = 0; i < count; ++i) {
+            ComRef<IShellItem> item;
+            if (SUCCEEDED(items.p->GetItemAt(i, &item.p))) {
+                TakeItemPath(item.p);
+            }
+        }
+    } else {
+        ComRef<IShellItem> item;
+        if (SUCCEEDED(dialog->GetResult(&item.p))) {
+            TakeItemPath(item.p);
+        }
+    }
+    return !m_widePaths.empty();
+}
+
+void CFileDialog::TakeItemPath(IShellItem* item) {
+    wchar_t* path = nullptr;
+    if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+        m_widePaths.push_back(path);
+        ::CoTaskMemFree(path);
+    }
+}
+
 INT_PTR CFileDialog::RunClassicDialog(HWND owner) {
-    wchar_t path[PATH_BUFFER_CHARS] = {};
+    const bool multi = m_open && (m_flags & OFN_ALLOWMULTISELECT);
+    std::vector<wchar_t> path(size_t(multi ? MULTI_BUFFER_CHARS : PATH_BUFFER_CHARS), L'\0');
     std::wstring filter;  // pairs of NUL-terminated texts, ended by one more NUL
     if (!m_filterPattern.empty()) {
         filter = Widen(m_filterName) + L'\0' + Widen(m_filterPattern) + L'\0';
@@ -122,8 +161,8 @@ INT_PTR CFileDialog::RunClassicDialog(HWND owner) {
     ofn.lStructSize = sizeof(ofn);
     ofn.hwndOwner = owner;
     ofn.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
-    ofn.lpstrFile = path;
-    ofn.nMaxFile = PATH_BUFFER_CHARS;
+    ofn.lpstrFile = path.data();
+    ofn.nMaxFile = DWORD(path.size());
     ofn.lpstrTitle = title.c_str();
     ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     ofn.Flags = m_flags | OFN_EXPLORER;
@@ -131,6 +170,20 @@ INT_PTR CFileDialog::RunClassicDialog(HWND owner) {
     if (!ok) {
         return IDCANCEL;
     }
-    m_widePath = path;
+    // One file: its whole path. Several: the folder, then each file's name, each ended by a NUL,
+    // and one more NUL at the end.
+    const wchar_t* first = path.data();
+    const wchar_t* name = first + wcslen(first) + 1;
+    if (!multi || *name == L'\0') {
+        m_widePaths.push_back(first);
+        return IDOK;
+    }
+    std::wstring folderPart = first;
+    if (!folderPart.empty() && folderPart.back() != L'\\') {
+        folderPart += L'\\';
+    }
+    for (; *name != L'\0'; name += wcslen(name) + 1) {
+        m_widePaths.push_back(folderPart + name);
+    }
     return IDOK;
 }

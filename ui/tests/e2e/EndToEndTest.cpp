@@ -267,25 +267,30 @@ struct ProcessGuard {
 };
 
 // The output names the engine gives a two-channel split of `input` with base `base`.
-std::vector<std::string> ExpectedOutputs(const std::string& input, const std::string& base) {
+// The names of the outputs, each with the channel count that sox must read from it.
+std::vector<std::string> ExpectedOutputs(const std::string& input, const std::string& base,
+                                         int layout) {
     auto table = std::make_unique<TaskTable>();
     std::vector<std::string> names;
     if (LoadTask(*table, 0, input.c_str()) != 0 || !SetTaskOutput(*table, 0, base.c_str(), 1)) {
         return names;
     }
-    table->tasks[0].layout = LAYOUT_STEREO;
-    for (int channel = 0; channel < table->tasks[0].channels; channel += 2) {
+    table->tasks[0].layout = layout;
+    const int width = layout == LAYOUT_STEREO ? 2 : 1;
+    for (int channel = 0; channel < table->tasks[0].channels; channel += width) {
         char path[JOB_PATH_CAPACITY] = {};
         BuildOutputPath(*table, 0, channel, path);
         std::string full(path);
-        names.push_back(full.substr(full.find_last_of('\\') + 1));
+        names.push_back(std::to_string(width) + " " + full.substr(full.find_last_of('\\') + 1));
     }
     return names;
 }
 
+void AnswerYes();
+
 // The chain lies in a folder named in Japanese and with umlauts, the outputs get an umlaut:
 // the program (UTF-8 under its manifest, as this driver) must keep every name as it is.
-TEST(EndToEnd, ConvertsAChainIntoTwoChannelFilesThroughTheRealWindow) {
+TEST(EndToEnd, ConvertsACardAddedAtOnceThroughTheRealWindow) {
     std::string in = g_work + "\\in", out = g_work + "\\out";
     for (const char* folder : INPUT_FOLDERS) {
         in += std::string("\\") + folder;
@@ -295,8 +300,13 @@ TEST(EndToEnd, ConvertsAChainIntoTwoChannelFilesThroughTheRealWindow) {
     std::string base = out +
                        "\\Gig Gr\xC3\xB6\xC3\x9F"
                        "e";
-    std::vector<std::string> expected = ExpectedOutputs(first, base);
+    std::vector<std::string> expected = ExpectedOutputs(first, base, LAYOUT_STEREO);
     ASSERT_EQ(4u, expected.size());
+    // A second recording of the card, one channel, named to come first in the list.
+    std::string ambience = WriteWav(in, "Ambience.wav", 1, 44100);
+    std::vector<std::string> more = ExpectedOutputs(ambience, out + "\\Ambience", LAYOUT_MONO);
+    ASSERT_EQ(1u, more.size());
+    expected.insert(expected.end(), more.begin(), more.end());
 
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
@@ -313,16 +323,24 @@ TEST(EndToEnd, ConvertsAChainIntoTwoChannelFilesThroughTheRealWindow) {
     ClickUntil(::GetDlgItem(main, IDC_ADD),
                [&] { return (add = VisibleWindow("Select first input file for new task")); });
     ASSERT_NE(nullptr, add);
-    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog(add, first));
+    // The whole card at once, as a multi-selection names its files: each in quotes. The later
+    // files of the chain go with its first: two tasks, in name order, the chain selected.
+    std::string card;
+    for (const char* name : {"QMR03_03.WAV", "QMR03_01.WAV", "Ambience.wav", "QMR03_02.WAV"}) {
+        card += (card.empty() ? "\"" : " \"") + in + "\\" + name + "\"";
+    }
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog(add, card));
     ASSERT_TRUE(WaitFor(
         [&] {
-            return ::SendMessageA(::GetDlgItem(main, IDC_TASK_LIST), LVM_GETITEMCOUNT, 0, 0) == 1;
+            return ::SendMessageA(::GetDlgItem(main, IDC_TASK_LIST), LVM_GETITEMCOUNT, 0, 0) == 2;
         },
         10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(2, ::SendMessageA(::GetDlgItem(main, IDC_TASK_LIST), LVM_GETITEMCOUNT, 0, 0));
     EXPECT_EQ("No output directory and file name selected.",
               WindowText(::GetDlgItem(main, IDC_STATE)));
     // The row shows the path shortened; resting the pointer on it shows the whole.
-    EXPECT_EQ(first, TipOverFirstRow(process.dwProcessId, ::GetDlgItem(main, IDC_TASK_LIST)));
+    EXPECT_EQ(ambience, TipOverFirstRow(process.dwProcessId, ::GetDlgItem(main, IDC_TASK_LIST)));
     Screenshot("end-to-end-row-tip.bmp");
 
     HWND output = nullptr;
@@ -331,6 +349,8 @@ TEST(EndToEnd, ConvertsAChainIntoTwoChannelFilesThroughTheRealWindow) {
     });
     ASSERT_NE(nullptr, output);
     ASSERT_NO_FATAL_FAILURE(AnswerFileDialog(output, base));
+    // The other task gets the same folder, with its own name.
+    ASSERT_NO_FATAL_FAILURE(AnswerYes());
     ASSERT_TRUE(WaitFor([&] { return WindowText(::GetDlgItem(main, IDC_OUTPUT)) == base; }, 10000));
 
     HWND format = ::GetDlgItem(main, IDC_FORMAT);
