@@ -41,7 +41,10 @@ std::string CheckOutputNamesFree(const std::vector<TaskOutputFile>& outputs) {
 std::string GiveFinalNames(const std::vector<TaskOutputFile>& outputs, bool undo) {
     for (size_t k = 0; k < outputs.size(); ++k) {
         const TaskOutputFile& output = outputs[k];
-        if (output.leftOut || FileRenameNew(output.temporary.c_str(), output.path.c_str())) {
+        // An earlier run's output that got its name before the crash has no temporary file.
+        const bool named = !undo && !FileNameExists(output.temporary.c_str());
+        if (output.leftOut || named ||
+            FileRenameNew(output.temporary.c_str(), output.path.c_str())) {
             continue;
         }
         const int32_t error = FileLastError();
