@@ -158,8 +158,10 @@ std::vector<ReportLine> TaskReportLines(const TaskTable& table, int index,
     for (int m = 0; IsTaskIndex(index) && m <= table.tasks[index].lastMember; ++m) {
         char path[PATH_CAPACITY];
         snprintf(path, sizeof path, "%s", table.tasks[index].inputPath);  // a single file too
+        // A failed or stopped task's members are named, not read again: a stop is not kept
+        // waiting for the hash of a long recording.
         if (m == 0 || BuildMemberPath(table, index, m, path)) {
-            inputs.emplace_back(path, HashWholeFile(path));
+            inputs.emplace_back(path, failure.empty() ? HashWholeFile(path) : "");
         }
     }
     std::vector<ReportLine> lines;
