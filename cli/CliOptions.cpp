@@ -115,20 +115,12 @@ bool ApplyLongValue(const LongOption& option, const std::string& value, bool has
     if (name == "pair") {
         return ParsePairList(value, options.pairs, error);
     }
-    if (name == "report") {
+    if (name == "names" || name == "report") {
         if (value.empty()) {
-            error = "--report needs a file";
+            error = "--" + name + " needs a file";
             return false;
         }
-        options.report = value;
-        return true;
-    }
-    if (name == "names") {
-        if (value.empty()) {
-            error = "--names needs a file";
-            return false;
-        }
-        options.namesFile = value;
+        (name == "names" ? options.namesFile : options.report) = value;
         return true;
     }
     options.skipSilent = true;

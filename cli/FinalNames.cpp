@@ -43,8 +43,12 @@ std::string GiveFinalNames(const std::vector<TaskOutputFile>& outputs, bool undo
         const TaskOutputFile& output = outputs[k];
         // An earlier run's output that got its name before the crash has no temporary file.
         const bool named = !undo && !FileNameExists(output.temporary.c_str());
-        if (output.leftOut || named ||
-            FileRenameNew(output.temporary.c_str(), output.path.c_str())) {
+        if (output.leftOut || named) {
+            continue;
+        }
+        // Windows keeps the mark across a rename: it goes first, so no final name is hidden.
+        FileSetHidden(output.temporary.c_str(), false);
+        if (FileRenameNew(output.temporary.c_str(), output.path.c_str())) {
             continue;
         }
         const int32_t error = FileLastError();

@@ -82,7 +82,7 @@ FileHandle CreateOutput(ConversionJob& job, int i) {
     }
     FileHandle file = FileCreateNew(job.temporaryPath[i].c_str());
     if (file != NO_FILE) {
-        FileSetHidden(job.temporaryPath[i].c_str());  // only its looks: not a reason to fail
+        FileSetHidden(job.temporaryPath[i].c_str(), true);  // only its looks: not a reason to fail
     }
     return file;
 }

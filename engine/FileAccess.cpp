@@ -40,8 +40,8 @@ bool FileNameExists(const char* path) {
 bool FileRenameNew(const char* from, const char* to) {
     return PlatformRenameNew(from, to);
 }
-bool FileSetHidden(const char* path) {
-    return PlatformSetHidden(path);
+bool FileSetHidden(const char* path, bool hidden) {
+    return PlatformSetHidden(path, hidden);
 }
 FileHandle FileOpenDiscard() {
     return PlatformOpenDiscard();

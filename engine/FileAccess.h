@@ -53,9 +53,9 @@ bool FileDelete(const char* path);
 // error) when something of the name `to` exists, leaving both untouched. Both in one folder.
 bool FileRenameNew(const char* from, const char* to);
 
-// Marks the file hidden where the system keeps such a mark (Windows); elsewhere a name that
-// begins with '.' hides it and this does nothing. False on failure.
-bool FileSetHidden(const char* path);
+// Sets or clears the file's hidden mark where the system keeps one (Windows; a rename keeps it);
+// elsewhere a name that begins with '.' hides it and this does nothing. False on failure.
+bool FileSetHidden(const char* path, bool hidden);
 
 // A handle that takes every write and seek and keeps nothing (the system's null device), for a
 // conversion that is only compared, never stored. Never exclusive; closed with FileClose.

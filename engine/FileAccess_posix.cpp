@@ -240,7 +240,7 @@ bool PlatformRenameNew(const char* from, const char* to) {
     return true;
 }
 
-bool PlatformSetHidden(const char*) {
+bool PlatformSetHidden(const char*, bool) {
     NoteError(0);
     return true;
 }

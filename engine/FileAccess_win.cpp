@@ -173,12 +173,14 @@ bool PlatformRenameNew(const char* from, const char* to) {
     return Noted(MoveFileExA(from, to, 0) != 0);
 }
 
-bool PlatformSetHidden(const char* path) {
+bool PlatformSetHidden(const char* path, bool hidden) {
     const DWORD attributes = GetFileAttributesA(path);
     if (!Noted(attributes != INVALID_FILE_ATTRIBUTES)) {
         return false;
     }
-    return Noted(SetFileAttributesA(path, attributes | FILE_ATTRIBUTE_HIDDEN) != 0);
+    const DWORD changed = hidden ? attributes | FILE_ATTRIBUTE_HIDDEN
+                                 : attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN);
+    return Noted(SetFileAttributesA(path, changed) != 0);
 }
 
 FileHandle PlatformOpenDiscard() {

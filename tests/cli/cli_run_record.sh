@@ -62,6 +62,18 @@ sys.exit(0 if ok else 1)
 PY
 }
 
+# dos_hidden FILE: "yes" or "no" as Wine's record of the file's DOS attributes (an extended
+# attribute) says, "unknown" where the file system keeps none.
+dos_hidden() {
+    python3 -c '
+import os, sys
+try:
+    text = os.getxattr(sys.argv[1], "user.DOSATTRIB").decode().strip("\0")
+except OSError:
+    print("unknown"); sys.exit(0)
+print("yes" if int(text.split(",")[0], 0) & 2 else "no")' "$1"
+}
+
 begin "--report: hashes as xxhsum -H3 has them, formats as soxi reads them, CSV and JSON Lines"
 "$GEN" QMR07_01.WAV --channels 2 --bits 24 --frames 3000 --seed 1 --track 1:Kick --track 2:Snare
 "$GEN" QMR07_02.WAV --channels 2 --bits 24 --frames 1001 --seed 2
@@ -115,14 +127,7 @@ while [ $SECONDS -lt $deadline ]; do
 done
 [ $caught = yes ] || fail "the run ended before it could be stopped in the big task: $(cat err.txt)"
 if [ -n "$WINE" ]; then
-    # Wine keeps a file's DOS attributes in an extended attribute: hidden is 0x2.
-    python3 -c '
-import os, sys
-try:
-    attributes = int(os.getxattr(sys.argv[1], "user.DOSATTRIB").decode().strip("\0").split(",")[0], 0)
-except OSError:
-    sys.exit(0)  # no extended attributes on this file system: nothing to check
-sys.exit(0 if attributes & 2 else 1)' out/.big_01.wav.partial || fail "the temporary file is not hidden"
+    [ "$(dos_hidden out/.big_01.wav.partial)" = yes ] || fail "the temporary file is not hidden"
     kill -KILL $pid
     wait $pid
 else
@@ -149,5 +154,8 @@ check_report after.jsonl >lines.txt
 expect_in lines.txt "earlier out/first_01.wav"
 expect_in lines.txt "now out/big_02.wav"
 expect_split out/big_02.wav 1 16 2000 2 big.wav
+if [ -n "$WINE" ]; then
+    [ "$(dos_hidden out/big_01.wav)" != yes ] || fail "an output under its final name is hidden"
+fi
 
 finish

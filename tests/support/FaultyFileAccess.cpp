@@ -170,8 +170,8 @@ bool FileRenameNew(const char* from, const char* to) {
     return renamed;
 }
 
-bool FileSetHidden(const char* path) {
-    return PlatformSetHidden(path);
+bool FileSetHidden(const char* path, bool hidden) {
+    return PlatformSetHidden(path, hidden);
 }
 
 FileHandle FileOpenDiscard() {
