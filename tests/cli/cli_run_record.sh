@@ -75,21 +75,27 @@ print("yes" if int(text.split(",")[0], 0) & 2 else "no")' "$1"
 }
 
 begin "--report: hashes as xxhsum -H3 has them, formats as soxi reads them, CSV and JSON Lines"
-"$GEN" QMR07_01.WAV --channels 2 --bits 24 --frames 3000 --seed 1 --track 1:Kick --track 2:Snare
-"$GEN" QMR07_02.WAV --channels 2 --bits 24 --frames 1001 --seed 2
-"$GEN" 'Gig, "take" é.wav' --channels 1 --frames 500 --seed 3
-"$GEN" taken.wav --channels 1 --frames 100 --seed 4
+gen QMR07_01.WAV --channels 2 --bits 24 --frames 3000 --seed 1 --track 1:Kick --track 2:Snare
+gen QMR07_02.WAV --channels 2 --bits 24 --frames 1001 --seed 2
+# Windows file names hold no double quote: there the name has a comma and a non-ASCII letter.
+if [ -n "$WINE" ]; then
+    odd='Gig, take é' quoted='"out\Gig, take é_01.wav"'
+else
+    odd='Gig, "take" é' quoted='"out/Gig, ""take"" é_01.wav"'
+fi
+gen "$odd.wav" --channels 1 --frames 500 --seed 3
+gen taken.wav --channels 1 --frames 100 --seed 4
 for form in csv jsonl; do
     rm -rf out
     mkdir out
     printf 'not ours' >out/taken_01.wav
-    run -q --verify --report "record.$form" -o out QMR07_01.WAV 'Gig, "take" é.wav' taken.wav
+    run -q --verify --report "record.$form" -o out QMR07_01.WAV "$odd.wav" taken.wav
     expect_rc 1
     strip_cr "record.$form"
     check_report "record.$form" >lines.txt
     expect_in lines.txt "now out/QMR07_01_I_01_Kick.wav"
     expect_in lines.txt "now out/QMR07_01_I_02_Snare.wav"
-    expect_in lines.txt 'now out/Gig, "take" é_01.wav'
+    expect_in lines.txt "now out/${odd}_01.wav"
     expect_in lines.txt "failed Output file can not be created: out"
     [ "$(wc -l <lines.txt)" -eq 4 ] || fail "$form: expected 4 lines, got: $(cat lines.txt)"
 done
@@ -97,7 +103,7 @@ done
 head -1 record.csv | grep -qx \
     'output,input_members,input_xxh3,channels,sample_rate,bits,frames,bytes,xxh3,verified,converted,reason' ||
     fail "CSV header: $(head -1 record.csv)"
-grep -qF '"out' record.csv && grep -qF 'Gig, ""take"" é_01.wav"' record.csv ||
+grep -qF "$quoted" record.csv ||
     fail "the name with a comma and quotes is not quoted: $(cat record.csv)"
 grep -q 'QMR07_02.WAV' record.csv || fail "the chain's second member is missing: $(cat record.csv)"
 # A report that exists is added to by --continue only.
@@ -111,8 +117,8 @@ expect_in lines.txt "earlier out/QMR07_01_I_01_Kick.wav"
 [ "$(grep -c '^output,' record.csv)" -eq 1 ] || fail "a second CSV header: $(cat record.csv)"
 
 begin "an interrupted run leaves hidden temporary files and a report; --continue takes it up"
-"$GEN" first.wav --channels 2 --frames 1000
-"$GEN" big.wav --channels 2 --sparse-data 268435456
+gen first.wav --channels 2 --frames 1000
+gen big.wav --channels 2 --sparse-data 268435456
 mkdir out
 "${CLI_RUN[@]}" -q --report record.jsonl -o out first.wav big.wav >out.txt 2>err.txt &
 pid=$!
@@ -146,7 +152,7 @@ expect_in lines.txt "now out/first_02.wav"
 grep -q "now out/big" lines.txt && fail "a stopped task reported as converted: $(cat lines.txt)"
 [ -n "$WINE" ] || expect_in lines.txt "failed stopped; its unfinished outputs were deleted"
 rm -f big.wav
-"$GEN" big.wav --channels 2 --frames 2000 --seed 5  # smaller now: only its name matters
+gen big.wav --channels 2 --frames 2000 --seed 5  # smaller now: only its name matters
 run -q --continue --report after.jsonl -o out first.wav big.wav
 expect_rc 0
 expect_files 'out/.??*'
