@@ -30,7 +30,7 @@ std::string OffloadGuard::BeforeTask(TaskTable& table, int index) {
             return findings.problem;
         }
         if (findings.kind != EarlierOutputs::NONE) {
-            return StartEarlierTask(table, index, findings);
+            return StartEarlierTask(table, findings);
         }
         if (!RemoveTemporaryFiles(m_outputs)) {
             return "an unfinished output of the earlier run cannot be removed";
@@ -65,9 +65,7 @@ std::string OffloadGuard::BeforeTask(TaskTable& table, int index) {
 // Outputs an earlier run finished. Without --verify they stand as they are (those left under
 // temporary names whole by their headers get their names); with it the task runs again into
 // nothing, and AfterTask compares what it would write with the files.
-std::string OffloadGuard::StartEarlierTask(TaskTable& table, int index,
-                                           const EarlierFindings& findings) {
-    (void)index;
+std::string OffloadGuard::StartEarlierTask(TaskTable& table, const EarlierFindings& findings) {
     m_earlier = findings.kind;
     if (m_verify) {
         table.job.temporaryNames = false;
@@ -125,8 +123,7 @@ bool OffloadGuard::CompareEarlierOutputs(std::string& doneText) {
 
 // A silent output is deleted before it gets its name; one that cannot be deleted stays, under its
 // final name, and is said to stay.
-void OffloadGuard::LeaveOutSilentOutputs(const TaskTable& table, int index,
-                                         std::string& doneText) {
+void OffloadGuard::LeaveOutSilentOutputs(const TaskTable& table, std::string& doneText) {
     OutputList* list = table.job.outputList;
     if (list == nullptr || list->peakEnough == 0) {
         return;
@@ -148,7 +145,6 @@ void OffloadGuard::LeaveOutSilentOutputs(const TaskTable& table, int index,
     if (!leftOut.empty()) {
         doneText += " " + LeftOutText(leftOut) + ".";
     }
-    (void)index;
 }
 
 // Silent outputs go first: they are not read back. The outputs get their final names last, when
@@ -158,7 +154,7 @@ bool OffloadGuard::AfterTask(const TaskTable& table, int index, std::string& don
     if (m_earlier != EarlierOutputs::NONE) {
         return CompareEarlierOutputs(doneText);
     }
-    LeaveOutSilentOutputs(table, index, doneText);
+    LeaveOutSilentOutputs(table, doneText);
     if (m_verify) {
         bool stopped = false;
         std::string failure = VerifyTaskOutputs(table, index, m_written, stopped);

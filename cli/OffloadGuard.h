@@ -42,9 +42,9 @@ public:
     void RemoveFoldersLeftEmpty() const;
 
 private:
-    std::string StartEarlierTask(TaskTable& table, int index, const EarlierFindings& findings);
+    std::string StartEarlierTask(TaskTable& table, const EarlierFindings& findings);
     bool CompareEarlierOutputs(std::string& doneText);
-    void LeaveOutSilentOutputs(const TaskTable& table, int index, std::string& doneText);
+    void LeaveOutSilentOutputs(const TaskTable& table, std::string& doneText);
 
     bool m_spaceCheck;
     bool m_verify;
