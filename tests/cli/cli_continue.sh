@@ -40,14 +40,7 @@ mkdir out clean
 "$CLI" -q -o out first.wav big.wav last.wav >out.txt 2>err.txt &
 pid=$!
 caught=no
-deadline=$((SECONDS + 120))
-while [ $SECONDS -lt $deadline ]; do
-    if [ -e out/.big_02.wav.partial ]; then
-        kill -STOP $pid 2>/dev/null && caught=yes
-        break
-    fi
-    kill -0 $pid 2>/dev/null || break
-done
+freeze_when out/.big_02.wav.partial $pid && caught=yes
 kill -KILL $pid 2>/dev/null
 wait $pid 2>/dev/null
 [ $caught = yes ] || fail "the run ended before it could be killed in the big task: $(cat err.txt)"

@@ -123,14 +123,7 @@ mkdir out
 "${CLI_RUN[@]}" -q --report record.jsonl -o out first.wav big.wav >out.txt 2>err.txt &
 pid=$!
 caught=no
-deadline=$((SECONDS + 120))
-while [ $SECONDS -lt $deadline ]; do
-    if [ -e out/.big_02.wav.partial ]; then
-        kill -STOP $pid 2>/dev/null && caught=yes
-        break
-    fi
-    kill -0 $pid 2>/dev/null || break
-done
+freeze_when out/.big_02.wav.partial $pid && caught=yes
 [ $caught = yes ] || fail "the run ended before it could be stopped in the big task: $(cat err.txt)"
 if [ -n "$WINE" ]; then
     [ "$(dos_hidden out/.big_01.wav.partial)" = yes ] || fail "the temporary file is not hidden"
