@@ -59,10 +59,17 @@ int RunBatch(TaskTable& table, int count, ProgressDisplay& display, TaskGuard* g
             const bool mismatched = !mismatchText[static_cast<size_t>(job.current)].empty();
             std::string refusal =
                 guard != nullptr && !mismatched ? guard->BeforeTask(table, job.current) : "";
+            std::string earlier;
             if (!refusal.empty()) {
                 job.state = JOB_NEXT;  // nothing is open yet: the next step takes the next task
                 display.TaskEnded(table, job.current, refusal.c_str(), true, 0);
+                guard->TaskEnded(table, job.current, refusal, true);
                 anyFailed = true;
+            } else if (guard != nullptr && !mismatched &&
+                       guard->ConvertedEarlier(table, job.current, earlier)) {
+                job.state = JOB_NEXT;
+                display.TaskEnded(table, job.current, earlier.c_str(), false, 0);
+                guard->TaskEnded(table, job.current, earlier, false);
             }
         } else if (HoldsTask(before) && after == JOB_NEXT) {
             const TaskRecord& task = table.tasks[index];
@@ -80,6 +87,9 @@ int RunBatch(TaskTable& table, int count, ProgressDisplay& display, TaskGuard* g
                 failed = !guard->AfterTask(table, index, shown);
             }
             display.TaskEnded(table, index, shown.c_str(), failed, job.bytesDone);
+            if (guard != nullptr) {
+                guard->TaskEnded(table, index, shown, failed);
+            }
             anyFailed = anyFailed || failed;
         } else {
             display.Update(table);
@@ -89,6 +99,10 @@ int RunBatch(TaskTable& table, int count, ProgressDisplay& display, TaskGuard* g
             int stopped = job.current;
             job.state = JOB_ABORT;
             RunConversionStep(table);
+            if (guard != nullptr && hadOutputs) {
+                guard->TaskEnded(table, stopped, "stopped; its unfinished outputs were deleted",
+                                 true);
+            }
             ConfirmStopped();
             display.Stopped(table, stopped, hadOutputs);
             return StopExitStatus();

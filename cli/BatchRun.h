@@ -19,6 +19,25 @@ public:
     // (its outputs are kept).
     virtual bool AfterTask(const TaskTable& table, int index, std::string& doneText) = 0;
 
+    // Asked when BeforeTask let task `index` go: true when an earlier run converted it already
+    // (--continue), with the text to show; the task is then not converted again.
+    virtual bool ConvertedEarlier(const TaskTable& table, int index, std::string& doneText) {
+        (void)table;
+        (void)index;
+        (void)doneText;
+        return false;
+    }
+
+    // Told when task `index` has ended in any way: converted (now or earlier), failed, refused
+    // or stopped, with the text shown for it.
+    virtual void TaskEnded(const TaskTable& table, int index, const std::string& text,
+                           bool failed) {
+        (void)table;
+        (void)index;
+        (void)text;
+        (void)failed;
+    }
+
 protected:
     ~TaskGuard() = default;
 };

@@ -29,6 +29,15 @@ const char kUsage[] =
     "      --verify        after each task, flush its outputs to the disk, read them back and\n"
     "                      compare every byte (header, audio, iXML chunk) with what was written\n"
     "                      (XXH3-64); a difference fails the task\n"
+    "      --continue      run the same command again after an interruption: tasks whose\n"
+    "                      outputs all exist are skipped (with --verify, first compared byte\n"
+    "                      for byte with what this run would write), whole outputs an\n"
+    "                      interrupted task left under temporary names get their names, and\n"
+    "                      unfinished ones are removed and their tasks converted again\n"
+    "      --report FILE   record every output as its task ends, in FILE.csv (with a header\n"
+    "                      line) or FILE.jsonl: path, input members and their XXH3-64, channels,\n"
+    "                      sample rate, bits, frames, bytes, the output's XXH3-64, verified,\n"
+    "                      converted now or earlier; failed tasks with their reason\n"
     "      --no-bext       do not copy the input's bext chunk (time stamp) into the outputs\n"
     "      --no-space-check  do not refuse a task whose outputs need more than the free space\n"
     "                      of the output folder's disk (checked before its first file)\n"
@@ -60,6 +69,11 @@ const char kUsage[] =
     "a second name of a file already taken from a folder is noted. More than 30 tasks run in\n"
     "rounds of at most 30.\n"
     "\n"
+    "Each output is written under a hidden temporary name in its folder (.NAME.partial) and gets\n"
+    "its name only when its task is complete (and verified, with --verify); a name taken in the\n"
+    "meantime is never replaced. A stop or a failure removes the task's temporary files; after a\n"
+    "crash or a power loss, run the same command again with --continue.\n"
+    "\n"
     "Exit status: 0 all converted, 1 a task failed (or failed its verification, or was refused\n"
     "for lack of space, or a folder's file could not be added), 2 bad usage or a refused input\n"
     "(nothing converted), 130 stopped by Ctrl+C (143 by SIGTERM, 129 by SIGHUP).\n";
@@ -76,7 +90,7 @@ const LongOption kOptions[] = {
     {"verify", '\0', false}, {"no-space-check", '\0', false}, {"recursive", 'r', false},
     {"levels", '\0', false}, {"channels", '\0', true},        {"pair", '\0', true},
     {"names", '\0', true},   {"skip-silent", '\0', false},
-    {"no-bext", '\0', false},
+    {"no-bext", '\0', false},  {"continue", '\0', false},      {"report", '\0', true},
 };
 
 // "--skip-silent" alone or "--skip-silent=DBFS", never with a separate value.
@@ -106,12 +120,12 @@ bool ApplyLongValue(const LongOption& option, const std::string& value, bool has
     if (name == "pair") {
         return ParsePairList(value, options.pairs, error);
     }
-    if (name == "names") {
+    if (name == "names" || name == "report") {
         if (value.empty()) {
-            error = "--names needs a file";
+            error = "--" + name + " needs a file";
             return false;
         }
-        options.namesFile = value;
+        (name == "names" ? options.namesFile : options.report) = value;
         return true;
     }
     options.skipSilent = true;
@@ -202,6 +216,8 @@ bool Apply(const LongOption& option, const std::string& value, CliOptions& optio
             options.spaceCheck = false;
         } else if (std::strcmp(option.name, "no-bext") == 0) {
             options.bext = false;
+        } else if (std::strcmp(option.name, "continue") == 0) {
+            options.continueRun = true;
         } else if (std::strcmp(option.name, "levels") == 0) {
             options.levels = true;
         } else {
@@ -323,6 +339,13 @@ bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options,
     if (options.levels && (options.info || options.dryRun)) {
         error = std::string("--levels and ") + (options.info ? "--info" : "--dry-run") +
                 " exclude each other";
+        return false;
+    }
+    const char* noRun = options.info ? "--info" : options.dryRun ? "--dry-run" : "--levels";
+    if ((options.info || options.dryRun || options.levels) &&
+        (options.continueRun || !options.report.empty())) {
+        error = std::string(options.continueRun ? "--continue" : "--report") + " and " + noRun +
+                " exclude each other: " + noRun + " converts nothing";
         return false;
     }
     if (!options.pairs.empty() && options.layout != LAYOUT_MONO) {

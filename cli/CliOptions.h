@@ -28,6 +28,8 @@ struct CliOptions {
     bool silenceLevelGiven = false;  // ...below this level (dBFS); otherwise digital silence
     double silenceLevel = 0.0;
     std::string namesFile;  // --names: a track name per line
+    bool continueRun = false;  // --continue: take up what an interrupted run of the same command left
+    std::string report;        // --report: the record of the run (.csv or .jsonl); empty: none
     std::vector<std::string> inputs;
 };
 

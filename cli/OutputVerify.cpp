@@ -22,6 +22,7 @@
 #include "LongPaths.h"
 #include "OutputList.h"
 #include "StopRequest.h"
+#include "TaskOutputFiles.h"
 #include "TaskTable.h"
 #include "WrittenAudio.h"
 
@@ -106,9 +107,9 @@ ReadBack ReadOutput(const char* path, size_t headerBytes, uint8_t* block) {
 
 // Checks one output; empty when it holds what was written.
 std::string VerifyOutput(const char* path, const std::vector<uint8_t>& writtenHeader,
-                         uint64_t writtenHash, uint64_t writtenBytes, uint8_t* block,
+                         uint64_t writtenHash, uint64_t writtenBytes, uint8_t* block, bool flush,
                          bool& stopped) {
-    if (!FlushToDevice(path)) {
+    if (flush && !FlushToDevice(path)) {
         return "cannot be flushed to the disk";
     }
     ReadBack back = ReadOutput(path, writtenHeader.size(), block);
@@ -135,37 +136,11 @@ std::string VerifyOutput(const char* path, const std::vector<uint8_t>& writtenHe
 
 }  // namespace
 
-std::string VerifyTaskOutputs(const TaskTable& table, int index, const WrittenAudio& written,
-                              bool& stopped) {
+std::string CompareOutputFiles(const std::vector<FileToCompare>& files,
+                               const WrittenAudio& written, bool flush, bool& stopped) {
     stopped = false;
-    if (!IsTaskIndex(index)) {
-        return "verification failed: no such task";
-    }
-    const TaskRecord& task = table.tasks[index];
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[READ_BLOCK_BYTES]);
-    // The outputs the run wrote and kept: the command line's list, or the layout's groups.
-    std::vector<std::pair<int32_t, std::string>> outputs;
-    const OutputList* list = table.job.outputList;
-    for (size_t k = 0; list != nullptr && k < list->outputs.size(); ++k) {
-        std::string path;
-        if (!BuildListedOutputPath(table, index, *list, k, path)) {
-            return "verification failed: an output path is too long";
-        }
-        if (k >= list->leftOut.size() || !list->leftOut[k]) {
-            outputs.emplace_back(list->outputs[k].front(), path);
-        }
-    }
-    int32_t width = GroupWidthFor(task.layout, task.channels);
-    for (int channel = 0; list == nullptr && channel < task.channels; channel += width) {
-        char path[PATH_CAPACITY];
-        if (!BuildOutputPath(table, index, channel, path)) {
-            return "verification failed: an output path is too long";
-        }
-        outputs.emplace_back(channel, path);
-    }
-    for (const auto& output : outputs) {
-        const int32_t channel = output.first;
-        const char* path = output.second.c_str();
+    for (const FileToCompare& file : files) {
         if (StopRequested()) {
             stopped = true;
             return "";
@@ -176,17 +151,39 @@ std::string VerifyTaskOutputs(const TaskTable& table, int index, const WrittenAu
         std::string problem;
         if (!block) {
             problem = "no memory to read it back";
-        } else if (!written.Digest(channel, header, hash, bytes)) {
+        } else if (!written.Digest(file.channel, header, hash, bytes)) {
             problem = "it was not written in one piece";
         } else {
-            problem = VerifyOutput(path, header, hash, bytes, block.get(), stopped);
+            problem = VerifyOutput(file.path.c_str(), header, hash, bytes, block.get(), flush,
+                                   stopped);
         }
         if (stopped) {
             return "";
         }
         if (!problem.empty()) {
-            return std::string("verification failed: ") + path + " (" + problem + ")";
+            return std::string("verification failed: ") + file.shownPath + " (" + problem + ")";
         }
     }
     return "";
+}
+
+// The outputs the run wrote and kept, read where they are: under their temporary names until the
+// run gives them their final ones.
+std::string VerifyTaskOutputs(const TaskTable& table, int index, const WrittenAudio& written,
+                              bool& stopped) {
+    stopped = false;
+    std::vector<TaskOutputFile> outputs;
+    if (!ListTaskOutputs(table, index, outputs)) {
+        return IsTaskIndex(index) ? "verification failed: an output path is too long"
+                                  : "verification failed: no such task";
+    }
+    std::vector<FileToCompare> files;
+    for (const TaskOutputFile& output : outputs) {
+        if (!output.leftOut) {
+            files.push_back({output.channel,
+                             table.job.temporaryNames ? output.temporary : output.path,
+                             output.path});
+        }
+    }
+    return CompareOutputFiles(files, written, true, stopped);
 }

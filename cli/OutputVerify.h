@@ -2,7 +2,9 @@
 // the system allows it, read back from the disk and compared byte for byte with what was written.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class WrittenAudio;
 struct TaskTable;
@@ -14,3 +16,16 @@ struct TaskTable;
 // found good nor bad, and the text is empty.
 std::string VerifyTaskOutputs(const TaskTable& table, int index, const WrittenAudio& written,
                               bool& stopped);
+
+// One file to hold the bytes the writer was told of for output `channel`: `path` is read,
+// `shownPath` named in the failure line.
+struct FileToCompare {
+    int32_t channel = 0;
+    std::string path;
+    std::string shownPath;
+};
+
+// Compares each file with what `written` saw, as VerifyTaskOutputs does; `flush`: flush each
+// file to the device first (a file just written), not for files an earlier run left.
+std::string CompareOutputFiles(const std::vector<FileToCompare>& files,
+                               const WrittenAudio& written, bool flush, bool& stopped);

@@ -21,6 +21,7 @@
 #include "OutputPlan.h"
 #include "PathQueries.h"
 #include "ProgressDisplay.h"
+#include "RunReport.h"
 #include "StopRequest.h"
 #include "TaskReports.h"
 #include "TaskSetup.h"
@@ -324,9 +325,16 @@ int Run(int argc, char** argv) {
         return status;
     }
 
+    RunReport report;
+    if (!options.report.empty() && !report.Open(options.report, options.continueRun, error)) {
+        PrintError(stderr, error);
+        return EXIT_USAGE;
+    }
     InstallStopHandlers();
     ProgressDisplay display(ChooseDisplay(options.quiet), stderr, TerminalColumns());
     OffloadGuard guard(options.spaceCheck, options.verify);
+    guard.SetContinue(options.continueRun);
+    guard.SetReport(options.report.empty() ? nullptr : &report);
     display.CountRefusedFiles(refusedFiles);
     display.CountSkippedFolders(skippedFolders);
     int status = refusedFiles + skippedFolders > 0 ? EXIT_FAILED_TASK : 0;

@@ -12,6 +12,7 @@
 #include "RecordingChain.h"
 #include "RecordingStart.h"
 #include "TaskTable.h"
+#include "TemporaryNames.h"
 #include "TrackNameText.h"
 #include "WaveHeader.h"
 
@@ -81,6 +82,26 @@ void SkipToFirstWholeFrame(TaskTable& table) {
     job.startSkipBytes = GetStartSkipBytes(table, job.current);
     job.skipBytesLeft = job.startSkipBytes;
     SkipStartBytes(job, table.tasks[job.current].memberDataBytes[0]);
+}
+
+// Creates output `i` at its path as the job asks: there, under its hidden temporary name, or on
+// the null device. An existing file is never touched.
+FileHandle CreateOutput(ConversionJob& job, int i) {
+    if (job.discardOutputs) {
+        return FileOpenDiscard();
+    }
+    if (!job.temporaryNames) {
+        return FileCreateNew(job.outputPath[i]);
+    }
+    job.temporaryPath[i] = TemporaryOutputPath(job.outputPath[i]);
+    if (job.temporaryPath[i].empty()) {
+        return NO_FILE;
+    }
+    FileHandle file = FileCreateNew(job.temporaryPath[i].c_str());
+    if (file != NO_FILE) {
+        FileSetHidden(job.temporaryPath[i].c_str(), true);  // only its looks: not a reason to fail
+    }
+    return file;
 }
 
 //--- States
@@ -156,7 +177,7 @@ void StepOpen(TaskTable& table) {
     }
     bool failed = false;
     for (int i : firsts) {
-        job.outputFile[i] = FileCreateNew(job.outputPath[i]);  // an existing file stays untouched
+        job.outputFile[i] = CreateOutput(job, i);
         job.outputBuffer[i] = TakeJobBuffer(job, static_cast<size_t>(job.bufferBytes));
         if (!failed && (job.outputFile[i] == NO_FILE || !job.outputBuffer[i])) {
             NoteFailedFile(job, job.outputPath[i]);  // the first one: the reason the user needs

@@ -37,6 +37,19 @@ bool FileNameExists(const char* path) {
     return PlatformExists(path);
 }
 
+bool FileRenameNew(const char* from, const char* to) {
+    return PlatformRenameNew(from, to);
+}
+bool FileSetHidden(const char* path, bool hidden) {
+    return PlatformSetHidden(path, hidden);
+}
+FileHandle FileOpenDiscard() {
+    return PlatformOpenDiscard();
+}
+bool FileFlushToDevice(FileHandle file) {
+    return PlatformFlushToDevice(file);
+}
+
 int32_t FileLastError() {
     return PlatformLastError();
 }

@@ -49,6 +49,21 @@ void FileClose(FileHandle file);
 // Deletes the named file. False on failure.
 bool FileDelete(const char* path);
 
+// Gives the file `from` the name `to`, never replacing a file: fails (with the system's "exists"
+// error) when something of the name `to` exists, leaving both untouched. Both in one folder.
+bool FileRenameNew(const char* from, const char* to);
+
+// Sets or clears the file's hidden mark where the system keeps one (Windows; a rename keeps it);
+// elsewhere a name that begins with '.' hides it and this does nothing. False on failure.
+bool FileSetHidden(const char* path, bool hidden);
+
+// A handle that takes every write and seek and keeps nothing (the system's null device), for a
+// conversion that is only compared, never stored. Never exclusive; closed with FileClose.
+FileHandle FileOpenDiscard();
+
+// Forces what the system holds of the file onto the device. False on failure.
+bool FileFlushToDevice(FileHandle file);
+
 // The system's error number (errno on POSIX, GetLastError on Windows) of this thread's last file
 // operation above: 0 when it succeeded or failed without one (a short read at the end of a file).
 // Read it right after the failing call: the next operation replaces it.

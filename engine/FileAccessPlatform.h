@@ -16,4 +16,8 @@ bool PlatformSeek(FileHandle file, uint64_t position);
 void PlatformClose(FileHandle file);
 bool PlatformDelete(const char* path);
 bool PlatformExists(const char* path);
+bool PlatformRenameNew(const char* from, const char* to);
+bool PlatformSetHidden(const char* path, bool hidden);
+FileHandle PlatformOpenDiscard();
+bool PlatformFlushToDevice(FileHandle file);
 int32_t PlatformLastError();

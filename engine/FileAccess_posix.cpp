@@ -212,3 +212,54 @@ bool PlatformExists(const char* path) {
     struct stat info;
     return stat(path, &info) == 0;
 }
+
+// renameat2 with RENAME_NOREPLACE checks and renames in one step. Where the kernel or the file
+// system lacks it, link() gives the second name only if it is free, and unlink() drops the first:
+// in between the file has both names, never a replaced one.
+bool PlatformRenameNew(const char* from, const char* to) {
+    NoteError(0);
+#ifdef RENAME_NOREPLACE
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != ENOSYS && errno != EINVAL && errno != ENOTSUP) {
+        NoteError(errno);
+        return false;
+    }
+#endif
+    if (link(from, to) != 0) {
+        NoteError(errno);
+        return false;
+    }
+    if (unlink(from) != 0) {
+        const int error = errno;
+        unlink(to);  // keep the one name it had
+        NoteError(error);
+        return false;
+    }
+    return true;
+}
+
+bool PlatformSetHidden(const char*, bool) {
+    NoteError(0);
+    return true;
+}
+
+FileHandle PlatformOpenDiscard() {
+    NoteError(0);
+    int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        NoteError(errno);
+        return NO_FILE;
+    }
+    return fd;
+}
+
+bool PlatformFlushToDevice(FileHandle file) {
+    NoteError(0);
+    if (fsync(static_cast<int>(file)) != 0) {
+        NoteError(errno);
+        return false;
+    }
+    return true;
+}

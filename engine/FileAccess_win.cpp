@@ -170,3 +170,27 @@ void FormatSystemError(int32_t error, char* text, size_t capacity) {
 bool PlatformExists(const char* path) {
     return GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
+
+// Without MOVEFILE_REPLACE_EXISTING the move fails when the new name exists.
+bool PlatformRenameNew(const char* from, const char* to) {
+    return Noted(MoveFileExA(from, to, 0) != 0);
+}
+
+bool PlatformSetHidden(const char* path, bool hidden) {
+    const DWORD attributes = GetFileAttributesA(path);
+    if (!Noted(attributes != INVALID_FILE_ATTRIBUTES)) {
+        return false;
+    }
+    const DWORD changed = hidden ? attributes | FILE_ATTRIBUTE_HIDDEN
+                                 : attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN);
+    return Noted(SetFileAttributesA(path, changed) != 0);
+}
+
+FileHandle PlatformOpenDiscard() {
+    return FromHandle(CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool PlatformFlushToDevice(FileHandle file) {
+    return Noted(FlushFileBuffers(AsHandle(file)) != 0);
+}

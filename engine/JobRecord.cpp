@@ -15,14 +15,19 @@ ByteBuffer TakeJobBuffer(ConversionJob& job, size_t bytes) {
     return ByteBuffer(job.buffers.Take(bytes), BufferRelease{false});
 }
 
-// Every output still held belongs to a task that is not finished: it is closed, then deleted.
+// Every output still held belongs to a task that is not finished: it is closed, then deleted
+// (unless it went to the null device).
 void ReleaseJobSlots(ConversionJob& job) {
     for (int i = 0; i < JOB_MAX_OUTPUTS; ++i) {
         job.outputBuffer[i].reset();
         if (job.outputFile[i] != NO_FILE) {
             FileClose(job.outputFile[i]);
             job.outputFile[i] = NO_FILE;
-            FileDelete(job.outputPath[i]);
+            if (job.temporaryNames && !job.discardOutputs) {
+                FileDelete(job.temporaryPath[i].c_str());
+            } else if (!job.discardOutputs) {
+                FileDelete(job.outputPath[i]);
+            }
         }
     }
     job.inputBuffer.reset();

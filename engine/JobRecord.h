@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "BufferRegion.h"
 #include "FileAccess.h"
@@ -85,6 +86,15 @@ struct ConversionJob {
     // null: one output per group of the task's layout. Not owned.
     OutputList* outputList = nullptr;
     BufferRegion buffers;          // holds inputBuffer and the outputBuffer entries
+    // The command line's choices of where the outputs go. `temporaryNames`: each under its hidden
+    // temporary name (TemporaryNames.h, kept in temporaryPath; outputPath keeps the final name the
+    // texts give), on the device and closed when the task is finished, for the caller to give its
+    // final name. `discardOutputs`:
+    // into the null device, nothing stored and nothing deleted, for a conversion that is only
+    // compared with earlier outputs through the writeObserver. Both off for the window.
+    bool temporaryNames = false;
+    bool discardOutputs = false;
+    std::string temporaryPath[JOB_MAX_OUTPUTS];  // with temporaryNames: the file each output is
     // The file the current task failed on and the system's error number for it (FileLastError):
     // what the task's error code cannot tell. Cleared when a task is opened; empty and 0 when the
     // failure concerns no one file or the system gave no reason.

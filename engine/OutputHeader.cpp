@@ -153,6 +153,14 @@ bool FinishOutputs(TaskTable& table) {
         }
         told(channel, 0, header, job.headerBytes);
     }
+    // Outputs that get their final names later are on the device before they can: a power loss
+    // after a rename must not leave a whole-looking name over pages that never reached the disk.
+    for (size_t k = 0; job.temporaryNames && k < list.outputs.size(); ++k) {
+        const int32_t channel = list.outputs[k].front();
+        if (!FileFlushToDevice(job.outputFile[channel])) {
+            return fail(job.outputPath[channel]);
+        }
+    }
     // Only when every file is complete are they closed: until then a failure deletes them all.
     for (const std::vector<int32_t>& output : list.outputs) {
         const int32_t channel = output.front();

@@ -3,6 +3,9 @@
 // the conversion has written and closed it, before --verify reads it back.
 // TOLVANE_INTERRUPT="NAME[:SIGNAL]" delivers SIGNAL (default SIGINT, as Ctrl+C) to the process
 // when that output is opened for reading: a stop in the middle of --verify's read-back.
+// TOLVANE_OCCUPY="NAME": another program creates the output whose path ends in NAME just before
+// the run gives a finished output that name. TOLVANE_KILL_AFTER_RENAME="NAME": the process is
+// killed (SIGKILL) right after an output gets a name ending in NAME: a crash between two renames.
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -17,6 +20,8 @@ struct TamperFromEnvironment {
     std::unique_ptr<ScopedFileFaults> faults;
 
     std::string interrupted;
+    std::string occupied;
+    std::string killedAfter;
 
     TamperFromEnvironment() {
         const char* spec = std::getenv("TOLVANE_TAMPER");
@@ -37,7 +42,18 @@ struct TamperFromEnvironment {
             }
             plan.interruptOnOpen = interrupted.c_str();
         }
-        if (plan.alterOnOpen != nullptr || plan.interruptOnOpen != nullptr) {
+        const char* occupy = std::getenv("TOLVANE_OCCUPY");
+        if (occupy != nullptr && occupy[0] != '\0') {
+            occupied = occupy;
+            plan.occupyOnRename = occupied.c_str();
+        }
+        const char* kill = std::getenv("TOLVANE_KILL_AFTER_RENAME");
+        if (kill != nullptr && kill[0] != '\0') {
+            killedAfter = kill;
+            plan.interruptOnRename = killedAfter.c_str();
+        }
+        if (plan.alterOnOpen != nullptr || plan.interruptOnOpen != nullptr ||
+            plan.occupyOnRename != nullptr || plan.interruptOnRename != nullptr) {
             faults = std::make_unique<ScopedFileFaults>(plan);
         }
     }

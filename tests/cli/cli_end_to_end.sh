@@ -262,13 +262,13 @@ pid=$!
 caught=no
 deadline=$((SECONDS + 120))
 while [ $SECONDS -lt $deadline ]; do
-    if [ -e big_02.wav ]; then
+    if [ -e .big_02.wav.partial ]; then
         kill -STOP $pid 2>/dev/null && caught=yes
         break
     fi
     kill -0 $pid 2>/dev/null || break
 done
-if [ $caught = yes ] && [ -e big_01.wav ] && [ -e big_02.wav ]; then
+if [ $caught = yes ] && [ -e .big_01.wav.partial ] && [ -e .big_02.wav.partial ]; then
     kill -INT $pid
     kill -CONT $pid
 else
@@ -284,6 +284,7 @@ grep -qF "big.wav: Conversion done." err.txt &&
 expect_rc 130
 expect_in err.txt "big.wav: Stopped; its partial output files were deleted."
 expect_files 'big_*'
+expect_files '.big_*'
 expect_files 'last_*'
 expect_split first_02.wav 1 16 1000 2 first.wav
 
@@ -361,40 +362,46 @@ rm -f out/*
 # Header bytes 58 (channels), 60 (sample rate), 70 (bits), 72 ("data"); audio; the iXML chunk.
 header="its header read back differs from the header written"
 rest="the bytes read back behind its header differ from the bytes written"
+# The outputs are read back under their temporary names; a failed task keeps them there.
 for tamper in "odd_I_01_A.wav:58 $header" "odd_I_02_B.wav:60 $header" "odd_I_03_C.wav:70 $header" \
     "odd_I_01_A.wav:72 $header" "odd_I_02_B.wav:500 $rest" "odd_I_03_C.wav:$ixmlByte $rest"; do
-    rm -f out/*
+    rm -f out/* out/.??*
     read -r spot reason <<<"$tamper"
-    TOLVANE_TAMPER=$spot "$TAMPER" --verify -o out QMR07_01.WAV odd.wav >out.txt 2>err.txt
+    TOLVANE_TAMPER=${spot%%:*}.partial:${spot#*:} "$TAMPER" --verify -o out QMR07_01.WAV odd.wav \
+        >out.txt 2>err.txt
     rc=$?
     expect_rc 1
     expect_in err.txt "[1/2] QMR07_01.WAV: Conversion done. Verified."
-    expect_in err.txt "[2/2] odd.wav: verification failed: out/${spot%%:*} ($reason)"
-    expect_files 'out/odd_*' out/odd_I_01_A.wav out/odd_I_02_B.wav out/odd_I_03_C.wav
+    expect_in err.txt "[2/2] odd.wav: verification failed: out/${spot%%:*} ($reason); its outputs are kept under their temporary names"
+    expect_files 'out/odd_*'
+    expect_files 'out/.odd_*' out/.odd_I_01_A.wav.partial out/.odd_I_02_B.wav.partial \
+        out/.odd_I_03_C.wav.partial
 done
-rm -f out/*
-TOLVANE_TAMPER=quad_03.wav:72 "$TAMPER" --verify -f stereo -o out quad.wav >out.txt 2>err.txt
+rm -f out/* out/.??*
+TOLVANE_TAMPER=quad_03.wav.partial:72 "$TAMPER" --verify -f stereo -o out quad.wav >out.txt 2>err.txt
 rc=$?
 expect_rc 1
 expect_in err.txt "quad.wav: verification failed: out/quad_03.wav ($header)"
-# Ctrl+C while the second output is read back: the run stops, its outputs stay, nothing failed.
-rm -f out/*
-TOLVANE_INTERRUPT=odd_I_02_B.wav "$TAMPER" --verify -o out odd.wav QMR07_01.WAV >out.txt 2>err.txt
+# Ctrl+C while the second output is read back: the run stops, and the task's unverified files go
+# with it; nothing failed.
+rm -f out/* out/.??*
+TOLVANE_INTERRUPT=odd_I_02_B.wav.partial "$TAMPER" --verify -o out odd.wav QMR07_01.WAV >out.txt 2>err.txt
 rc=$?
 expect_rc 130
-expect_in err.txt "[1/2] odd.wav: Conversion done; stopped before its outputs were verified."
+expect_in err.txt "[1/2] odd.wav: Conversion done; stopped before its outputs were verified, and they were deleted."
 grep -qF "verification failed" err.txt && fail "a stopped read-back reported: $(cat err.txt)"
-expect_files 'out/*' out/odd_I_01_A.wav out/odd_I_02_B.wav out/odd_I_03_C.wav
-expect_split out/odd_I_02_B.wav 1 24 1001 2 odd.wav
+expect_files 'out/*'
+expect_files 'out/.??*'
 # SIGTERM and SIGHUP stop alike, with their own exit statuses.
 for stop in "15 143" "1 129"; do
     read -r signal status <<<"$stop"
-    rm -f out/*
-    TOLVANE_INTERRUPT=odd_I_01_A.wav:$signal "$TAMPER" --verify -o out odd.wav >out.txt 2>err.txt
+    rm -f out/* out/.??*
+    TOLVANE_INTERRUPT=odd_I_01_A.wav.partial:$signal "$TAMPER" --verify -o out odd.wav >out.txt 2>err.txt
     rc=$?
     expect_rc "$status"
-    expect_in err.txt "odd.wav: Conversion done; stopped before its outputs were verified."
-    expect_files 'out/*' out/odd_I_01_A.wav out/odd_I_02_B.wav out/odd_I_03_C.wav
+    expect_in err.txt "odd.wav: Conversion done; stopped before its outputs were verified, and they were deleted."
+    expect_files 'out/*'
+    expect_files 'out/.??*'
 done
 
 begin "a folder is a card: every recording in name order, chains once, -r takes sub-folders"

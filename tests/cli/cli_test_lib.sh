@@ -138,3 +138,17 @@ run_as_user() {
         return 1
     fi
 }
+
+# freeze_when FILE PID: stops process PID (SIGSTOP) as soon as FILE exists; false when the process
+# ended first or FILE did not appear within two minutes.
+freeze_when() {
+    local deadline=$((SECONDS + 120))
+    while [ $SECONDS -lt $deadline ]; do
+        if [ -e "$1" ]; then
+            kill -STOP "$2" 2>/dev/null
+            return
+        fi
+        kill -0 "$2" 2>/dev/null || return 1
+    done
+    return 1
+}

@@ -158,6 +158,39 @@ bool FileNameExists(const char* path) {
     return PlatformExists(path);
 }
 
+// Someone else's file appears under the new name in the instant before the rename.
+bool FileRenameNew(const char* from, const char* to) {
+    if (g_plan != nullptr && g_plan->occupyOnRename != nullptr &&
+        EndsWith(to, g_plan->occupyOnRename)) {
+        g_plan->occupyOnRename = nullptr;  // once
+        g_plan->fired = true;
+        if (std::FILE* other = std::fopen(to, "wb")) {
+            std::fputs("another program's file\n", other);
+            std::fclose(other);
+        }
+    }
+    const bool renamed = PlatformRenameNew(from, to);
+    if (renamed && g_plan != nullptr && g_plan->interruptOnRename != nullptr &&
+        EndsWith(to, g_plan->interruptOnRename)) {
+        g_plan->interruptOnRename = nullptr;
+        g_plan->fired = true;
+        std::raise(g_plan->renameSignal);  // as a crash would, between two renames
+    }
+    return renamed;
+}
+
+bool FileSetHidden(const char* path, bool hidden) {
+    return PlatformSetHidden(path, hidden);
+}
+
+FileHandle FileOpenDiscard() {
+    return PlatformOpenDiscard();
+}
+
+bool FileFlushToDevice(FileHandle file) {
+    return PlatformFlushToDevice(file);
+}
+
 int32_t FileLastError() {
     return t_lastCallFailed ? PLANNED_FAULT_ERROR : PlatformLastError();
 }

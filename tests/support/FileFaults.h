@@ -26,6 +26,10 @@ struct FileFaultPlan {
     uint64_t alterOffset = 0;           //   disk at this offset before it is opened for reading
     const char* interruptOnOpen = nullptr;  // a file whose path ends so raises `interruptSignal`
     int interruptSignal = 2;                //   (SIGINT) when it is opened for reading (once)
+    const char* occupyOnRename = nullptr;   // a rename to a path ending so finds that name taken:
+                                            //   another program creates it just before (once)
+    const char* interruptOnRename = nullptr;  // a rename to a path ending so raises
+    int renameSignal = 9;                     //   `renameSignal` (SIGKILL) right after it (once)
     int calls[FILE_OP_COUNT] = {};  // calls seen so far, per operation
     bool fired = false;             // the planned fault happened
 };

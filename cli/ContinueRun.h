@@ -1,0 +1,30 @@
+// --continue: the same command run again after an interruption takes up what the earlier run
+// left. A task whose outputs all stand under their final names was converted earlier; one
+// interrupted between the renames of its outputs has the rest as whole hidden temporary files,
+// which get their names; a task with no output under its final name is converted again, after
+// the earlier run's temporary files of it are removed. Any other mix is left as it is.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "TaskOutputFiles.h"
+
+enum class EarlierOutputs {
+    NONE,       // no output under its final name: convert the task now
+    ALL,        // every output under its final name
+    TO_FINISH,  // some under their final names, every other one a whole temporary file
+    BROKEN,     // any other mix: the task fails and nothing is changed
+};
+
+struct EarlierFindings {
+    EarlierOutputs kind = EarlierOutputs::NONE;
+    std::string problem;  // for BROKEN: which files are missing or not whole
+};
+
+// Looks at the files of `outputs` (final names and temporary files) without changing any.
+EarlierFindings FindEarlierOutputs(const std::vector<TaskOutputFile>& outputs);
+
+// The file each output of a task found ALL or TO_FINISH is under now: the final name or the
+// temporary file.
+std::string EarlierFileOf(const TaskOutputFile& output);

@@ -1,0 +1,85 @@
+#include "FinalNames.h"
+
+#include <cerrno>
+
+#include "FileAccess.h"
+#include "TaskReports.h"
+#include "TaskTable.h"
+#include "TaskTexts.h"
+
+namespace {
+
+// The system's own error for a name that exists, so the text reads as the failed create did.
+#ifdef _WIN32
+constexpr int32_t NAME_TAKEN_ERROR = 80;  // ERROR_FILE_EXISTS
+#else
+constexpr int32_t NAME_TAKEN_ERROR = EEXIST;
+#endif
+
+}  // namespace
+
+std::string NameTakenText(const std::string& path) {
+    char state[TASK_TEXT_CAPACITY];
+    GetErrorText(ERR_OUTPUT_CREATE, state);
+    return DescribeFailure(state, path.c_str(), NAME_TAKEN_ERROR);
+}
+
+std::string CheckOutputNamesFree(const std::vector<TaskOutputFile>& outputs) {
+    for (const TaskOutputFile& output : outputs) {
+        if (FileNameExists(output.path.c_str())) {
+            return NameTakenText(output.path);
+        }
+        if (FileNameExists(output.temporary.c_str())) {
+            return output.temporary +
+                   ": an unfinished output of an interrupted run; run the same command again "
+                   "with --continue to remove it or finish the task";
+        }
+    }
+    return "";
+}
+
+std::string GiveFinalNames(const std::vector<TaskOutputFile>& outputs, bool undo) {
+    for (size_t k = 0; k < outputs.size(); ++k) {
+        const TaskOutputFile& output = outputs[k];
+        // An earlier run's output that got its name before the crash has no temporary file.
+        const bool named = !undo && !FileNameExists(output.temporary.c_str());
+        if (output.leftOut || named) {
+            continue;
+        }
+        // Windows keeps the mark across a rename: it goes first, so no final name is hidden.
+        FileSetHidden(output.temporary.c_str(), false);
+        if (FileRenameNew(output.temporary.c_str(), output.path.c_str())) {
+            continue;
+        }
+        const int32_t error = FileLastError();
+        std::string failure;
+        if (FileNameExists(output.path.c_str())) {
+            failure = NameTakenText(output.path) + "; nothing was replaced";
+        } else {
+            char reason[256];
+            FormatSystemError(error, reason, sizeof reason);
+            failure = "the finished output cannot be given its name: " + output.path +
+                      (reason[0] != '\0' ? std::string(" (") + reason + ")" : "");
+        }
+        if (undo) {
+            for (size_t j = 0; j < k; ++j) {
+                if (!outputs[j].leftOut) {
+                    FileDelete(outputs[j].path.c_str());  // renamed by this call: ours
+                }
+            }
+            RemoveTemporaryFiles(outputs);
+        }
+        return failure;
+    }
+    return "";
+}
+
+bool RemoveTemporaryFiles(const std::vector<TaskOutputFile>& outputs) {
+    bool allGone = true;
+    for (const TaskOutputFile& output : outputs) {
+        if (FileNameExists(output.temporary.c_str()) && !FileDelete(output.temporary.c_str())) {
+            allGone = false;
+        }
+    }
+    return allGone;
+}

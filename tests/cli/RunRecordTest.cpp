@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ConversionJob.h"
+#include "FileFaults.h"
+#include "RunReport.h"
+#include "TaskFixtures.h"
+#include "TaskLoading.h"
+#include "TaskOutputFiles.h"
+#include "TempDir.h"
+#include "TemporaryNames.h"
+#include "WavBytes.h"
+#include "WrittenAudio.h"
+
+namespace {
+
+std::unique_ptr<TaskTable> LoadedTask(const TempDir& dir) {
+    WriteBytes(dir.File("in.wav"), WavBytes().Channels(3).Bits(24).Frames(20001).Build());
+    auto table = NewTable();
+    EXPECT_EQ(0, LoadTask(*table, 0, dir.File("in.wav").c_str()));
+    EXPECT_TRUE(SetTaskOutput(*table, 0, dir.File("Gig").c_str(), LAYOUT_MONO));
+    return table;
+}
+
+}  // namespace
+
+TEST(TemporaryNames, HiddenBesideTheFinalNameAndNeverPastTheLengthOfAName) {
+    EXPECT_EQ("/out/.Gig_01.wav.partial", TemporaryOutputPath("/out/Gig_01.wav"));
+    EXPECT_EQ(".Gig_01.wav.partial", TemporaryOutputPath("Gig_01.wav"));
+    EXPECT_EQ("", TemporaryOutputPath("/out/"));
+    // 250 bytes fit a file system's name, 259 would not: shortened, and two such names that
+    // differ only at their end stay apart.
+    const std::string a = "/out/" + std::string(243, 'n') + "_1.wav";
+    const std::string b = "/out/" + std::string(243, 'n') + "_2.wav";
+    const std::string ta = TemporaryOutputPath(a);
+    EXPECT_EQ(5u + 255u, ta.size());
+    EXPECT_EQ("/out/.nnn", ta.substr(0, 9));
+    EXPECT_EQ(".partial", ta.substr(ta.size() - 8));
+    EXPECT_NE(ta, TemporaryOutputPath(b));
+    // Shortened at a whole UTF-8 character ("é" is two bytes).
+    std::string accented = "/out/";
+    for (int i = 0; i < 124; ++i) {
+        accented += "\xC3\xA9";
+    }
+    const std::string te = TemporaryOutputPath(accented + ".wav");
+    const size_t tilde = te.rfind('~');
+    ASSERT_NE(std::string::npos, tilde);
+    EXPECT_EQ(0x80, static_cast<unsigned char>(te[tilde - 1]) & 0xC0);  // the end of "é"
+    // A final name too long already is not made to fit: its create fails as it would.
+    const std::string tooLong = "/out/" + std::string(256, 'n');
+    EXPECT_EQ("/out/." + std::string(256, 'n') + ".partial", TemporaryOutputPath(tooLong));
+}
+
+TEST(RunReport, CsvQuotesOnlyWhatNeedsItAndJsonEscapes) {
+    const std::vector<std::pair<std::string, std::string>> csv = {
+        {"plain.wav", "plain.wav"},
+        {"a,b.wav", "\"a,b.wav\""},
+        {"say \"hi\".wav", "\"say \"\"hi\"\".wav\""},
+        {"line\nbreak", "\"line\nbreak\""},
+        {" lead", "\" lead\""},
+        {"caf\xC3\xA9.wav", "caf\xC3\xA9.wav"},
+        {"", ""},
+    };
+    for (const auto& c : csv) {
+        EXPECT_EQ(c.second, CsvField(c.first)) << c.first;
+    }
+    EXPECT_EQ("\"a\\\"b\\\\c\\u0001\xC3\xA9\"", JsonString("a\"b\\c\x01\xC3\xA9"));
+}
+
+// With temporary names the finished outputs stand only under their hidden names, whole by their
+// headers; a failing write removes them all.
+TEST(TemporaryNames, TheJobWritesUnderThemAndAFailureLeavesNothing) {
+    TempDir dir;
+    auto table = LoadedTask(dir);
+    table->job.temporaryNames = true;
+    RunBatch(*table, 1);
+    ASSERT_TRUE(table->tasks[0].done);
+    EXPECT_EQ((std::vector<std::string>{".Gig_01.wav.partial", ".Gig_02.wav.partial",
+                                        ".Gig_03.wav.partial", "in.wav"}),
+              dir.List());
+    const OutputFileFacts facts = InspectOutputFile(dir.File(".Gig_02.wav.partial"));
+    EXPECT_TRUE(facts.whole);
+    EXPECT_EQ(20001u, facts.frames);
+    EXPECT_EQ(24, facts.bits);
+    EXPECT_EQ(1, facts.channels);
+
+    TempDir failing;
+    auto again = LoadedTask(failing);
+    again->job.temporaryNames = true;
+    FileFaultPlan plan;
+    plan.op = FILE_OP_WRITE;
+    plan.failAtCall = 2;
+    {
+        ScopedFileFaults faults(plan);
+        RunBatch(*again, 1);
+    }
+    EXPECT_TRUE(plan.fired);
+    EXPECT_EQ(ERR_OUTPUT_WRITE, again->tasks[0].error);
+    EXPECT_EQ(std::vector<std::string>{"in.wav"}, failing.List());
+}
+
+// A conversion into nothing: no file appears, and the writer is told of the same bytes as a real
+// conversion's.
+TEST(TemporaryNames, AConversionIntoNothingSeesTheSameBytes) {
+    TempDir dir;
+    auto real = LoadedTask(dir);
+    WrittenAudio wrote;
+    wrote.StartTask(&real->job.headerBytes);
+    real->job.writeObserver = &wrote;
+    RunBatch(*real, 1);
+    ASSERT_TRUE(real->tasks[0].done);
+
+    TempDir empty;
+    auto nothing = LoadedTask(empty);
+    WrittenAudio compared;
+    compared.StartTask(&nothing->job.headerBytes);
+    nothing->job.writeObserver = &compared;
+    nothing->job.discardOutputs = true;
+    RunBatch(*nothing, 1);
+    ASSERT_TRUE(nothing->tasks[0].done);
+    EXPECT_EQ(std::vector<std::string>{"in.wav"}, empty.List());
+    for (int channel = 0; channel < 3; ++channel) {
+        std::vector<uint8_t> h1, h2;
+        uint64_t hash1 = 0, hash2 = 0, bytes1 = 0, bytes2 = 0;
+        ASSERT_TRUE(wrote.Digest(channel, h1, hash1, bytes1));
+        ASSERT_TRUE(compared.Digest(channel, h2, hash2, bytes2));
+        EXPECT_EQ(h1, h2);
+        EXPECT_EQ(hash1, hash2);
+        EXPECT_EQ(bytes1, bytes2);
+    }
+}
+
+TEST(TaskOutputFiles, AHeaderThatDisagreesWithTheLengthIsNotWhole) {
+    TempDir dir;
+    const std::vector<uint8_t> whole = WavBytes().Channels(2).Frames(100).Build();
+    WriteBytes(dir.File("whole.wav"), whole);
+    EXPECT_TRUE(InspectOutputFile(dir.File("whole.wav")).whole);
+    WriteBytes(dir.File("short.wav"), std::vector<uint8_t>(whole.begin(), whole.end() - 1));
+    EXPECT_FALSE(InspectOutputFile(dir.File("short.wav")).whole);
+    std::vector<uint8_t> zeroed = whole;
+    std::fill(zeroed.begin(), zeroed.begin() + 80, 0);  // the place of a header not yet written
+    WriteBytes(dir.File("zeroed.wav"), zeroed);
+    EXPECT_FALSE(InspectOutputFile(dir.File("zeroed.wav")).whole);
+    EXPECT_FALSE(InspectOutputFile(dir.File("missing.wav")).opened);
+}

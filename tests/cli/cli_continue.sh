@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Runs that can be repeated: outputs appear under their final names only when whole, a run killed
+# in the middle is taken up with --continue, an earlier output that differs is found and kept, a
+# name taken by someone else during the run is never replaced. Native only: it kills its own
+# child with SIGKILL and uses the test build's hooks (TOLVANE_OCCUPY, TOLVANE_KILL_AFTER_RENAME).
+#
+#   cli_continue.sh TOLVANE_CLI MAKE_TEST_WAV TOLVANE_CLI_TAMPER
+set -u
+
+CLI=$(realpath "$1")
+GEN=$(realpath "$2")
+TAMPER=$(realpath "$3")
+CLI_RUN=("$CLI")
+GEN_RUN=("$GEN")
+source "$(dirname "$0")/cli_test_lib.sh"
+
+# same_files DIR_A DIR_B: both hold the same visible and hidden files with the same bytes.
+same_files() {
+    local a b
+    a=$(cd "$1" && find . -type f | sort | tr '\n' ' ')
+    b=$(cd "$2" && find . -type f | sort | tr '\n' ' ')
+    [ "$a" = "$b" ] || { fail "$1 holds [$a], $2 holds [$b]"; return; }
+    diff -r "$1" "$2" >/dev/null || fail "$1 and $2 differ: $(diff -rq "$1" "$2")"
+}
+
+# A three-channel recording with track names and a second one: three plus two outputs.
+make_inputs() {
+    "$GEN" odd.wav --channels 3 --bits 24 --frames 1001 --seed 4 --track 1:A --track 2:B --track 3:C
+    "$GEN" two.wav --channels 2 --frames 4000 --seed 5
+}
+
+#--- Killed in the middle of a task
+
+begin "a run killed with SIGKILL in the middle of a task: --continue converts the rest"
+"$GEN" first.wav --channels 2 --frames 1000
+# A quarter of a GiB of silence in a sparse file: the run is frozen while it writes it.
+"$GEN" big.wav --channels 2 --sparse-data 268435456
+"$GEN" last.wav --channels 2 --frames 1000 --seed 3
+mkdir out clean
+"$CLI" -q -o out first.wav big.wav last.wav >out.txt 2>err.txt &
+pid=$!
+caught=no
+freeze_when out/.big_02.wav.partial $pid && caught=yes
+kill -KILL $pid 2>/dev/null
+wait $pid 2>/dev/null
+[ $caught = yes ] || fail "the run ended before it could be killed in the big task: $(cat err.txt)"
+expect_files 'out/big_*'
+expect_files 'out/last_*'
+expect_files 'out/first_*' out/first_01.wav out/first_02.wav
+expect_split out/first_02.wav 1 16 1000 2 first.wav
+[ -e out/.big_01.wav.partial ] || fail "no hidden temporary file of the killed task"
+# Without --continue the leftovers are in the way, and the run says what to do.
+run -q -o out big.wav
+expect_rc 1
+expect_in err.txt "out/.big_01.wav.partial: an unfinished output of an interrupted run; run the same command again with --continue"
+run -q --continue -o out first.wav big.wav last.wav
+expect_rc 0
+run -q -o clean first.wav big.wav last.wav
+expect_rc 0
+same_files out clean
+run --continue -o out first.wav big.wav last.wav
+expect_rc 0
+expect_in err.txt "[1/3] first.wav: Converted earlier."
+expect_in err.txt "[3/3] last.wav: Converted earlier."
+rm -f big.wav out/big_* clean/big_*
+
+#--- Killed between the renames of one task
+
+begin "a crash between two renames: --continue checks the whole temporary files and names them"
+make_inputs
+mkdir clean
+run -q -o clean odd.wav
+for verify in "" --verify; do
+    rm -rf out
+    mkdir out
+    TOLVANE_KILL_AFTER_RENAME=odd_I_01_A.wav "$TAMPER" -q -o out odd.wav two.wav >out.txt 2>err.txt
+    rc=$?
+    expect_rc 137
+    expect_files 'out/odd_*' out/odd_I_01_A.wav
+    expect_files 'out/.odd_*' out/.odd_I_02_B.wav.partial out/.odd_I_03_C.wav.partial
+    run $verify --continue -o out odd.wav
+    expect_rc 0
+    expect_in err.txt "odd.wav: Converted earlier;"
+    same_files out clean
+done
+# A temporary file that is not whole beside a finished output: nothing is changed.
+rm -rf out
+mkdir out
+TOLVANE_KILL_AFTER_RENAME=odd_I_01_A.wav "$TAMPER" -q -o out odd.wav >out.txt 2>err.txt
+truncate -s -1 out/.odd_I_03_C.wav.partial
+before=$(ls -la out | md5sum)
+run --continue -o out odd.wav
+expect_rc 1
+expect_in err.txt "out/odd_I_03_C.wav (its temporary file out/.odd_I_03_C.wav.partial is not whole)"
+[ "$(ls -la out | md5sum)" = "$before" ] || fail "--continue changed the files of a broken task"
+
+#--- Earlier outputs compared
+
+begin "--continue --verify: a changed earlier output fails its task, a partly present task changes nothing"
+make_inputs
+mkdir out
+run -q -o out odd.wav two.wav
+expect_rc 0
+printf '\x55' | dd of=out/odd_I_02_B.wav bs=1 seek=1000 conv=notrunc status=none
+before=$(find out -type f -exec md5sum {} + | sort)
+run --continue --verify -o out odd.wav two.wav
+expect_rc 1
+expect_in err.txt "odd.wav: verification failed: out/odd_I_02_B.wav (the bytes read back behind its header differ from the bytes written); every file was kept"
+expect_in err.txt "two.wav: Converted earlier; verified."
+[ "$(find out -type f -exec md5sum {} + | sort)" = "$before" ] || fail "files changed or deleted"
+# Without --verify the earlier outputs are taken as they stand.
+run --continue -o out odd.wav two.wav
+expect_rc 0
+# One output missing, no temporary file for it: the task fails, nothing changes.
+rm out/odd_I_02_B.wav
+before=$(find out -type f -exec md5sum {} + | sort)
+for verify in "" --verify; do
+    run $verify --continue -o out odd.wav two.wav
+    expect_rc 1
+    expect_in err.txt "odd.wav: an earlier run left only some of its outputs: out/odd_I_01_A.wav and others stand, missing out/odd_I_02_B.wav; nothing was changed"
+    [ "$(find out -type f -exec md5sum {} + | sort)" = "$before" ] || fail "files changed ($verify)"
+done
+
+#--- A name taken during the run
+
+begin "a final name created by someone else before the rename: the task fails, nothing is replaced"
+make_inputs
+mkdir out
+TOLVANE_OCCUPY=out/odd_I_02_B.wav "$TAMPER" -q -o out odd.wav two.wav >out.txt 2>err.txt
+rc=$?
+expect_rc 1
+expect_in err.txt "odd.wav: Output file can not be created: out/odd_I_02_B.wav (File exists); nothing was replaced"
+[ "$(cat out/odd_I_02_B.wav)" = "another program's file" ] || fail "the other program's file was replaced"
+expect_files 'out/odd_*' out/odd_I_02_B.wav
+expect_files 'out/.??*'
+expect_files 'out/two_*' out/two_01.wav out/two_02.wav
+
+finish
