@@ -107,7 +107,7 @@ uint64_t TaskOutputBytes(const TaskTable& table, int index, uint64_t unitBytes,
             const uint64_t audio = frames * bytesPerSample * list->outputs[k].size();
             BuildListedIxmlChunk(task, *list, k, listedChunk);
             const uint64_t fileBytes =
-                OutputHeaderBytes(task.bextBytes) + audio + audio % 2 + listedChunk.size();
+                OutputHeaderBytes(task.bextBytes, task.floatSamples != 0) + audio + audio % 2 + listedChunk.size();
             total += RoundUp(fileBytes, unitBytes);
         }
         return total;
@@ -126,7 +126,7 @@ uint64_t TaskOutputBytes(const TaskTable& table, int index, uint64_t unitBytes,
     for (int channel = 0; channel < task.channels; channel += width) {
         uint64_t chunkBytes = chunk ? 8 + BuildIxmlChunk(*scratch, chunk.get(), channel) : 0;
         total +=
-            RoundUp(OutputHeaderBytes(task.bextBytes) + audioBytes + audioBytes % 2 + chunkBytes,
+            RoundUp(OutputHeaderBytes(task.bextBytes, task.floatSamples != 0) + audioBytes + audioBytes % 2 + chunkBytes,
                     unitBytes);
     }
     return total;

@@ -232,7 +232,7 @@ bool MeasureMembers(TaskTable& table, MemberRanges& ranges, int32_t* error) {
         }
         // Member 0 starts where the open step left it: at its first whole frame.
         const uint64_t stated =
-            task.memberDataBytes[m] - (m == 0 ? uint64_t{job.memberBytesRead} : 0);
+            task.memberDataBytes[m] - (m == 0 ? job.memberBytesRead : 0);
         const uint64_t held = length > dataOffset ? length - dataOffset : 0;
         // A member that ends before its stated size is damaged, unless it is the last one taken:
         // a recorder that stopped abruptly leaves exactly that, and its bytes up to the end count.
@@ -429,7 +429,7 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
     job.inputFile = NO_FILE;
     job.outputFill = 0;
     job.member = task.lastMember + 1;
-    job.memberBytesRead = static_cast<uint32_t>(last.bytes);
+    job.memberBytesRead = last.bytes;
     job.inputPos = 0;
     job.inputFill = 0;
     job.state = JOB_FINISH;

@@ -56,7 +56,7 @@ void SkipToFirstWholeFrame(TaskTable& table) {
     const TaskRecord& task = table.tasks[job.current];
     uint32_t skip = GetStartSkipBytes(table, job.current);
     if (skip > task.memberDataBytes[0]) {
-        skip = task.memberDataBytes[0];
+        skip = static_cast<uint32_t>(task.memberDataBytes[0]);
     }
     if (skip > job.inputFill - job.inputPos) {
         skip = job.inputFill - job.inputPos;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Files the recorder's own format does not cover, written by sox and ffmpeg themselves: extensible
-# PCM, a bext time stamp in front of the audio. Every output must hold what sox reads of the
+# PCM, 32- and 64-bit float, a bext time stamp in front of the audio. Every output must hold what sox reads of the
 # input, and keep the input's time reference where mediainfo and ffprobe find it. Run natively
 # and, for the Windows build, under Wine.
 #
@@ -71,12 +71,70 @@ run -q -f multi -o ym y.wav
 expect_rc 0
 expect_split ym_01.wav 6 24 "$(soxi -s y.wav)" 1,2,3,4,5,6 y.wav
 
-begin "floating point stays refused"
-sox -n -e floating-point -b 32 -c 4 -r 48000 f.wav synth 0.1 sine 440 || fail "sox could not write f.wav"
-run -q -o out f.wav
-expect_rc 2
-expect_in err.txt "incompatible WAV format"
-expect_files 'out_*'
+# expect_float FILE CHANNELS BITS SAMPLES: ffprobe reads FILE as float of that size and length.
+expect_float() {
+    local got
+    got=$(ffprobe -v error -show_entries stream=codec_name,channels,duration_ts -of default=nw=1 "$1")
+    [ "$got" = $'codec_name=pcm_f'"$3"$'le\nchannels='"$2"$'\nduration_ts='"$4" ] ||
+        fail "ffprobe reads $1 as: $got"
+    [ "$(od -An -tx2 -j 56 -N 2 "$1" | tr -d ' ')" = 0003 ] || fail "$1: format tag is not 3"
+}
+
+# Floating-point recordings: every channel's samples moved whole, in every layout and selection.
+for shape in "1 32" "2 32" "6 32" "32 32" "1 64" "2 64" "6 64" "32 64"; do
+    read -r channels bits <<<"$shape"
+    begin "sox: $channels channels of $bits-bit float"
+    sox -n -e floating-point -b "$bits" -c "$channels" -r 48000 f.wav synth 0.05 whitenoise vol 0.7 ||
+        fail "sox could not write f.wav"
+    samples=$(soxi -s f.wav)
+    run -q --verify -o out f.wav
+    expect_rc 0
+    expect_mono_splits f.wav out "$channels" "$bits"
+    for k in $(seq 1 "$channels"); do
+        expect_float "$(printf 'out_%02d.wav' "$k")" 1 "$bits" "$samples"
+    done
+    run -q -f multi -o m f.wav
+    expect_rc 0
+    expect_split m_01.wav "$channels" "$bits" "$samples" "$(seq -s, 1 "$channels")" f.wav
+    expect_float m_01.wav "$channels" "$bits" "$samples"
+    if [ "$channels" -ge 6 ]; then
+        run -q -f stereo -o s f.wav
+        expect_rc 0
+        expect_split s_05.wav 2 "$bits" "$samples" 5,6 f.wav
+        expect_float s_05.wav 2 "$bits" "$samples"
+        run -q --channels 6,2 -o c f.wav
+        expect_rc 0
+        expect_files 'c_*' c_06.wav c_02.wav
+        expect_split c_06.wav 1 "$bits" "$samples" 6 f.wav
+        run -q --pair 3-4 -o p f.wav
+        expect_rc 0
+        expect_split p_03.wav 2 "$bits" "$samples" 3,4 f.wav
+        expect_float p_03.wav 2 "$bits" "$samples"
+    fi
+done
+
+begin "ffmpeg: 6 channels of 32-bit float, extensible; a bext copy behind the fact chunk"
+ffmpeg_wav e.wav 6 5.1 pcm_f32le -write_bext 1 -metadata time_reference=48000
+[ "$(fmt_tag e.wav)" = fffe ] || true  # the bext chunk comes first: the tag is checked below
+grep -qaobU $'\xfe\xff\x06\x00' e.wav || fail "ffmpeg wrote no extensible fmt for e.wav"
+run -q --verify -o e e.wav
+expect_rc 0
+expect_mono_splits e.wav e 6 32
+expect_float e_04.wav 1 32 "$(soxi -s e.wav)"
+# fmt (18 bytes), fact with the frame count, then the bext copy, then data.
+[ "$(od -An -tu4 -j 82 -N 4 e_04.wav | tr -d ' ')" = "$(soxi -s e.wav)" ] || fail "e_04.wav: fact"
+[ "$(head -c 90 e_04.wav | tail -c 4)" = bext ] || fail "e_04.wav has no bext chunk at 86"
+delay=$(mediainfo --Output="Audio;%Delay%" e_04.wav)
+[ "$delay" = 1000.000000 ] || fail "mediainfo reads e_04.wav's time stamp as '$delay'"
+
+begin "a chain of float members splits as one recording"
+sox -n -e floating-point -b 64 -c 4 -r 48000 QMR01_01.WAV synth 0.05 whitenoise || fail "sox"
+sox -n -e floating-point -b 64 -c 4 -r 48000 QMR01_02.WAV synth 0.03 whitenoise || fail "sox"
+run -q -o out QMR01_01.WAV
+expect_rc 0
+samples=$(( $(soxi -s QMR01_01.WAV) + $(soxi -s QMR01_02.WAV) ))
+expect_split out_03.wav 1 64 "$samples" 3 QMR01_01.WAV QMR01_02.WAV
+expect_float out_03.wav 1 64 "$samples"
 
 begin "bext: every output keeps the input's time reference, with its UMID cleared"
 ffmpeg_wav b.wav 3 3c pcm_s24le -write_bext 1 -metadata time_reference=123456789 \
