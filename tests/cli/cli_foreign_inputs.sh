@@ -136,6 +136,68 @@ samples=$(( $(soxi -s QMR01_01.WAV) + $(soxi -s QMR01_02.WAV) ))
 expect_split out_03.wav 1 64 "$samples" 3 QMR01_01.WAV QMR01_02.WAV
 expect_float out_03.wav 1 64 "$samples"
 
+# Little-endian fields for hand-built headers, as printf %b escapes.
+le16() { printf '\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)); }
+le32() { le16 $(($1 & 0xFFFF)); le16 $(($1 >> 16 & 0xFFFF)); }
+le64() { le32 $(($1 & 0xFFFFFFFF)); le32 $(($1 >> 32)); }
+
+# wide_header FORM DATA CHANNELS BITS: an RF64/BW64 header, ds64 stating DATA bytes, whose data
+# chunk's size field says 0xFFFFFFFF; the audio follows it.
+wide_header() {
+    local form=$1 data=$2 channels=$3 bits=$4 align=$(($3 * $4 / 8))
+    printf '%b' "$form$(le32 0xFFFFFFFF)WAVEds64$(le32 28)$(le64 $((data + 72)))$(le64 "$data")"\
+"$(le64 $((data / align)))$(le32 0)fmt $(le32 16)$(le16 1)$(le16 "$channels")$(le32 48000)"\
+"$(le32 $((48000 * align)))$(le16 "$align")$(le16 "$bits")data$(le32 0xFFFFFFFF)"
+}
+
+RAW24x4=(-t raw -e signed -b 24 -c 4 -r 48000)
+
+begin "ffmpeg: an RF64 file, ds64 first"
+ffmpeg -v error -y -f lavfi -i "aevalsrc=exprs=$(IFS='|'; echo "${EXPRS[*]:0:4}"):s=48000:d=0.3" \
+    -f s24le -c:a pcm_s24le a.raw || fail "ffmpeg could not write a.raw"
+ffmpeg -v error -y -f s24le -ar 48000 -ac 4 -i a.raw -c:a pcm_s24le -rf64 always r.wav ||
+    fail "ffmpeg could not write r.wav"
+[ "$(head -c 4 r.wav)" = RF64 ] || fail "ffmpeg wrote no RF64 file"
+run -q --verify -o r r.wav
+expect_rc 0
+for k in 1 2 3 4; do
+    expect_split "r_0$k.wav" 1 24 14400 "$k" "${RAW24x4[@]}" a.raw
+done
+run -q -f multi -o rm r.wav
+expect_rc 0
+expect_split rm_01.wav 4 24 14400 1,2,3,4 "${RAW24x4[@]}" a.raw
+
+begin "BW64 by hand; a ds64 that states more than the file holds"
+sox -n "${RAW24x4[@]}" a.raw synth 0.05 whitenoise || fail "sox could not write a.raw"
+bytes=$(stat -c %s a.raw)
+{ wide_header BW64 "$bytes" 4 24; cat a.raw; } >w.wav
+run -q -o w w.wav
+expect_rc 0
+expect_split w_03.wav 1 24 $((bytes / 12)) 3 "${RAW24x4[@]}" a.raw
+{ wide_header BW64 $((bytes + 1200)) 4 24; cat a.raw; } >short.wav
+run -o s short.wav
+expect_rc 0
+expect_split s_02.wav 1 24 $((bytes / 12)) 2 "${RAW24x4[@]}" a.raw
+expect_in err.txt "converted; the header stated"
+
+begin "a ds64 of 5 GiB in a sparse file: --info, -n and --levels take it whole"
+big=$((5 * 1024 * 1024 * 1024))
+{ wide_header RF64 "$big" 2 16; } >big.wav
+truncate -s $((80 + big)) big.wav || fail "truncate failed"
+# One loud frame at the very end, far past 4 GiB: --levels must get there.
+printf '\xff\x7f\x00\x00' | dd of=big.wav bs=1 seek=$((80 + big - 4)) conv=notrunc status=none
+run -i big.wav
+expect_rc 0
+expect_in out.txt "5.00 GB total"
+run -n --no-space-check -o out big.wav
+expect_rc 0
+expect_in out.txt "out_01.wav"
+expect_in out.txt "out_02.wav"
+run -q --levels big.wav
+expect_rc 0
+grep -q '^ *1 .* -0\.0 ' out.txt || fail "channel 1 does not reach its last frame: $(cat out.txt)"
+grep -q '^ *2 .*silent' out.txt || fail "channel 2 is not silent: $(cat out.txt)"
+
 begin "bext: every output keeps the input's time reference, with its UMID cleared"
 ffmpeg_wav b.wav 3 3c pcm_s24le -write_bext 1 -metadata time_reference=123456789 \
     -metadata coding_history="A=PCM,F=48000,W=24,M=mono,T=take 3" -metadata umid=0x060A2B340101010501010D4313000000AABBCCDD
