@@ -198,6 +198,48 @@ expect_rc 0
 grep -q '^ *1 .* -0\.0 ' out.txt || fail "channel 1 does not reach its last frame: $(cat out.txt)"
 grep -q '^ *2 .*silent' out.txt || fail "channel 2 is not silent: $(cat out.txt)"
 
+# float_wav FILE CHANNELS SAMPLE...: a 32-bit float file by hand, each SAMPLE the bits in hex.
+float_wav() {
+    local file=$1 channels=$2 data="" sample
+    shift 2
+    for sample in "$@"; do
+        data+=$(le32 "0x$sample")
+    done
+    local bytes=$(($# * 4))
+    printf '%b' "RIFF$(le32 $((50 + bytes)))WAVEfmt $(le32 18)$(le16 3)$(le16 "$channels")"\
+"$(le32 48000)$(le32 $((48000 * 4 * channels)))$(le16 $((4 * channels)))$(le16 32)$(le16 0)"\
+"fact$(le32 4)$(le32 $(($# / channels)))data$(le32 "$bytes")$data" >"$file"
+}
+
+begin "--levels and --skip-silent on float: peaks above 0 dBFS, NaN, infinity, -0.0"
+# Channel 1: 1.5, NaN, -0.25, +inf; channel 2: -0.0 throughout; channel 3: 0.05 (-26 dBFS).
+float_wav s.wav 3 3fc00000 80000000 3d4ccccd 7fc00000 80000000 3d4ccccd \
+    be800000 80000000 bd4ccccd 7f800000 80000000 3d4ccccd
+run -q --levels s.wav
+expect_rc 0
+grep -qE '^ +1 .* \+3\.5 +1  \|#+\|  1 NaN, 1 infinite$' out.txt || fail "channel 1: $(cat out.txt)"
+grep -qE '^ +2 .* -inf +0  silent$' out.txt || fail "channel 2: $(cat out.txt)"
+grep -qE '^ +3 .* -26\.0 +0  \|' out.txt || fail "channel 3: $(cat out.txt)"
+run -q --skip-silent -o k s.wav
+expect_rc 0
+expect_files 'k_*' k_01.wav k_03.wav
+run -q --skip-silent=-20 -o l s.wav
+expect_rc 0
+expect_files 'l_*' l_01.wav
+run -n --skip-silent=-20 -o l2 s.wav
+expect_rc 0
+expect_in out.txt "left out: l2_02.wav, l2_03.wav)"
+
+begin "--levels of a float recording against sox stats"
+sox -n -e floating-point -b 32 -c 2 -r 48000 f.wav synth 0.2 sine 440 sine 300 remix 1v0.5 2v0.9 ||
+    fail "sox could not write f.wav"
+run -q --levels f.wav
+expect_rc 0
+for k in 1 2; do
+    want=$(sox f.wav -n remix "$k" stats 2>&1 | awk '/^Pk lev dB/ {printf "%.1f", $4}')
+    grep -qE "^ +$k .* $want +0  \|" out.txt || fail "channel $k: not $want dBFS: $(cat out.txt)"
+done
+
 begin "bext: every output keeps the input's time reference, with its UMID cleared"
 ffmpeg_wav b.wav 3 3c pcm_s24le -write_bext 1 -metadata time_reference=123456789 \
     -metadata coding_history="A=PCM,F=48000,W=24,M=mono,T=take 3" -metadata umid=0x060A2B340101010501010D4313000000AABBCCDD
