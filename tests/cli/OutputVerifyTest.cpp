@@ -119,3 +119,61 @@ TEST(OutputVerify, AHeaderWithABextCopyIsComparedWhole) {
                   VerifyTaskOutputs(*table, 0, written, stopped));
     }
 }
+
+// A float output's header is 94 bytes (fmt of 18 bytes, fact) before the bext copy: the fact
+// chunk's frame count and the bext copy behind it are header, the audio from the data chunk on.
+TEST(OutputVerify, AFloatHeaderIsComparedWhole) {
+    TempDir dir;
+    std::vector<uint8_t> bext(602, 0);
+    bext[BEXT_TIME_REFERENCE_AT] = 0x42;
+    WriteBytes(dir.File("in.wav"), WavBytes()
+                                       .FormatTag(3)
+                                       .Channels(2)
+                                       .Bits(64)
+                                       .Frames(5001)
+                                       .ChunkBeforeFmt("bext", bext)
+                                       .Build());
+    auto table = NewTable();
+    table->options.readAnyWriter = true;
+    table->options.keepTimeStamp = true;
+    ASSERT_EQ(0, LoadTask(*table, 0, dir.File("in.wav").c_str()));
+    ASSERT_TRUE(SetTaskOutput(*table, 0, dir.File("Gig").c_str(), 1));
+    WrittenAudio written;
+    written.StartTask(&table->job.headerBytes);
+    table->job.writeObserver = &written;
+    RunBatchInBlocks(*table, INPUT_BLOCK_BYTES);
+    ASSERT_TRUE(table->tasks[0].done);
+    bool stopped = true;
+    EXPECT_EQ("", VerifyTaskOutputs(*table, 0, written, stopped));
+
+    const std::string changed = dir.File("Gig_02.wav");
+    const std::vector<uint8_t> good = ReadBytes(changed);
+    ASSERT_EQ(0, memcmp(good.data() + 74, "fact", 4));
+    ASSERT_EQ(0, memcmp(good.data() + 86, "bext", 4));
+    const size_t dataAt = 86 + 8 + 602;
+    ASSERT_EQ(0, memcmp(good.data() + dataAt, "data", 4));
+    ASSERT_EQ(dataAt + 8 + 5001 * 8, good.size());
+    const char* header = "its header read back differs from the header written";
+    const char* rest = "the bytes read back behind its header differ from the bytes written";
+    struct Case {
+        const char* name;
+        size_t offset;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"format tag", 56, header},
+        {"fact frame count", 82, header},
+        {"time reference", 94 + BEXT_TIME_REFERENCE_AT, header},
+        {"data size", dataAt + 4, header},
+        {"first audio byte", dataAt + 8, rest},
+        {"last audio byte", good.size() - 1, rest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = good;
+        bytes[c.offset] ^= 1;
+        WriteBytes(changed, bytes);
+        EXPECT_EQ("verification failed: " + changed + " (" + c.reason + ")",
+                  VerifyTaskOutputs(*table, 0, written, stopped));
+    }
+}
