@@ -38,22 +38,35 @@ inline FloatSample ReadFloat(const uint8_t* p) {
             !special && bits >= 0x3FF0000000000000ull};
 }
 
+// Frame after frame, channel after channel: the block is read once, in order.
 template <int32_t B>
 void ScanFrames(const uint8_t* frames, uint32_t frameCount, int32_t channels,
                 ChannelLevel* levels) {
-    const size_t frameBytes = static_cast<size_t>(channels) * B;
+    constexpr int32_t MAX_SCANNED = 256;
+    if (channels > MAX_SCANNED) {
+        return;
+    }
+    uint32_t peak[MAX_SCANNED] = {};
+    uint32_t fullScale[MAX_SCANNED] = {};
+    uint32_t nan[MAX_SCANNED] = {};
+    uint32_t infinite[MAX_SCANNED] = {};
+    const uint8_t* p = frames;
+    for (uint32_t f = 0; f < frameCount; ++f) {
+        for (int32_t c = 0; c < channels; ++c, p += B) {
+            const FloatSample s = ReadFloat<B>(p);
+            nan[c] += s.nan;
+            infinite[c] += s.infinite;
+            fullScale[c] += s.fullScale;
+            const uint32_t key = s.nan || s.infinite ? 0 : s.key;
+            peak[c] = key > peak[c] ? key : peak[c];
+        }
+    }
     for (int32_t c = 0; c < channels; ++c) {
         ChannelLevel& level = levels[c];
-        const uint8_t* p = frames + static_cast<size_t>(c) * B;
-        for (uint32_t f = 0; f < frameCount; ++f, p += frameBytes) {
-            const FloatSample s = ReadFloat<B>(p);
-            level.nan += s.nan;
-            level.infinite += s.infinite;
-            level.clipped += s.fullScale;
-            if (!s.nan && !s.infinite && s.key > level.peak) {
-                level.peak = s.key;
-            }
-        }
+        level.peak = peak[c] > level.peak ? peak[c] : level.peak;
+        level.clipped += fullScale[c];
+        level.nan += nan[c];
+        level.infinite += infinite[c];
     }
 }
 

@@ -121,7 +121,8 @@ TEST(OutputVerify, AHeaderWithABextCopyIsComparedWhole) {
 }
 
 // A float output's header is 94 bytes (fmt of 18 bytes, fact) before the bext copy: the fact
-// chunk's frame count and the bext copy behind it are header, the audio from the data chunk on.
+// chunk's frame count and the bext copy behind it are header, the audio and the iXML chunk behind
+// it the rest.
 TEST(OutputVerify, AFloatHeaderIsComparedWhole) {
     TempDir dir;
     std::vector<uint8_t> bext(602, 0);
@@ -132,6 +133,7 @@ TEST(OutputVerify, AFloatHeaderIsComparedWhole) {
                                        .Bits(64)
                                        .Frames(5001)
                                        .ChunkBeforeFmt("bext", bext)
+                                       .Ixml(IxmlDocument({{1, 1, "Kick"}, {2, 2, "Snare"}}))
                                        .Build());
     auto table = NewTable();
     table->options.readAnyWriter = true;
@@ -146,13 +148,15 @@ TEST(OutputVerify, AFloatHeaderIsComparedWhole) {
     bool stopped = true;
     EXPECT_EQ("", VerifyTaskOutputs(*table, 0, written, stopped));
 
-    const std::string changed = dir.File("Gig_02.wav");
+    const std::string changed = dir.File("Gig_I_02_Snare.wav");
     const std::vector<uint8_t> good = ReadBytes(changed);
     ASSERT_EQ(0, memcmp(good.data() + 74, "fact", 4));
     ASSERT_EQ(0, memcmp(good.data() + 86, "bext", 4));
     const size_t dataAt = 86 + 8 + 602;
     ASSERT_EQ(0, memcmp(good.data() + dataAt, "data", 4));
-    ASSERT_EQ(dataAt + 8 + 5001 * 8, good.size());
+    const size_t audioEnd = dataAt + 8 + 5001 * 8;
+    ASSERT_LT(audioEnd + 8, good.size());
+    ASSERT_EQ(0, memcmp(good.data() + audioEnd, "iXML", 4));  // its own chunk behind the audio
     const char* header = "its header read back differs from the header written";
     const char* rest = "the bytes read back behind its header differ from the bytes written";
     struct Case {
@@ -166,7 +170,8 @@ TEST(OutputVerify, AFloatHeaderIsComparedWhole) {
         {"time reference", 94 + BEXT_TIME_REFERENCE_AT, header},
         {"data size", dataAt + 4, header},
         {"first audio byte", dataAt + 8, rest},
-        {"last audio byte", good.size() - 1, rest},
+        {"last audio byte", audioEnd - 1, rest},
+        {"iXML chunk", good.size() - 20, rest},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
