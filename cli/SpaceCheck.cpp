@@ -100,6 +100,7 @@ uint64_t TaskOutputBytes(const TaskTable& table, int index, uint64_t unitBytes,
     const int32_t width = GroupWidthFor(task.layout, task.channels);
     const uint64_t bytesPerSample = (task.bitsPerSample + 7u) / 8u;
     const uint64_t frames = ReadableDataBytes(table, index) / (bytesPerSample * task.channels);
+    const uint64_t headerBytes = OutputHeaderBytes(task.bextBytes, task.floatSamples != 0);
     if (list != nullptr) {
         uint64_t total = 0;
         std::vector<uint8_t> listedChunk;
@@ -107,7 +108,7 @@ uint64_t TaskOutputBytes(const TaskTable& table, int index, uint64_t unitBytes,
             const uint64_t audio = frames * bytesPerSample * list->outputs[k].size();
             BuildListedIxmlChunk(task, *list, k, listedChunk);
             const uint64_t fileBytes =
-                OutputHeaderBytes(task.bextBytes, task.floatSamples != 0) + audio + audio % 2 + listedChunk.size();
+                headerBytes + audio + audio % 2 + listedChunk.size();
             total += RoundUp(fileBytes, unitBytes);
         }
         return total;
@@ -126,7 +127,7 @@ uint64_t TaskOutputBytes(const TaskTable& table, int index, uint64_t unitBytes,
     for (int channel = 0; channel < task.channels; channel += width) {
         uint64_t chunkBytes = chunk ? 8 + BuildIxmlChunk(*scratch, chunk.get(), channel) : 0;
         total +=
-            RoundUp(OutputHeaderBytes(task.bextBytes, task.floatSamples != 0) + audioBytes + audioBytes % 2 + chunkBytes,
+            RoundUp(headerBytes + audioBytes + audioBytes % 2 + chunkBytes,
                     unitBytes);
     }
     return total;

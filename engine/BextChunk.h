@@ -37,7 +37,8 @@ void PrepareOutputBext(uint8_t* body, uint32_t bytes, uint64_t framesSkipped);
 void ForgetJobBext(ConversionJob& job);
 
 // Reads the bext body at `bodyOffset` of the job's input into the job, prepared for the outputs,
-// and sets headerBytes (for the task's sample kind) and the task's bextBytes. A body too short is left out (0). ERR_INPUT_READ
+// and sets headerBytes (for the task's sample kind) and the task's bextBytes. A body too short is
+// left out (0). ERR_INPUT_READ
 // or ERR_NO_MEMORY otherwise. Moves the input's position.
 int32_t TakeInputBext(TaskTable& table, uint64_t bodyOffset, uint32_t bodySize);
 

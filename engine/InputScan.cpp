@@ -83,7 +83,8 @@ int32_t ScanJobInput(TaskTable& table, int member) {
         }
     }
     if (member == 0) {
-        job.headerBytes = OutputHeaderBytes(job.bextBytes, table.tasks[job.current].floatSamples != 0);
+        const bool floatSamples = table.tasks[job.current].floatSamples != 0;
+        job.headerBytes = OutputHeaderBytes(job.bextBytes, floatSamples);
     }
     job.inputDataOffset = offset;
     if (offset <= job.inputFill) {

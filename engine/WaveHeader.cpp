@@ -157,7 +157,7 @@ bool StoreWaveHeader(TaskTable& table, int index, int member, const uint8_t* fmt
                      uint32_t fmtBytes, uint64_t dataSize) {
     if (IsTaskIndex(index) && member >= 0 && member < MAX_MEMBERS) {
         TaskRecord& task = table.tasks[index];
-        // Extensible PCM and extensible float agree in the first 16 bytes: the kind tells them apart.
+        // Extensible PCM and float agree in the first 16 bytes: the kind tells them apart.
         const uint8_t floatSamples = IsFloatFormat(fmt, fmtBytes) ? 1 : 0;
         uint64_t size = dataSize;
         task.memberBytesDropped[member] = 0;

@@ -2,6 +2,7 @@
 // fields of 0xFFFFFFFF, data sizes past 4 GiB. The window refuses every one of these files.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,22 @@ Loaded LoadBoth(const std::vector<uint8_t>& bytes) {
     return result;
 }
 
+#if !defined(_WIN32)
+// Writes `header` to `name` in `dir` as a sparse file with `audioBytes` of zeros behind it, and
+// loads it into a table of the window or of the command line.
+std::unique_ptr<TaskTable> LoadSparse(TempDir& dir, const char* name,
+                                      const std::vector<uint8_t>& header, uint64_t audioBytes,
+                                      bool commandLine) {
+    const std::string path = dir.File(name);
+    WriteBytes(path, header);
+    EXPECT_EQ(0, truncate(path.c_str(), static_cast<off_t>(header.size() + audioBytes)));
+    auto table = NewTable();
+    table->options.readAnyWriter = commandLine;
+    EXPECT_EQ(ERR_NONE, LoadTask(*table, 0, path.c_str()));
+    return table;
+}
+#endif
+
 }  // namespace
 
 TEST(FileChunkWalk, Rf64AndBw64ReadFromDs64) {
@@ -172,13 +189,7 @@ TEST(FileChunkWalk, DataPastFourGibibytesIsTakenWhole) {
     TempDir dir;
     WideWav wav;
     wav.ds64Data = fiveGiB;
-    const std::vector<uint8_t> wide = wav.Build();
-    const std::string widePath = dir.File("wide.wav");
-    WriteBytes(widePath, wide);
-    ASSERT_EQ(0, truncate(widePath.c_str(), static_cast<off_t>(wide.size() + fiveGiB)));
-    auto cli = NewTable();
-    cli->options.readAnyWriter = true;
-    ASSERT_EQ(ERR_NONE, LoadTask(*cli, 0, widePath.c_str()));
+    auto cli = LoadSparse(dir, "wide.wav", wav.Build(), fiveGiB, true);
     EXPECT_EQ(fiveGiB, cli->tasks[0].memberDataBytes[0]);
     EXPECT_EQ(fiveGiB, cli->tasks[0].totalDataBytes);
     EXPECT_EQ(0u, cli->tasks[0].memberBytesMissing[0]);
@@ -188,15 +199,9 @@ TEST(FileChunkWalk, DataPastFourGibibytesIsTakenWhole) {
     plain.erase(plain.begin() + 12, plain.begin() + 12 + 8 + 28);  // no ds64
     PutTag(plain.data(), "RIFF");
     PutLe32(plain.data() + plain.size() - 4, 0);
-    const std::string plainPath = dir.File("plain.wav");
-    WriteBytes(plainPath, plain);
-    ASSERT_EQ(0, truncate(plainPath.c_str(), static_cast<off_t>(plain.size() + fiveGiB)));
-    auto table = NewTable();
-    table->options.readAnyWriter = true;
-    ASSERT_EQ(ERR_NONE, LoadTask(*table, 0, plainPath.c_str()));
-    EXPECT_EQ(fiveGiB, table->tasks[0].memberDataBytes[0]);
-    auto window = NewTable();
-    ASSERT_EQ(ERR_NONE, LoadTask(*window, 0, plainPath.c_str()));
-    EXPECT_EQ(0xFFFFFFFFu, window->tasks[0].memberDataBytes[0]);
+    EXPECT_EQ(fiveGiB,
+              LoadSparse(dir, "plain.wav", plain, fiveGiB, true)->tasks[0].memberDataBytes[0]);
+    EXPECT_EQ(0xFFFFFFFFu,
+              LoadSparse(dir, "plain.wav", plain, fiveGiB, false)->tasks[0].memberDataBytes[0]);
 }
 #endif

@@ -64,7 +64,8 @@ TEST(FloatLevels, PeaksFullScaleAndSpecialValues) {
             EXPECT_EQ(c.clipped, level.clipped);
             EXPECT_EQ(c.nans, level.nan);
             EXPECT_EQ(c.infinites, level.infinite);
-            const uint32_t peak = FloatSamplePeak(packed.data(), samples.size(), bytes, 0xFFFFFFFFu);
+            const uint32_t peak =
+                FloatSamplePeak(packed.data(), samples.size(), bytes, 0xFFFFFFFFu);
             EXPECT_EQ(c.silent, peak < 1u);
         }
     }

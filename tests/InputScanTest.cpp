@@ -122,9 +122,10 @@ TEST(InputScan, ExtensibleAndFloatOnlyOnTheCommandLine) {
 // keeps a member of the other kind out of the chain.
 TEST(InputScan, ChainMembersMatchInSampleKind) {
     TempDir dir;
-    WriteBytes(dir.File("QMR01_01.WAV"), WavBytes().Channels(4).Bits(32).Extensible(32, 3).Frames(9).Build());
-    WriteBytes(dir.File("QMR01_02.WAV"), WavBytes().Channels(4).Bits(32).Extensible(32, 3).Frames(5).Build());
-    WriteBytes(dir.File("QMR01_03.WAV"), WavBytes().Channels(4).Bits(32).Extensible(32).Frames(5).Build());
+    const auto quad = [] { return WavBytes().Channels(4).Bits(32); };
+    WriteBytes(dir.File("QMR01_01.WAV"), quad().Extensible(32, 3).Frames(9).Build());
+    WriteBytes(dir.File("QMR01_02.WAV"), quad().Extensible(32, 3).Frames(5).Build());
+    WriteBytes(dir.File("QMR01_03.WAV"), quad().Extensible(32).Frames(5).Build());
     auto table = CommandLineTable();
     ASSERT_EQ(0, LoadTask(*table, 0, dir.File("QMR01_01.WAV").c_str()));
     EXPECT_EQ(1, table->tasks[0].floatSamples);

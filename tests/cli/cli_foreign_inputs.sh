@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Files the recorder's own format does not cover, written by sox and ffmpeg themselves: extensible
-# PCM, 32- and 64-bit float, a bext time stamp in front of the audio. Every output must hold what sox reads of the
-# input, and keep the input's time reference where mediainfo and ffprobe find it. Run natively
-# and, for the Windows build, under Wine.
+# PCM, 32- and 64-bit float, RF64 and BW64, a bext time stamp in front of the audio. Every output
+# must hold what sox reads of the input, and keep the input's time reference where mediainfo and
+# ffprobe find it. Run natively and, for the Windows build, under Wine.
 #
 #   cli_foreign_inputs.sh TOLVANE_CLI MAKE_TEST_WAV [WINE]
 set -u
@@ -74,7 +74,8 @@ expect_split ym_01.wav 6 24 "$(soxi -s y.wav)" 1,2,3,4,5,6 y.wav
 # expect_float FILE CHANNELS BITS SAMPLES: ffprobe reads FILE as float of that size and length.
 expect_float() {
     local got
-    got=$(ffprobe -v error -show_entries stream=codec_name,channels,duration_ts -of default=nw=1 "$1")
+    got=$(ffprobe -v error -show_entries stream=codec_name,channels,duration_ts -of default=nw=1 \
+        "$1")
     [ "$got" = $'codec_name=pcm_f'"$3"$'le\nchannels='"$2"$'\nduration_ts='"$4" ] ||
         fail "ffprobe reads $1 as: $got"
     [ "$(od -An -tx2 -j 56 -N 2 "$1" | tr -d ' ')" = 0003 ] || fail "$1: format tag is not 3"
@@ -84,8 +85,8 @@ expect_float() {
 for shape in "1 32" "2 32" "6 32" "32 32" "1 64" "2 64" "6 64" "32 64"; do
     read -r channels bits <<<"$shape"
     begin "sox: $channels channels of $bits-bit float"
-    sox -n -e floating-point -b "$bits" -c "$channels" -r 48000 f.wav synth 0.05 whitenoise vol 0.7 ||
-        fail "sox could not write f.wav"
+    sox -n -e floating-point -b "$bits" -c "$channels" -r 48000 f.wav synth 0.05 whitenoise \
+        vol 0.7 || fail "sox could not write f.wav"
     samples=$(soxi -s f.wav)
     run -q --verify -o out f.wav
     expect_rc 0

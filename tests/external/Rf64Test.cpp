@@ -124,8 +124,8 @@ TEST(Rf64, JoinedChainSplitsAsTheChainDoes) {
     ASSERT_EQ(0, statvfs(dir.File("").c_str(), &fs));
     const uint64_t available = uint64_t{fs.f_bavail} * fs.f_frsize;
     if (available < needed) {
-        GTEST_SKIP() << "the round trip writes about 6.5 GiB: " << (available >> 20) << " MiB free on "
-                     << dir.File("") << ", 8192 MiB needed";
+        GTEST_SKIP() << "the round trip writes about 6.5 GiB: " << (available >> 20)
+                     << " MiB free on " << dir.File("") << ", 8192 MiB needed";
     }
     const uint32_t sizes[2] = {1181116006u, 1073741826u};  // the first ends inside a frame
     for (int m = 0; m < 2; ++m) {
