@@ -180,6 +180,18 @@ run -o s short.wav
 expect_rc 0
 expect_split s_02.wav 1 24 $((bytes / 12)) 2 "${RAW24x4[@]}" a.raw
 expect_in err.txt "converted; the header stated"
+# Chains of BW64 members: joined as one recording; a short member before the last one fails, named.
+cp w.wav QMR03_01.WAV
+cp w.wav QMR03_02.WAV
+run -q -o c QMR03_01.WAV
+expect_rc 0
+expect_split c_04.wav 1 24 $((bytes / 6)) 4 "${RAW24x4[@]}" a.raw "${RAW24x4[@]}" a.raw
+cp short.wav QMR04_01.WAV
+cp w.wav QMR04_02.WAV
+run -q -o d QMR04_01.WAV
+expect_rc 1
+expect_in err.txt "QMR04_01.WAV"
+expect_files 'd_*'
 
 begin "a ds64 of 5 GiB in a sparse file: --info, -n and --levels take it whole"
 big=$((5 * 1024 * 1024 * 1024))
