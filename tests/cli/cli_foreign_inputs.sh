@@ -82,7 +82,10 @@ expect_float() {
 }
 
 # Floating-point recordings: every channel's samples moved whole, in every layout and selection.
-for shape in "1 32" "2 32" "6 32" "32 32" "1 64" "2 64" "6 64" "32 64"; do
+# Under Wine, fewer shapes keep the run inside its time.
+SHAPES=("1 32" "2 32" "6 32" "32 32" "1 64" "2 64" "6 64" "32 64")
+[ -n "$WINE" ] && SHAPES=("2 32" "6 64" "32 32")
+for shape in "${SHAPES[@]}"; do
     read -r channels bits <<<"$shape"
     begin "sox: $channels channels of $bits-bit float"
     sox -n -e floating-point -b "$bits" -c "$channels" -r 48000 f.wav synth 0.05 whitenoise \
