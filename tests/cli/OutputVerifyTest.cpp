@@ -80,28 +80,17 @@ TEST(OutputVerify, ReadsBackWhatWasWrittenAndNamesAChangedFile) {
     const std::vector<uint8_t> good = ReadBytes(changed);
     const size_t padAt = OUTPUT_HEADER_BYTES + 700001 * 3;
     ASSERT_EQ(0, good[padAt]);
-    const std::string headerDiffers = "its header read back differs from the header written";
-    const std::string restDiffers =
-        "the bytes read back behind its header differ from the bytes written";
-    struct Case {
-        const char* name;
-        size_t offset;
-        std::string reason;
-    };
-    const Case cases[] = {
-        {"channel count", 58, headerDiffers}, {"sample rate", 60, headerDiffers},
-        {"bit depth", 70, headerDiffers},     {"data identifier", 72, headerDiffers},
-        {"data size", 76, headerDiffers},     {"audio", 1000000, restDiffers},
-        {"pad byte", padAt, restDiffers},     {"iXML chunk", good.size() - 20, restDiffers},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<uint8_t> bytes = good;
-        bytes[c.offset] ^= 1;
-        WriteBytes(changed, bytes);
-        EXPECT_EQ("verification failed: " + changed + " (" + c.reason + ")",
-                  VerifyTaskOutputs(*table, 0, written, stopped));
-    }
+    const char* headerDiffers = "its header read back differs from the header written";
+    const char* restDiffers = "the bytes read back behind its header differ from the bytes written";
+    ExpectEachChangeFails(*table, written, changed, good,
+                          {{"channel count", 58, headerDiffers},
+                           {"sample rate", 60, headerDiffers},
+                           {"bit depth", 70, headerDiffers},
+                           {"data identifier", 72, headerDiffers},
+                           {"data size", 76, headerDiffers},
+                           {"audio", 1000000, restDiffers},
+                           {"pad byte", padAt, restDiffers},
+                           {"iXML chunk", good.size() - 20, restDiffers}});
 
     std::vector<uint8_t> longer = good;
     longer.push_back(0);  // one byte behind the last chunk
