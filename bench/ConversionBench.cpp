@@ -54,8 +54,10 @@ void Le(std::vector<uint8_t>& out, uint32_t v, int bytes) {
     }
 }
 
-// A canonical PCM file of `dataBytes` bytes of noise at `path`, written once and reused.
-void WriteInput(const std::string& path, int channels, int bits, uint32_t dataBytes) {
+// A canonical PCM file (format tag 1; 3 for float) of `dataBytes` bytes of noise at `path`,
+// written once and reused.
+void WriteInput(const std::string& path, int channels, int bits, uint32_t dataBytes,
+                uint32_t formatTag = 1) {
     uint32_t frameBytes = uint32_t(channels * bits / 8);
     std::ifstream existing(path, std::ios::binary | std::ios::ate);
     if (existing && uint64_t(existing.tellg()) == 44u + dataBytes + dataBytes % 2) {
@@ -68,7 +70,7 @@ void WriteInput(const std::string& path, int channels, int bits, uint32_t dataBy
     for (char c : std::string("WAVEfmt "))
         header.push_back(uint8_t(c));
     Le(header, 16, 4);
-    Le(header, 1, 2);
+    Le(header, formatTag, 2);
     Le(header, uint32_t(channels), 2);
     Le(header, 48000, 4);
     Le(header, 48000 * frameBytes, 4);
@@ -92,12 +94,14 @@ void WriteInput(const std::string& path, int channels, int bits, uint32_t dataBy
     }
 }
 
-// A single file of about `mib` MiB of whole frames.
-std::string MakeInput(const std::string& dir, int channels, int bits, uint32_t mib) {
-    std::string path =
-        dir + "/in_" + std::to_string(channels) + "ch_" + std::to_string(bits) + ".wav";
+// A single file of about `mib` MiB of whole frames, float samples when `isFloat`.
+std::string MakeInput(const std::string& dir, int channels, int bits, uint32_t mib,
+                      bool isFloat = false) {
+    std::string path = dir + "/in_" + std::to_string(channels) + "ch_" + (isFloat ? "f" : "") +
+                       std::to_string(bits) + ".wav";
     uint32_t frameBytes = uint32_t(channels * bits / 8);
-    WriteInput(path, channels, bits, uint32_t(uint64_t(mib) * 1048576 / frameBytes * frameBytes));
+    WriteInput(path, channels, bits, uint32_t(uint64_t(mib) * 1048576 / frameBytes * frameBytes),
+               isFloat ? 3 : 1);
     return path;
 }
 
@@ -296,6 +300,15 @@ int main(int argc, char** argv) {
         std::string input = MakeInput(dir, in.channels, in.bits, mib);
         char label[64];
         std::snprintf(label, sizeof label, "%d ch %d-bit %u MiB", in.channels, in.bits, mib);
+        for (const char* layout : LAYOUT_OPTIONS) {
+            WholeRunRow(label, layout, {input}, cli, outDir, rounds);
+        }
+    }
+    // Float next to integer PCM of the same sample size: the command line moves both whole.
+    for (bool isFloat : {false, true}) {
+        std::string input = MakeInput(dir, 8, 32, mib, isFloat);
+        char label[64];
+        std::snprintf(label, sizeof label, "8 ch %s %u MiB", isFloat ? "float32" : "32-bit", mib);
         for (const char* layout : LAYOUT_OPTIONS) {
             WholeRunRow(label, layout, {input}, cli, outDir, rounds);
         }

@@ -7,6 +7,7 @@
 #include "BatchRun.h"
 #include "CliOutput.h"
 #include "DisplayWidth.h"
+#include "FloatLevels.h"
 #include "OutputList.h"
 #include "TaskTable.h"
 #include "TrackNameText.h"
@@ -67,6 +68,29 @@ std::string Bar(double dbfs) {
            std::string(static_cast<size_t>(BAR_WIDTH - filled), '.') + "|";
 }
 
+// The peak column: "-inf" for silence; a float peak above full scale as it is ("+3.2").
+std::string PeakText(const ChannelLevel& level, double dbfs, bool floatSamples) {
+    char peak[32];
+    if (level.peak == 0) {
+        std::snprintf(peak, sizeof peak, "-inf");
+    } else {
+        std::snprintf(peak, sizeof peak, floatSamples && dbfs > 0.0 ? "%+.1f" : "%.1f", dbfs);
+    }
+    return peak;
+}
+
+// Float samples that are no level at all, named behind the bar: "  3 NaN, 1 infinite".
+std::string NonFiniteText(const ChannelLevel& level) {
+    std::string text;
+    if (level.nan != 0) {
+        text += std::to_string(level.nan) + " NaN";
+    }
+    if (level.infinite != 0) {
+        text += (text.empty() ? "" : ", ") + std::to_string(level.infinite) + " infinite";
+    }
+    return text.empty() ? text : "  " + text;
+}
+
 }  // namespace
 
 int MeasureLevels(TaskTable& table, int count, ProgressDisplay& display,
@@ -102,19 +126,18 @@ void PrintLevels(const TaskTable& table, int index, const std::vector<ChannelLev
                        "0 dBFS");
     for (size_t c = 0; c < levels.size(); ++c) {
         const ChannelLevel& level = levels[c];
-        const double dbfs = PeakDbfs(level.peak, bytesPerSample);
-        char peak[32];
-        if (level.peak == 0) {
-            std::snprintf(peak, sizeof peak, "-inf");
-        } else {
-            // The figure --skip-silent judges by: shown as -60.0 is not below -60.
-            std::snprintf(peak, sizeof peak, "%.1f", ShownPeakDbfs(level.peak, bytesPerSample));
-        }
+        const bool floatSamples = task.floatSamples != 0;
+        const double dbfs =
+            floatSamples ? FloatPeakDbfs(level.peak) : PeakDbfs(level.peak, bytesPerSample);
+        // The figure --skip-silent judges by: shown as -60.0 is not below -60.
+        const double shown = floatSamples ? dbfs : ShownPeakDbfs(level.peak, bytesPerSample);
+        const bool silent = level.peak == 0 && level.nan == 0 && level.infinite == 0;
         std::string line = "  " + PadLeft(std::to_string(c + 1), 2) + "  " +
                            PadToWidth(RecorderChannel(task, static_cast<int>(c)), 5) + "  " +
-                           PadToWidth(tracks[c], nameWidth) + "  " + PadLeft(peak, 9) + "  " +
+                           PadToWidth(tracks[c], nameWidth) + "  " +
+                           PadLeft(PeakText(level, shown, floatSamples), 9) + "  " +
                            PadLeft(std::to_string(level.clipped), 9) + "  " +
-                           (level.peak == 0 ? std::string("silent") : Bar(dbfs));
+                           (silent ? std::string("silent") : Bar(dbfs)) + NonFiniteText(level);
         PrintLine(out, line);
     }
 }

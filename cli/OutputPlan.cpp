@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CliOutput.h"
+#include "FloatLevels.h"
 #include "LevelScan.h"
 #include "PathQueries.h"
 #include "TaskTable.h"
@@ -83,8 +84,13 @@ OutputList PlanTaskOutputs(const TaskTable& table, int index, const CliOptions& 
     list.names = names;
     if (options.skipSilent) {
         const int32_t bytesPerSample = (task.bitsPerSample + 7) / 8;
-        list.peakEnough =
-            options.silenceLevelGiven ? MagnitudeAtDbfs(options.silenceLevel, bytesPerSample) : 1;
+        if (!options.silenceLevelGiven) {
+            list.peakEnough = 1;  // float: +0.0 and -0.0 are the silence
+        } else if (task.floatSamples) {
+            list.peakEnough = FloatKeyAtDbfs(options.silenceLevel);
+        } else {
+            list.peakEnough = MagnitudeAtDbfs(options.silenceLevel, bytesPerSample);
+        }
     }
     return list;
 }
@@ -100,7 +106,9 @@ bool IsSilentByLevels(const OutputList& list, size_t k, const std::vector<Channe
     }
     for (int32_t channel : list.outputs[k]) {
         const size_t c = static_cast<size_t>(channel);
-        if (c >= levels.size() || levels[c].peak >= list.peakEnough) {
+        // A NaN or infinite float sample is no silence.
+        if (c >= levels.size() || levels[c].peak >= list.peakEnough || levels[c].nan != 0 ||
+            levels[c].infinite != 0) {
             return false;
         }
     }

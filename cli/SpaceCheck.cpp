@@ -112,7 +112,8 @@ uint64_t ListedOutputBytes(const TaskTable& table, int index, uint64_t unitBytes
         const uint64_t audio = frames * bytesPerSample * list.outputs[k].size();
         BuildListedIxmlChunk(task, list, k, listedChunk);
         const uint64_t fileBytes =
-            OutputHeaderBytes(task.bextBytes) + audio + audio % 2 + listedChunk.size();
+            OutputHeaderBytes(task.bextBytes, task.floatSamples != 0) + audio + audio % 2 +
+            listedChunk.size();
         total += RoundUp(fileBytes, unitBytes);
     }
     return total;
@@ -131,6 +132,7 @@ uint64_t TaskOutputBytes(const TaskTable& table, int index, uint64_t unitBytes,
     const int32_t width = GroupWidthFor(task.layout, task.channels);
     const uint64_t bytesPerSample = (task.bitsPerSample + 7u) / 8u;
     const uint64_t frames = ReadableDataBytes(table, index) / (bytesPerSample * task.channels);
+    const uint64_t headerBytes = OutputHeaderBytes(task.bextBytes, task.floatSamples != 0);
     if (list != nullptr) {
         return ListedOutputBytes(table, index, unitBytes, *list, false);
     }
@@ -148,7 +150,7 @@ uint64_t TaskOutputBytes(const TaskTable& table, int index, uint64_t unitBytes,
     for (int channel = 0; channel < task.channels; channel += width) {
         uint64_t chunkBytes = chunk ? 8 + BuildIxmlChunk(*scratch, chunk.get(), channel) : 0;
         total +=
-            RoundUp(OutputHeaderBytes(task.bextBytes) + audioBytes + audioBytes % 2 + chunkBytes,
+            RoundUp(headerBytes + audioBytes + audioBytes % 2 + chunkBytes,
                     unitBytes);
     }
     return total;

@@ -14,9 +14,9 @@ uint32_t BextBytesToCopy(uint32_t bodySize) {
     return bodySize < BEXT_MAX_COPY_BYTES ? bodySize : BEXT_MAX_COPY_BYTES;
 }
 
-uint32_t OutputHeaderBytes(uint32_t bextBytes) {
-    return bextBytes == 0 ? OUTPUT_HEADER_BYTES
-                          : OUTPUT_HEADER_BYTES + 8 + bextBytes + bextBytes % 2;
+uint32_t OutputHeaderBytes(uint32_t bextBytes, bool floatSamples) {
+    const uint32_t bare = floatSamples ? FLOAT_OUTPUT_HEADER_BYTES : OUTPUT_HEADER_BYTES;
+    return bextBytes == 0 ? bare : bare + 8 + bextBytes + bextBytes % 2;
 }
 
 // A task that starts at a later file of its recording begins at that file's first whole frame:
@@ -61,13 +61,14 @@ int32_t TakeInputBext(TaskTable& table, uint64_t bodyOffset, uint32_t bodySize) 
     PrepareOutputBext(body.get(), bytes, FramesSkippedAtTaskStart(table, job.current));
     job.bext = std::move(body);
     job.bextBytes = bytes;
-    job.headerBytes = OutputHeaderBytes(bytes);
+    job.headerBytes = OutputHeaderBytes(bytes, task.floatSamples != 0);
     return ERR_NONE;
 }
 
-void InsertBextChunk(uint8_t* header, const uint8_t* body, uint32_t bytes) {
-    const uint32_t total = OutputHeaderBytes(bytes);
-    const uint32_t chunkAt = OUTPUT_HEADER_BYTES - 8;  // where the data chunk header stood
+void InsertBextChunk(uint8_t* header, const uint8_t* body, uint32_t bytes, bool floatSamples) {
+    const uint32_t total = OutputHeaderBytes(bytes, floatSamples);
+    // Where the data chunk header stood.
+    const uint32_t chunkAt = OutputHeaderBytes(0, floatSamples) - 8;
     memmove(header + total - 8, header + chunkAt, 8);
     PutTag(header + chunkAt, "bext");
     PutLe32(header + chunkAt + 4, bytes);

@@ -20,8 +20,9 @@ constexpr uint32_t BEXT_MAX_COPY_BYTES = 65536;
 uint32_t BextBytesToCopy(uint32_t bodySize);
 
 // The bytes in front of an output's audio when it carries a bext body of `bextBytes` (0: none):
-// the 80-byte header, and the bext chunk with its pad byte between the fmt and data chunks.
-uint32_t OutputHeaderBytes(uint32_t bextBytes);
+// the 80-byte header (94 for float samples), and the bext chunk with its pad byte in front of the
+// data chunk.
+uint32_t OutputHeaderBytes(uint32_t bextBytes, bool floatSamples = false);
 
 // Frames of the task's first input file that the task skips at its start: the outputs' first
 // sample lies that much later than the input's time reference says. One where the file does not
@@ -36,10 +37,13 @@ void PrepareOutputBext(uint8_t* body, uint32_t bytes, uint64_t framesSkipped);
 void ForgetJobBext(ConversionJob& job);
 
 // Reads the bext body at `bodyOffset` of the job's input into the job, prepared for the outputs,
-// and sets headerBytes and the task's bextBytes. A body too short is left out (0). ERR_INPUT_READ
+// and sets headerBytes (for the task's sample kind) and the task's bextBytes. A body too short is
+// left out (0). ERR_INPUT_READ
 // or ERR_NO_MEMORY otherwise. Moves the input's position.
 int32_t TakeInputBext(TaskTable& table, uint64_t bodyOffset, uint32_t bodySize);
 
-// Moves the data chunk header of the 80-byte header at `header` behind a bext chunk of `bytes`
-// (and its pad byte) put in its place; `header` holds OutputHeaderBytes(bytes) bytes.
-void InsertBextChunk(uint8_t* header, const uint8_t* body, uint32_t bytes);
+// Moves the data chunk header of the header at `header` (80 bytes, 94 for float samples) behind a
+// bext chunk of `bytes` (and its pad byte) put in its place; `header` holds
+// OutputHeaderBytes(bytes, floatSamples) bytes.
+void InsertBextChunk(uint8_t* header, const uint8_t* body, uint32_t bytes,
+                     bool floatSamples = false);

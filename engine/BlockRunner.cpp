@@ -10,6 +10,7 @@
 
 #include "ConversionJob.h"
 #include "Deinterleave.h"
+#include "FloatLevels.h"
 #include "InputScan.h"
 #include "LevelScan.h"
 #include "ListedSplit.h"
@@ -43,6 +44,7 @@ struct BlockPlan {
     SplitShape shape;
     const OutputList* list = nullptr;  // the outputs; the specialised copies when `layoutSplit`
     bool layoutSplit = true;
+    bool floatSamples = false;  // levels and peaks of float samples
     uint32_t frameBytes = 0;
     int32_t outputs = 0;
     uint32_t groupBytes[JOB_MAX_OUTPUTS];  // bytes of each output's frame
@@ -129,8 +131,9 @@ bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, WorkerLevels& leve
         return false;
     }
     if (plan.list != nullptr && plan.list->channelLevels != nullptr) {
-        ScanChannelLevels(buffers.input, frames, plan.shape.channels, plan.shape.bytesPerSample,
-                          levels.channel);
+        auto scan = plan.floatSamples ? ScanFloatChannelLevels : ScanChannelLevels;
+        scan(buffers.input, frames, plan.shape.channels, plan.shape.bytesPerSample,
+             levels.channel);
     }
     uint8_t* slices[JOB_MAX_OUTPUTS];
     if (plan.outputs == 1 && plan.layoutSplit) {
@@ -154,8 +157,9 @@ bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, WorkerLevels& leve
         const uint64_t at = plan.headerBytes + firstFrame * plan.groupBytes[k];
         // An output whose peak has reached the level asked about needs no more looks.
         if (levels.outputPeak[k] < enough) {
+            auto samplePeak = plan.floatSamples ? FloatSamplePeak : SamplePeak;
             const uint32_t peak =
-                SamplePeak(slices[k], sliceBytes / static_cast<uint32_t>(plan.shape.bytesPerSample),
+                samplePeak(slices[k], sliceBytes / static_cast<uint32_t>(plan.shape.bytesPerSample),
                            plan.shape.bytesPerSample, enough);
             levels.outputPeak[k] = peak > levels.outputPeak[k] ? peak : levels.outputPeak[k];
         }
@@ -301,6 +305,8 @@ void AddUpLevels(OutputList& list, const WorkerLevels* workers, int32_t outputs,
                 sum.peak =
                     workers[w].channel[c].peak > sum.peak ? workers[w].channel[c].peak : sum.peak;
                 sum.clipped += workers[w].channel[c].clipped;
+                sum.nan += workers[w].channel[c].nan;
+                sum.infinite += workers[w].channel[c].infinite;
             }
         }
     }
@@ -328,6 +334,7 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
 
     BlockPlan plan;
     plan.shape = {job.channels, job.bytesPerSample, job.groupWidth};
+    plan.floatSamples = task.floatSamples != 0;
     plan.frameBytes = static_cast<uint32_t>(job.channels * job.bytesPerSample);
     // Today's layouts are lists too; the specialised copies do those of them they can.
     const OutputList layoutList = LayoutOutputList(job.channels, job.groupWidth);
@@ -442,7 +449,7 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
     job.inputFile = NO_FILE;
     job.outputFill = 0;
     job.member = task.lastMember + 1;
-    job.memberBytesRead = static_cast<uint32_t>(last.bytes);
+    job.memberBytesRead = last.bytes;
     job.inputPos = 0;
     job.inputFill = 0;
     job.state = JOB_FINISH;

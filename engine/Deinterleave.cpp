@@ -281,14 +281,15 @@ bool CopyOneByte(ConversionJob& job, int32_t groupBytes) {
     return FlushOutputs(job);
 }
 
-bool Deinterleave(ConversionJob& job, uint32_t memberDataBytes, bool wholeFrames) {
+bool Deinterleave(ConversionJob& job, uint64_t memberDataBytes, bool wholeFrames) {
     const int32_t groupBytes = job.groupWidth * job.bytesPerSample;
     const uint32_t frameBytes = static_cast<uint32_t>(job.channels * job.bytesPerSample);
     while (job.inputPos < job.inputFill && job.memberBytesRead < memberDataBytes) {
         if (wholeFrames && job.frameByte == 0 && job.groupChannel == 0) {
             uint32_t inBlock = job.inputFill - job.inputPos;
-            uint32_t inMember = memberDataBytes - job.memberBytesRead;
-            uint32_t frames = (inBlock < inMember ? inBlock : inMember) / frameBytes;
+            const uint64_t inMember = memberDataBytes - job.memberBytesRead;
+            uint32_t frames =
+                (inBlock < inMember ? inBlock : static_cast<uint32_t>(inMember)) / frameBytes;
             // The flush comes after the first frame that leaves at most one group frame of room.
             int32_t room = job.bufferBytes - groupBytes - job.outputFill;
             uint32_t untilFlush =
@@ -370,10 +371,10 @@ bool FlushOutputs(ConversionJob& job) {
     return true;
 }
 
-bool DeinterleaveBlock(ConversionJob& job, uint32_t memberDataBytes) {
+bool DeinterleaveBlock(ConversionJob& job, uint64_t memberDataBytes) {
     return Deinterleave(job, memberDataBytes, true);
 }
 
-bool DeinterleaveBlockBytewise(ConversionJob& job, uint32_t memberDataBytes) {
+bool DeinterleaveBlockBytewise(ConversionJob& job, uint64_t memberDataBytes) {
     return Deinterleave(job, memberDataBytes, false);
 }

@@ -28,10 +28,10 @@ void CopyGroups(uint8_t* dst, const uint8_t* src, uint32_t frames, uint32_t grou
 // frames go through specialised copies; frame edges, frames split across blocks or members, go
 // byte by byte. Both give the same bytes and counters. False when an output took fewer bytes than
 // asked (the caller fails the task).
-bool DeinterleaveBlock(ConversionJob& job, uint32_t memberDataBytes);
+bool DeinterleaveBlock(ConversionJob& job, uint64_t memberDataBytes);
 
 // The same with every byte through the byte-by-byte loop: the reference the fast path must match.
-bool DeinterleaveBlockBytewise(ConversionJob& job, uint32_t memberDataBytes);
+bool DeinterleaveBlockBytewise(ConversionJob& job, uint64_t memberDataBytes);
 
 // Writes the first outputFill bytes of every output buffer to its file and empties the buffers.
 // False as soon as a file takes fewer bytes than asked.

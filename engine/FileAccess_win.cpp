@@ -173,21 +173,22 @@ bool PlatformExists(const char* path) {
 
 // Without MOVEFILE_REPLACE_EXISTING the move fails when the new name exists.
 bool PlatformRenameNew(const char* from, const char* to) {
-    return Noted(MoveFileExA(from, to, 0) != 0);
+    return Noted(MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), 0) != 0);
 }
 
 bool PlatformSetHidden(const char* path, bool hidden) {
-    const DWORD attributes = GetFileAttributesA(path);
+    const std::wstring systemPath = SystemPath(path);
+    const DWORD attributes = GetFileAttributesW(systemPath.c_str());
     if (!Noted(attributes != INVALID_FILE_ATTRIBUTES)) {
         return false;
     }
     const DWORD changed = hidden ? attributes | FILE_ATTRIBUTE_HIDDEN
                                  : attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN);
-    return Noted(SetFileAttributesA(path, changed) != 0);
+    return Noted(SetFileAttributesW(systemPath.c_str(), changed) != 0);
 }
 
 FileHandle PlatformOpenDiscard() {
-    return FromHandle(CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    return FromHandle(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 

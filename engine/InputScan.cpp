@@ -15,7 +15,7 @@ bool ScanWaveFile(TaskTable& table, int index, int member, FileHandle file, cons
     uint64_t offset = 0;
     if (table.options.readAnyWriter && WalkFileChunks(file, block, validBytes, chunks)) {
         if (!IsUsableWaveFormat(chunks.fmt, chunks.fmtBytes, true) ||
-            !StoreWaveHeader(table, index, member, chunks.fmt, chunks.dataSize)) {
+            !StoreWaveHeader(table, index, member, chunks.fmt, chunks.fmtBytes, chunks.dataSize)) {
             return false;
         }
         offset = chunks.dataOffset;
@@ -81,6 +81,10 @@ int32_t ScanJobInput(TaskTable& table, int member) {
         if (!FileSeek(job.inputFile, job.inputFill)) {
             return ERR_INPUT_READ;
         }
+    }
+    if (member == 0) {
+        const bool floatSamples = table.tasks[job.current].floatSamples != 0;
+        job.headerBytes = OutputHeaderBytes(job.bextBytes, floatSamples);
     }
     job.inputDataOffset = offset;
     if (offset <= job.inputFill) {

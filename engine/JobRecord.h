@@ -14,6 +14,8 @@ struct OutputList;
 
 constexpr uint32_t INPUT_BLOCK_BYTES = 4194304;      // one input block per call
 constexpr uint32_t OUTPUT_HEADER_BYTES = 80;         // reserved at the start of every output
+// A float output's: its fmt chunk is 2 bytes longer (cbSize) and a fact chunk follows it.
+constexpr uint32_t FLOAT_OUTPUT_HEADER_BYTES = OUTPUT_HEADER_BYTES + 2 + 12;
 constexpr int32_t MIN_OUTPUT_BUFFER_BYTES = 131072;  // smallest buffer per output file
 constexpr int JOB_MAX_OUTPUTS = 80;                  // one entry per input channel
 constexpr int JOB_PATH_CAPACITY = 1000;
@@ -60,7 +62,7 @@ struct ConversionJob {
     char outputPath[JOB_MAX_OUTPUTS][JOB_PATH_CAPACITY];
     ByteBuffer inputBuffer;                      // INPUT_BLOCK_BYTES
     ByteBuffer outputBuffer[JOB_MAX_OUTPUTS];    // bufferBytes each
-    uint32_t memberBytesRead = 0;  // data bytes of the current member consumed
+    uint64_t memberBytesRead = 0;  // data bytes of the current member consumed
     uint32_t inputFill = 0;        // valid bytes in inputBuffer
     uint32_t inputPos = 0;         // next byte to consume in inputBuffer
     uint64_t inputDataOffset = 0;  // file offset of the current member's first audio byte
@@ -77,8 +79,8 @@ struct ConversionJob {
     uint32_t startSkipBytes = 0;
     uint32_t skipBytesLeft = 0;
     OutputWriteObserver* writeObserver = nullptr;  // told of every slice written; not owned
-    // Bytes in front of each output's audio: the 80-byte header, or with the input's bext chunk
-    // copied (the command line) that chunk too. Set when a task is opened.
+    // Bytes in front of each output's audio: the 80-byte header (94 for float samples), or with
+    // the input's bext chunk copied (the command line) that chunk too. Set when a task is opened.
     uint32_t headerBytes = OUTPUT_HEADER_BYTES;
     ByteBuffer bext;               // the bext body every output of the task gets; empty: none
     uint32_t bextBytes = 0;        // its length

@@ -56,8 +56,11 @@ void SizeUnstatedData(TaskTable& table, int index, int member, FileHandle file,
         !DataRunsToFileEnd(file, block, validBytes, dataOffset, &audioBytes)) {
         return;
     }
-    uint32_t size =
-        audioBytes > LARGEST_DATA_BYTES ? LARGEST_DATA_BYTES : static_cast<uint32_t>(audioBytes);
+    // The window's sizes are 32-bit, as its header's size field; the command line's are not.
+    uint64_t size = audioBytes;
+    if (!table.options.readAnyWriter && size > LARGEST_DATA_BYTES) {
+        size = LARGEST_DATA_BYTES;
+    }
     if (task.bitsPerSample == 24) {
         size -= size % 3;
     }
@@ -78,8 +81,7 @@ void NoteMemberLength(TaskTable& table, int index, int member, FileHandle file,
     }
     const uint64_t held = length > dataOffset ? length - dataOffset : 0;
     if (held < task.memberDataBytes[member]) {
-        task.memberBytesMissing[member] =
-            static_cast<uint32_t>(task.memberDataBytes[member] - held);
+        task.memberBytesMissing[member] = task.memberDataBytes[member] - held;
     }
 }
 
@@ -114,7 +116,7 @@ bool FormatMemberNote(const TaskTable& table, int index, int member, int kind, c
                  "%.255s states %llu data bytes, not whole 24-bit samples: its last %s skipped "
                  "and the audio after it may be wrong.",
                  name,
-                 static_cast<unsigned long long>(uint64_t{task.memberDataBytes[member]} + dropped),
+                 static_cast<unsigned long long>(task.memberDataBytes[member] + dropped),
                  dropped == 1 ? "byte is" : "2 bytes are");
         return true;
     }
@@ -123,9 +125,9 @@ bool FormatMemberNote(const TaskTable& table, int index, int member, int kind, c
             return false;
         }
         snprintf(text, PATH_CAPACITY,
-                 "%.255s ends %lu bytes before its stated data size: the conversion would fail on "
-                 "it (choose it as the last file to convert the part before it)",
-                 name, static_cast<unsigned long>(task.memberBytesMissing[member]));
+                 "%.255s ends %llu bytes before its stated data size: the conversion would fail "
+                 "on it (choose it as the last file to convert the part before it)",
+                 name, static_cast<unsigned long long>(task.memberBytesMissing[member]));
         return true;
     default:
         return false;

@@ -19,7 +19,8 @@ bool DataRunsToFileEnd(FileHandle file, const uint8_t* block, uint32_t validByte
 
 // After the scan has accepted `member` from `block` (as above): a header that still states
 // 0 data bytes with audio behind it, as a recorder that lost power leaves it, has its data run to
-// the end of the file. Sets memberDataBytes (24-bit: whole samples; at most 4 GiB - 1) and
+// the end of the file. Sets memberDataBytes (24-bit: whole samples; at most 4 GiB - 1 unless the
+// table's readAnyWriter option is on) and
 // memberSizeUnstated of the member.
 void SizeUnstatedData(TaskTable& table, int index, int member, FileHandle file,
                       const uint8_t* block, uint32_t validBytes, uint64_t dataOffset);

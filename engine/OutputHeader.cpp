@@ -32,11 +32,13 @@ bool IsRf64Output(uint64_t dataBytes, uint32_t headerBytes) {
     return UseRf64(headerBytes + dataBytes + dataBytes % 2);
 }
 
-// Both forms are 80 bytes: the JUNK chunk of the plain form holds the place of the ds64 chunk.
+// Both forms are 80 bytes (94 for float): the JUNK chunk of the plain form holds the place of the
+// ds64 chunk.
 void ComposeHeader(const OutputHeader& h, uint8_t* out) {
     const uint16_t blockAlign = static_cast<uint16_t>(h.channels * h.bytesPerSample);
     const bool rf64 = IsRf64Output(h.dataBytes, h.headerBytes);
-    memset(out, 0, OUTPUT_HEADER_BYTES);
+    const uint64_t frames = blockAlign ? h.dataBytes / blockAlign : 0;
+    memset(out, 0, h.floatSamples ? FLOAT_OUTPUT_HEADER_BYTES : OUTPUT_HEADER_BYTES);
     PutTag(out + 0, rf64 ? "RF64" : "RIFF");
     PutLe32(out + 4, rf64 ? 0xFFFFFFFFu : static_cast<uint32_t>(h.riffBytes));
     PutTag(out + 8, "WAVE");
@@ -45,19 +47,27 @@ void ComposeHeader(const OutputHeader& h, uint8_t* out) {
     if (rf64) {
         PutLe64(out + 20, h.riffBytes);                                // RIFF size
         PutLe64(out + 28, h.dataBytes);                                // data size
-        PutLe64(out + 36, blockAlign ? h.dataBytes / blockAlign : 0);  // sample count
+        PutLe64(out + 36, frames);                                     // sample count
         PutLe32(out + 44, 0);                                          // table length
     }
     PutTag(out + 48, "fmt ");
-    PutLe32(out + 52, 16);
-    PutLe16(out + 56, 1);  // PCM
+    PutLe32(out + 52, h.floatSamples ? 18 : 16);
+    PutLe16(out + 56, h.floatSamples ? 3 : 1);  // IEEE float or PCM
     PutLe16(out + 58, h.channels);
     PutLe32(out + 60, h.sampleRate);
     PutLe32(out + 64, h.sampleRate * blockAlign);  // byte rate
     PutLe16(out + 68, blockAlign);
     PutLe16(out + 70, static_cast<uint16_t>(8 * h.bytesPerSample));  // container bits
-    PutTag(out + 72, "data");
-    PutLe32(out + 76, rf64 ? 0xFFFFFFFFu : static_cast<uint32_t>(h.dataBytes));
+    uint8_t* data = out + 72;
+    if (h.floatSamples) {
+        PutLe16(out + 72, 0);  // cbSize: no extension
+        PutTag(out + 74, "fact");
+        PutLe32(out + 78, 4);
+        PutLe32(out + 82, rf64 ? 0xFFFFFFFFu : static_cast<uint32_t>(frames));
+        data = out + 86;
+    }
+    PutTag(data, "data");
+    PutLe32(data + 4, rf64 ? 0xFFFFFFFFu : static_cast<uint32_t>(h.dataBytes));
 }
 
 // Final flush, pad byte, the file's own iXML chunk, then the header over the 80 reserved bytes.
@@ -89,11 +99,11 @@ bool FinishOutputs(TaskTable& table) {
             return fail(nullptr);
         }
     }
-    // The 80-byte header, or with a bext chunk a longer one.
-    uint8_t plainHeader[OUTPUT_HEADER_BYTES];
+    // The 80-byte header (94 for float), or with a bext chunk a longer one.
+    uint8_t plainHeader[FLOAT_OUTPUT_HEADER_BYTES];
     ByteBuffer longHeader;
     uint8_t* header = plainHeader;
-    if (job.headerBytes > OUTPUT_HEADER_BYTES) {
+    if (job.headerBytes > sizeof plainHeader) {
         longHeader.reset(new (std::nothrow) uint8_t[job.headerBytes]);
         header = longHeader.get();
         if (header == nullptr) {
@@ -144,9 +154,10 @@ bool FinishOutputs(TaskTable& table) {
         OutputHeader h{dataBytes, riffBytes, width, task.sampleRate,
                        static_cast<uint16_t>(job.bytesPerSample)};
         h.headerBytes = job.headerBytes;
+        h.floatSamples = task.floatSamples != 0;
         ComposeHeader(h, header);
         if (job.bextBytes != 0) {
-            InsertBextChunk(header, job.bext.get(), job.bextBytes);
+            InsertBextChunk(header, job.bext.get(), job.bextBytes, h.floatSamples);
         }
         if (!FileSeek(file, 0) || !WriteAll(file, header, job.headerBytes)) {
             return fail(job.outputPath[channel]);

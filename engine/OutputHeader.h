@@ -1,5 +1,6 @@
 // The 80-byte header at the start of every output file: plain RIFF/WAVE with a JUNK chunk holding
-// the place of a ds64 chunk, or RF64 with the ds64 chunk when the file reaches 2 GiB.
+// the place of a ds64 chunk, or RF64 with the ds64 chunk when the file reaches 2 GiB. Float
+// outputs have a 94-byte one: an 18-byte fmt chunk of format tag 3 and a fact chunk.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@ struct OutputHeader {
     uint32_t sampleRate;
     uint16_t bytesPerSample; // container size
     uint32_t headerBytes = OUTPUT_HEADER_BYTES;  // in front of the audio: more with a bext chunk
+    bool floatSamples = false;  // format tag 3, with a fact chunk
 };
 
 // True when a file of `finalFileBytes` (header, data and pad byte) needs the RF64 form.
@@ -24,7 +26,9 @@ bool UseRf64(uint64_t finalFileBytes);
 // file, the header bytes, the data and its pad byte. The space text asks the same question.
 bool IsRf64Output(uint64_t dataBytes, uint32_t headerBytes = OUTPUT_HEADER_BYTES);
 
-// Writes the 80 header bytes for `h`, in the form IsRf64Output picks for its data and header.
+// Writes the header bytes for `h` (80, or FLOAT_OUTPUT_HEADER_BYTES for float samples), in the
+// form IsRf64Output picks for its data and header. A float header's fact chunk holds the frame
+// count, or 0xFFFFFFFF in an RF64 file, whose ds64 chunk holds it.
 void ComposeHeader(const OutputHeader& h, uint8_t* out);
 
 // The file work of JOB_FINISH: final flush, pad byte, iXML chunk, header; then the outputs are

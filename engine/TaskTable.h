@@ -51,11 +51,11 @@ struct TaskRecord {
     int32_t chainStopSystemError;            // the system's error number of that refusal; 0: none
     uint64_t totalDataBytes;                 // data bytes of members 0..lastMember
     uint8_t format[16];                      // fmt body of member 0, as in the file
-    uint32_t memberDataBytes[MAX_MEMBERS];   // stated data size; 24-bit: lowered to 3k
+    uint64_t memberDataBytes[MAX_MEMBERS];   // stated data size; 24-bit: lowered to 3k
     // Per member, as its header scan found it (MemberDataNotes.h):
     uint8_t memberSizeUnstated[MAX_MEMBERS];  // stated 0 bytes with audio behind: read to file end
     uint8_t memberBytesDropped[MAX_MEMBERS];  // 24-bit: stated bytes that are no whole sample, 0..2
-    uint32_t memberBytesMissing[MAX_MEMBERS];  // at load: stated bytes the file does not hold
+    uint64_t memberBytesMissing[MAX_MEMBERS];  // at load: stated bytes the file does not hold
     // Where the first file stands in its recording (RecordingStart.h):
     uint64_t precedingDataBytes;  // data bytes of the members before it, back to 01/00
     int32_t startGapNumber;       // mm of the member before it missing or refused; 0: none
@@ -73,12 +73,14 @@ struct TaskRecord {
     char originationDate[META_TEXT_CAPACITY];
     char originationTime[META_TEXT_CAPACITY];
     uint32_t bextBytes;  // body of the bext chunk the outputs copy; 0: none
+    uint8_t floatSamples;  // floating-point samples (the command line only); 0: integer PCM
 };
 
 // What the command line reads and writes beyond the window's rules. All off for the window.
 struct EngineOptions {
-    // Extensible PCM, a chunk walk that goes on in the file past the header window, and an iXML
-    // chunk in front of the data when none follows it.
+    // Extensible PCM, floating point, RF64 and BW64, data sizes past 4 GiB, a chunk walk that
+    // goes on in the file past the header window, and an iXML chunk in front of the data when
+    // none follows it.
     bool readAnyWriter = false;
     // Every output gets a copy of the input's bext chunk, with its time reference.
     bool keepTimeStamp = false;

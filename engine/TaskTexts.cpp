@@ -74,7 +74,8 @@ void FormatRequiredSpace(const TaskRecord& task, char* text) {
         perFile = task.layout == LAYOUT_STEREO ? total / (task.channels * 0.5)
                                                : total / task.channels;
     }
-    const char* format = IsRf64Output(OutputDataBytes(task), OutputHeaderBytes(task.bextBytes))
+    const uint32_t headerBytes = OutputHeaderBytes(task.bextBytes, task.floatSamples != 0);
+    const char* format = IsRf64Output(OutputDataBytes(task), headerBytes)
                              ? "%2.2f GB per file (RF64), %2.2f GB total"
                              : "%2.2f GB per file, %2.2f GB total";
     snprintf(text, TASK_TEXT_CAPACITY, format, perFile, total);

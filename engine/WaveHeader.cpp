@@ -115,8 +115,9 @@ bool IsUsableWaveFormat(const uint8_t* fmt, uint32_t fmtBytes, bool extensible) 
     uint16_t tag = GetLe16(fmt + 0);
     uint16_t channels = GetLe16(fmt + 2);
     uint16_t bits = GetLe16(fmt + 14);
-    if (extensible && tag == FORMAT_EXTENSIBLE) {
-        return channels >= 1 && channels <= MAX_CHANNELS && IsExtensiblePcm(fmt, fmtBytes);
+    if (extensible && (tag == FORMAT_EXTENSIBLE || tag == FORMAT_IEEE_FLOAT)) {
+        return channels >= 1 && channels <= MAX_CHANNELS &&
+               (IsExtensiblePcm(fmt, fmtBytes) || IsFloatFormat(fmt, fmtBytes));
     }
     return tag == FORMAT_PCM && channels >= 1 && channels <= MAX_CHANNELS && bits >= 8 &&
            bits <= 32 && bits != 20;
@@ -142,7 +143,7 @@ bool ScanWaveHeader(TaskTable& table, int index, int member, const uint8_t* bloc
                     uint32_t validBytes, uint32_t* dataOffset) {
     ChunkPlaces places{};
     if (!FindUsableHeader(block, validBytes, table.options.readAnyWriter, places) ||
-        !StoreWaveHeader(table, index, member, block + places.fmt,
+        !StoreWaveHeader(table, index, member, block + places.fmt, places.fmtBytes,
                          GetLe32(block + places.data + 4))) {
         return false;
     }
@@ -153,10 +154,12 @@ bool ScanWaveHeader(TaskTable& table, int index, int member, const uint8_t* bloc
 }
 
 bool StoreWaveHeader(TaskTable& table, int index, int member, const uint8_t* fmt,
-                     uint32_t dataSize) {
+                     uint32_t fmtBytes, uint64_t dataSize) {
     if (IsTaskIndex(index) && member >= 0 && member < MAX_MEMBERS) {
         TaskRecord& task = table.tasks[index];
-        uint32_t size = dataSize;
+        // Extensible PCM and float agree in the first 16 bytes: the kind tells them apart.
+        const uint8_t floatSamples = IsFloatFormat(fmt, fmtBytes) ? 1 : 0;
+        uint64_t size = dataSize;
         task.memberBytesDropped[member] = 0;
         task.memberSizeUnstated[member] = 0;
         if (GetLe16(fmt + 14) == 24) {
@@ -169,7 +172,9 @@ bool StoreWaveHeader(TaskTable& table, int index, int member, const uint8_t* fmt
             task.channels = GetLe16(fmt + 2);
             task.bitsPerSample = GetLe16(fmt + 14);
             task.sampleRate = GetLe32(fmt + 4);
-        } else if (memcmp(task.format, fmt, FMT_BODY_BYTES) != 0) {
+            task.floatSamples = floatSamples;
+        } else if (memcmp(task.format, fmt, FMT_BODY_BYTES) != 0 ||
+                   task.floatSamples != floatSamples) {
             return false;
         }
     }

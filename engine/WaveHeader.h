@@ -26,14 +26,16 @@ bool IsChunkIdentifier(const uint8_t* p);
 bool IsWaveHeader(const uint8_t* block, uint32_t validBytes, bool extensible = false);
 
 // True for a fmt body (`fmtBytes` of it available) we can split: PCM of 8 to 32 bits but not 20,
-// 1 to 80 channels; with `extensible`, also extensible PCM (a container of 8, 16, 24 or 32 bits).
+// 1 to 80 channels; with `extensible`, also extensible PCM (a container of 8, 16, 24 or 32 bits)
+// and floating point of 32 or 64 bits, plain or extensible (IsFloatFormat).
 bool IsUsableWaveFormat(const uint8_t* fmt, uint32_t fmtBytes, bool extensible);
 
-// The storing half of ScanWaveHeader for a fmt body and data size found elsewhere: member 0 gets
-// format, channels, bits, rate and memberDataBytes[0]; member n >= 1 memberDataBytes[n], and
-// false when its 16 format bytes differ from member 0's. A bad index or member stores nothing.
+// The storing half of ScanWaveHeader for a fmt body (`fmtBytes` of it available) and data size
+// found elsewhere: member 0 gets format, channels, bits, rate, floatSamples and memberDataBytes[0];
+// member n >= 1 memberDataBytes[n], and false when its 16 format bytes or its sample kind (float
+// or integer) differ from member 0's. A bad index or member stores nothing.
 bool StoreWaveHeader(TaskTable& table, int index, int member, const uint8_t* fmt,
-                     uint32_t dataSize);
+                     uint32_t fmtBytes, uint64_t dataSize);
 
 // Where an acceptable header's format and data lie, for a file that is no member of a task (the
 // members before a task's first file). Stores nothing; false when the block holds no usable header.
@@ -41,6 +43,6 @@ bool StoreWaveHeader(TaskTable& table, int index, int member, const uint8_t* fmt
 struct WaveDataPlace {
     uint8_t format[16] = {};   // the first 16 format bytes
     uint64_t dataOffset = 0;   // of the first audio byte
-    uint32_t statedBytes = 0;  // the data chunk's size field as it stands
+    uint64_t statedBytes = 0;  // the data chunk's size field as it stands (RF64: ds64's)
 };
 bool FindWaveData(const uint8_t* block, uint32_t validBytes, bool extensible, WaveDataPlace& place);

@@ -3,7 +3,9 @@
 // with its length, a failed or stopped task leaves no output, and the input is never changed.
 // First input byte: bit 0-1 the step after which a stop is requested (0: none), bit 2 a second
 // chain member with the same bytes, bit 3 the copy through the command line's block runner
-// (stopped at once when a stop is requested). The rest is the file.
+// (stopped at once when a stop is requested), bit 4 the command line's reading (readAnyWriter:
+// extensible, float, RF64/BW64, the whole-file walk, iXML in front), bit 5 its bext copy
+// (keepTimeStamp). The rest is the file.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -68,21 +70,30 @@ void Check(bool condition) {
     }
 }
 
-// R = length - 8 and D as the job counted it, in either form; the iXML chunk, if any, fills the
-// rest.
-void CheckFinishedOutput(const std::vector<uint8_t>& file, uint64_t dataBytes) {
-    Check(file.size() >= 80);
+// R = length - 8 and D as the job counted it, in either form, behind a header of `headerBytes`
+// (80; 94 for float; more with a bext copy) that ends with the data chunk's header; a float
+// output's fact chunk holds its frames. The iXML chunk, if any, fills the rest.
+void CheckFinishedOutput(const std::vector<uint8_t>& file, uint64_t dataBytes, uint32_t headerBytes,
+                         bool floatSamples, uint32_t frameBytes) {
+    Check(file.size() >= headerBytes && headerBytes >= 80);
     const uint8_t* h = file.data();
     uint64_t pad = dataBytes % 2;
-    if (IsTag(h, "RF64")) {
+    Check(IsTag(h + headerBytes - 8, "data"));
+    const bool rf64 = IsTag(h, "RF64");
+    if (rf64) {
         Check(GetLe64(h + 20) == file.size() - 8 && GetLe64(h + 28) == dataBytes);
     } else {
         Check(IsTag(h, "RIFF") && GetLe32(h + 4) == file.size() - 8 &&
-              GetLe32(h + 76) == dataBytes);
+              GetLe32(h + headerBytes - 4) == dataBytes);
     }
-    uint64_t rest = file.size() - 80 - dataBytes - pad;
-    Check(rest == 0 || (rest >= 8 && IsTag(h + 80 + dataBytes + pad, "iXML") &&
-                        GetLe32(h + 84 + dataBytes + pad) == rest - 8));
+    Check(GetLe16(h + 56) == (floatSamples ? 3 : 1));
+    if (floatSamples) {
+        Check(IsTag(h + 74, "fact"));
+        Check(GetLe32(h + 82) == (rf64 ? 0xFFFFFFFFu : uint32_t(dataBytes / frameBytes)));
+    }
+    uint64_t rest = file.size() - headerBytes - dataBytes - pad;
+    Check(rest == 0 || (rest >= 8 && IsTag(h + headerBytes + dataBytes + pad, "iXML") &&
+                        GetLe32(h + headerBytes + 4 + dataBytes + pad) == rest - 8));
 }
 
 }  // namespace
@@ -95,6 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int stopAfter = data[0] & 3;
     const bool chained = (data[0] & 4) != 0;
     const bool inBlocks = (data[0] & 8) != 0;  // the copy through the command line's runner
+    table->options.readAnyWriter = (data[0] & 16) != 0;
+    table->options.keepTimeStamp = (data[0] & 32) != 0;
     const std::string input = Folder() + "/QMR01_01.WAV";
     Write(input, data + 1, size - 1);
     if (chained) {
@@ -118,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 JobState state;
                 if (inBlocks && table->job.state == JOB_COPY) {
                     // Small blocks: many of them, and many member seams inside them.
-                    state = RunCopyInBlocks(*table, [&] { return stopAfter == 0; }, 4096);
+                    state = RunCopyInBlocks(
+                        *table, [&] { return stopAfter == 0; }, 4096);
                     if (state == JOB_COPY) {
                         table->job.state = JOB_ABORT;  // stopped: the command line aborts
                     }
@@ -143,7 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           suffix.find('\\') == std::string::npos);
                     if (task.done) {
                         uint64_t frames = table->job.bytesDone / task.channels;
-                        CheckFinishedOutput(Read(path), frames * width);
+                        const uint32_t sampleBytes = (task.bitsPerSample + 7u) / 8u;
+                        CheckFinishedOutput(Read(path), frames * width, table->job.headerBytes,
+                                            task.floatSamples != 0, sampleBytes * width);
                     }
                 }
             }

@@ -74,7 +74,7 @@ std::vector<uint8_t> Padded(std::vector<uint8_t> body, size_t bytes) {
 
 }  // namespace
 
-TEST(InputScan, ExtensiblePcmOnlyOnTheCommandLine) {
+TEST(InputScan, ExtensibleAndFloatOnlyOnTheCommandLine) {
     struct Case {
         const char* name;
         std::function<WavBytes()> wav;
@@ -89,7 +89,21 @@ TEST(InputScan, ExtensiblePcmOnlyOnTheCommandLine) {
         {"8 in 8", [] { return WavBytes().Channels(2).Bits(8).Extensible(8); }, true},
         {"80 channels", [] { return WavBytes().Channels(80).Bits(16).Extensible(16); }, true},
         {"81 channels", [] { return WavBytes().Channels(81).Bits(16).Extensible(16); }, false},
-        {"floating point", [] { return WavBytes().Channels(8).Bits(32).Extensible(32, 3); }, false},
+        {"extensible float 32", [] { return WavBytes().Channels(8).Bits(32).Extensible(32, 3); },
+         true},
+        {"extensible float 64", [] { return WavBytes().Channels(2).Bits(64).Extensible(64, 3); },
+         true},
+        {"extensible float 24", [] { return WavBytes().Channels(2).Bits(24).Extensible(24, 3); },
+         false},
+        {"extensible PCM 64", [] { return WavBytes().Channels(2).Bits(64).Extensible(64); }, false},
+        {"float 32, fmt of 16", [] { return WavBytes().FormatTag(3).Bits(32); }, true},
+        {"float 64, fmt of 18",
+         [] { return WavBytes().FormatTag(3).Bits(64).FmtExtension({0, 0}); }, true},
+        {"float of 16 bits", [] { return WavBytes().FormatTag(3).Bits(16); }, false},
+        {"float, 81 channels", [] { return WavBytes().FormatTag(3).Channels(81).Bits(32); },
+         false},
+        {"other sub-format", [] { return WavBytes().Channels(2).Bits(32).Extensible(32, 6); },
+         false},
         {"container of 20", [] { return WavBytes().Channels(2).Bits(20).Extensible(20); }, false},
         {"25 valid bits in 24", [] { return WavBytes().Bits(24).Extensible(25); }, false},
         {"fmt of 38 bytes", [] { return WavBytes().Bits(24).Extensible(24).FmtBodyBytes(38); },
@@ -109,6 +123,22 @@ TEST(InputScan, ExtensiblePcmOnlyOnTheCommandLine) {
     EXPECT_EQ(24, table->tasks[0].bitsPerSample);
     EXPECT_EQ(6, table->tasks[0].channels);
     EXPECT_EQ(9u * 18, table->tasks[0].memberDataBytes[0]);
+    EXPECT_EQ(0, table->tasks[0].floatSamples);
+}
+
+// Extensible float and extensible PCM agree in the 16 bytes a chain compares: the sample kind
+// keeps a member of the other kind out of the chain.
+TEST(InputScan, ChainMembersMatchInSampleKind) {
+    TempDir dir;
+    const auto quad = [] { return WavBytes().Channels(4).Bits(32); };
+    WriteBytes(dir.File("QMR01_01.WAV"), quad().Extensible(32, 3).Frames(9).Build());
+    WriteBytes(dir.File("QMR01_02.WAV"), quad().Extensible(32, 3).Frames(5).Build());
+    WriteBytes(dir.File("QMR01_03.WAV"), quad().Extensible(32).Frames(5).Build());
+    auto table = CommandLineTable();
+    ASSERT_EQ(0, LoadTask(*table, 0, dir.File("QMR01_01.WAV").c_str()));
+    EXPECT_EQ(1, table->tasks[0].floatSamples);
+    EXPECT_EQ(2, table->tasks[0].chainLength);
+    EXPECT_EQ(2, table->tasks[0].chainStopMember);  // QMR01_03.WAV
 }
 
 TEST(InputScan, ChunkWalkGoesOnInTheFile) {

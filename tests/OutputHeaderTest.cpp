@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "BextChunk.h"
 #include "ByteOrder.h"
 #include "OutputHeader.h"
 
@@ -86,4 +87,62 @@ TEST(OutputHeader, FormChangesAtTwoGibibytes) {
     EXPECT_EQ(2147483640u, GetLe64(edge.data() + 20));
     EXPECT_FALSE(UseRf64(2147483647u));
     EXPECT_TRUE(UseRf64(2147483648u));
+}
+
+// Float outputs: an 18-byte fmt chunk of tag 3 and a fact chunk with the frame count, 94 bytes;
+// in the RF64 form the frame count is ds64's and fact says 0xFFFFFFFF. A bext copy goes behind
+// the fact chunk.
+TEST(OutputHeader, FloatFormByteForByte) {
+    struct Case {
+        const char* name;
+        uint64_t dataBytes;
+        uint16_t bytesPerSample;
+        uint32_t bextBytes;
+        bool rf64;
+        uint32_t fact;
+    };
+    const Case cases[] = {
+        {"32-bit, 5 frames", 5 * 8, 4, 0, false, 5},
+        {"64-bit, 3 frames", 3 * 16, 8, 0, false, 3},
+        {"32-bit with a bext copy", 7 * 8, 4, 603, false, 7},
+        {"32-bit past 2 GiB", 2147483648u, 4, 0, true, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t headerBytes = OutputHeaderBytes(c.bextBytes, true);
+        EXPECT_EQ(94u + (c.bextBytes ? 8 + c.bextBytes + c.bextBytes % 2 : 0), headerBytes);
+        OutputHeader h{c.dataBytes, headerBytes - 8 + c.dataBytes, 2, 48000, c.bytesPerSample,
+                       headerBytes};
+        h.floatSamples = true;
+        std::vector<uint8_t> out(headerBytes, 0xEE);
+        ComposeHeader(h, out.data());
+        const std::vector<uint8_t> body(c.bextBytes, 0x5A);
+        if (c.bextBytes != 0) {
+            InsertBextChunk(out.data(), body.data(), c.bextBytes, true);
+        }
+        const uint8_t* p = out.data();
+        EXPECT_TRUE(IsTag(p, c.rf64 ? "RF64" : "RIFF"));
+        EXPECT_TRUE(IsTag(p + 48, "fmt "));
+        EXPECT_EQ(18u, GetLe32(p + 52));
+        EXPECT_EQ(3u, GetLe16(p + 56));
+        EXPECT_EQ(2u, GetLe16(p + 58));
+        EXPECT_EQ(48000u, GetLe32(p + 60));
+        EXPECT_EQ(48000u * 2 * c.bytesPerSample, GetLe32(p + 64));
+        EXPECT_EQ(2u * c.bytesPerSample, GetLe16(p + 68));
+        EXPECT_EQ(8u * c.bytesPerSample, GetLe16(p + 70));
+        EXPECT_EQ(0u, GetLe16(p + 72));  // cbSize
+        EXPECT_TRUE(IsTag(p + 74, "fact"));
+        EXPECT_EQ(4u, GetLe32(p + 78));
+        EXPECT_EQ(c.fact, GetLe32(p + 82));
+        if (c.rf64) {
+            EXPECT_EQ(c.dataBytes / (2 * c.bytesPerSample), GetLe64(p + 36));
+        }
+        if (c.bextBytes != 0) {
+            EXPECT_TRUE(IsTag(p + 86, "bext"));
+            EXPECT_EQ(c.bextBytes, GetLe32(p + 90));
+            EXPECT_EQ(0x5A, p[94 + c.bextBytes - 1]);
+        }
+        EXPECT_TRUE(IsTag(p + headerBytes - 8, "data"));
+        EXPECT_EQ(c.rf64 ? 0xFFFFFFFFu : c.dataBytes, GetLe32(p + headerBytes - 4));
+    }
 }

@@ -84,6 +84,7 @@ std::vector<uint8_t> RecordFieldBytes(const TaskRecord& task) {
     AppendField(out, task.originationDate);
     AppendField(out, task.originationTime);
     AppendField(out, task.bextBytes);
+    AppendField(out, task.floatSamples);
     return out;
 }
 
