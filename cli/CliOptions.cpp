@@ -35,6 +35,7 @@ const char kUsage[] =
     "                      for byte with what this run would write), whole outputs an\n"
     "                      interrupted task left under temporary names get their names, and\n"
     "                      unfinished ones are removed and their tasks converted again\n"
+    "                      (with --skip-silent, silent outputs left out are not looked for)\n"
     "      --report FILE   record every output as its task ends, in FILE.csv (with a header\n"
     "                      line) or FILE.jsonl: path, input members and their XXH3-64, channels,\n"
     "                      sample rate, bits, frames, bytes, the output's XXH3-64, verified,\n"

@@ -10,6 +10,8 @@ EarlierFindings FindEarlierOutputs(const std::vector<TaskOutputFile>& outputs) {
     for (const TaskOutputFile& output : outputs) {
         if (FileNameExists(output.path.c_str())) {
             present.push_back(output.path);
+        } else if (output.leftOut) {
+            continue;  // silent: the earlier run left it out, as this one would
         } else if (FileNameExists(output.temporary.c_str())) {
             anyTemporary = true;
             if (!InspectOutputFile(output.temporary).whole) {

@@ -2,7 +2,8 @@
 // left. A task whose outputs all stand under their final names was converted earlier; one
 // interrupted between the renames of its outputs has the rest as whole hidden temporary files,
 // which get their names; a task with no output under its final name is converted again, after
-// the earlier run's temporary files of it are removed. Any other mix is left as it is.
+// the earlier run's temporary files of it are removed. Any other mix is left as it is. Silent
+// outputs that --skip-silent leaves out are not looked for.
 #pragma once
 
 #include <string>
@@ -22,7 +23,8 @@ struct EarlierFindings {
     std::string problem;  // for BROKEN: which files are missing or not whole
 };
 
-// Looks at the files of `outputs` (final names and temporary files) without changing any.
+// Looks at the files of `outputs` (final names and temporary files) without changing any. A
+// silent output marked left out (--skip-silent) is not expected under its final name.
 EarlierFindings FindEarlierOutputs(const std::vector<TaskOutputFile>& outputs);
 
 // The file each output of a task found ALL or TO_FINISH is under now: the final name or the

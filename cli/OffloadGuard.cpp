@@ -76,15 +76,28 @@ std::string OffloadGuard::StartEarlierTask(TaskTable& table, const EarlierFindin
     }
     if (findings.kind == EarlierOutputs::ALL) {
         RemoveTemporaryFiles(m_outputs);  // a leftover beside its finished output
-        m_earlierText = "Converted earlier.";
+        m_earlierText = "Converted earlier." + EarlierLeftOutText();
         return "";
     }
     std::string failure = GiveFinalNames(m_outputs, false);
     if (!failure.empty()) {
         return failure;
     }
-    m_earlierText = "Converted earlier; the outputs it left under temporary names got their names.";
+    m_earlierText = "Converted earlier; the outputs it left under temporary names got their names." +
+                    EarlierLeftOutText();
     return "";
+}
+
+// " 1 silent output left out: Gig_32.wav." for the outputs of an earlier task that neither run
+// has a file of; empty when there are none.
+std::string OffloadGuard::EarlierLeftOutText() const {
+    std::vector<std::string> paths;
+    for (const TaskOutputFile& output : m_outputs) {
+        if (output.leftOut) {
+            paths.push_back(output.path);
+        }
+    }
+    return paths.empty() ? "" : " " + LeftOutText(paths) + ".";
 }
 
 bool OffloadGuard::ConvertedEarlier(const TaskTable&, int, std::string& doneText) {
@@ -97,6 +110,9 @@ bool OffloadGuard::ConvertedEarlier(const TaskTable&, int, std::string& doneText
 bool OffloadGuard::CompareEarlierOutputs(std::string& doneText) {
     std::vector<FileToCompare> files;
     for (const TaskOutputFile& output : m_outputs) {
+        if (output.leftOut) {
+            continue;  // silent: neither run has a file of it
+        }
         files.push_back({output.channel, EarlierFileOf(output), output.path});
     }
     bool stopped = false;
@@ -117,7 +133,7 @@ bool OffloadGuard::CompareEarlierOutputs(std::string& doneText) {
         }
     }
     m_verified = true;
-    doneText = "Converted earlier; verified.";
+    doneText = "Converted earlier; verified." + EarlierLeftOutText();
     return true;
 }
 

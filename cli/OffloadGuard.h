@@ -44,6 +44,7 @@ public:
 private:
     std::string StartEarlierTask(TaskTable& table, const EarlierFindings& findings);
     bool CompareEarlierOutputs(std::string& doneText);
+    std::string EarlierLeftOutText() const;
     void LeaveOutSilentOutputs(const TaskTable& table, std::string& doneText);
 
     bool m_spaceCheck;

@@ -22,6 +22,7 @@
 #include "PathQueries.h"
 #include "ProgressDisplay.h"
 #include "RunReport.h"
+#include "SilentOutputs.h"
 #include "StopRequest.h"
 #include "TaskReports.h"
 #include "TaskSetup.h"
@@ -192,26 +193,16 @@ int PredictSilentOutputs(std::vector<Round>& rounds, const CliOptions& options, 
     display.SetReadingOnly();
     int status = 0;
     for (Round& round : rounds) {
-        auto scratch = std::make_unique<TaskTable>();
-        scratch->options = round.table->options;
+        std::vector<int> all;
         for (int i = 0; i < round.count; ++i) {
-            scratch->tasks[i] = round.table->tasks[i];
-            scratch->tasks[i].layout = LAYOUT_MONO;
+            all.push_back(i);
         }
         display.SetRound(round.first, taskCount);
-        std::vector<std::vector<ChannelLevel>> levels;
-        const int result = MeasureLevels(*scratch, round.count, display, levels);
+        const int result = ReadSilentOutputs(*round.table, all, round.outputLists, display);
         if (result > EXIT_FAILED_TASK) {
             return result;  // stopped
         }
         status = result > status ? result : status;
-        for (int i = 0; i < round.count && static_cast<size_t>(i) < round.outputLists.size(); ++i) {
-            OutputList& list = round.outputLists[static_cast<size_t>(i)];
-            list.leftOut.assign(list.outputs.size(), false);
-            for (size_t k = 0; scratch->tasks[i].done && k < list.outputs.size(); ++k) {
-                list.leftOut[k] = IsSilentByLevels(list, k, levels[static_cast<size_t>(i)]);
-            }
-        }
     }
     return status;
 }
@@ -342,6 +333,14 @@ int Run(int argc, char** argv) {
         display.SetRound(round.first, static_cast<int>(plan.size()));
         guard.SetFoldersToMake(round.foldersMade);
         guard.SetOutputLists(round.outputLists.empty() ? nullptr : &round.outputLists);
+        if (options.continueRun && options.skipSilent) {
+            const int read = FindSilentOutputsLeftOut(*round.table, round.count, round.outputLists,
+                                                      ChooseDisplay(options.quiet));
+            if (read > EXIT_FAILED_TASK) {
+                guard.RemoveFoldersLeftEmpty();
+                return read;  // stopped
+            }
+        }
         int result = RunBatch(*round.table, round.count, display, &guard);
         round.table.reset();  // its 30 tasks are over: free the table before the next round
         if (result > EXIT_FAILED_TASK) {

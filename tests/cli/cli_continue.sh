@@ -121,6 +121,35 @@ for verify in "" --verify; do
     [ "$(find out -type f -exec md5sum {} + | sort)" = "$before" ] || fail "files changed ($verify)"
 done
 
+#--- Silent outputs left out
+
+begin "--continue after --skip-silent: the silent outputs left out are not missing ones"
+sox -D -n -b 16 -r 48000 -c 1 tone.wav synth 0.2 sine 440
+sox -D -n -b 16 -r 48000 -c 1 hush.wav trim 0 0.2
+sox -D -M tone.wav hush.wav tone.wav -t wavpcm rec.wav
+mkdir out
+"$GEN" two.wav --channels 2 --frames 4000 --seed 5
+run -q --skip-silent -o out rec.wav two.wav
+expect_rc 0
+expect_files 'out/rec_*' out/rec_01.wav out/rec_03.wav
+before=$(find out -type f -exec md5sum {} + | sort)
+for verify in "" --verify; do
+    run $verify --skip-silent --continue --report "r$verify.csv" -o out rec.wav two.wav
+    expect_rc 0
+    expect_in err.txt "rec.wav: Converted earlier"
+    expect_in err.txt "1 silent output left out: rec_02.wav."
+    [ "$(find out -type f -exec md5sum {} + | sort)" = "$before" ] || fail "files changed ($verify)"
+    grep 'rec_01.wav' "r$verify.csv" | grep -q ',earlier,' || fail "report: $(cat "r$verify.csv")"
+    grep 'rec_02.wav' "r$verify.csv" | grep -q ',skipped,' || fail "report: $(cat "r$verify.csv")"
+done
+# A kept output missing: the task fails naming it, and nothing changes.
+rm out/rec_03.wav
+before=$(find out -type f -exec md5sum {} + | sort)
+run --skip-silent --continue -o out rec.wav two.wav
+expect_rc 1
+expect_in err.txt "rec.wav: an earlier run left only some of its outputs: out/rec_01.wav stands, missing out/rec_03.wav; nothing was changed"
+[ "$(find out -type f -exec md5sum {} + | sort)" = "$before" ] || fail "files changed"
+
 #--- A name taken during the run
 
 begin "a final name created by someone else before the rename: the task fails, nothing is replaced"

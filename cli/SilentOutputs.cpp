@@ -1,0 +1,88 @@
+#include "SilentOutputs.h"
+
+#include <memory>
+
+#include "CliOutput.h"
+#include "Console.h"
+#include "ConsoleText.h"
+#include "ContinueRun.h"
+#include "FileAccess.h"
+#include "LevelsReport.h"
+#include "OutputPlan.h"
+#include "TaskOutputFiles.h"
+#include "TaskTable.h"
+
+namespace {
+
+constexpr int EXIT_FAILED_TASK = 1;  // a task could not be read; above it: stopped
+
+}  // namespace
+
+int ReadSilentOutputs(const TaskTable& table, const std::vector<int>& which,
+                      std::vector<OutputList>& lists, ProgressDisplay& display) {
+    // Every channel read alone (mono), in a table of their own: the run's table stays as it is.
+    auto scratch = std::make_unique<TaskTable>();
+    scratch->options = table.options;
+    for (size_t j = 0; j < which.size(); ++j) {
+        scratch->tasks[j] = table.tasks[which[j]];
+        scratch->tasks[j].layout = LAYOUT_MONO;
+    }
+    std::vector<std::vector<ChannelLevel>> levels;
+    const int status = MeasureLevels(*scratch, static_cast<int>(which.size()), display, levels);
+    if (status > EXIT_FAILED_TASK) {
+        return status;  // stopped
+    }
+    for (size_t j = 0; j < which.size(); ++j) {
+        const size_t i = static_cast<size_t>(which[j]);
+        if (i >= lists.size()) {
+            continue;
+        }
+        OutputList& list = lists[i];
+        list.leftOut.assign(list.outputs.size(), false);
+        for (size_t k = 0; scratch->tasks[j].done && k < list.outputs.size(); ++k) {
+            list.leftOut[k] = IsSilentByLevels(list, k, levels[j]);
+        }
+    }
+    return status;
+}
+
+int FindSilentOutputsLeftOut(TaskTable& table, int count, std::vector<OutputList>& lists,
+                             DisplayMode mode) {
+    // A task whose outputs all stand, or none, needs no reading: it is skipped or converted.
+    std::vector<int> partly;
+    std::vector<std::vector<TaskOutputFile>> files;
+    for (int i = 0; i < count && static_cast<size_t>(i) < lists.size(); ++i) {
+        OutputList& list = lists[static_cast<size_t>(i)];
+        if (list.outputs.empty() || list.peakEnough == 0) {
+            continue;
+        }
+        std::vector<TaskOutputFile> outputs;
+        table.job.outputList = &list;
+        const bool named = ListTaskOutputs(table, i, outputs);
+        table.job.outputList = nullptr;
+        if (named && FindEarlierOutputs(outputs).kind == EarlierOutputs::BROKEN) {
+            partly.push_back(i);
+            files.push_back(outputs);
+        }
+    }
+    if (partly.empty()) {
+        return 0;
+    }
+    WriteText(stderr, "tolvane-cli: reading the levels of the recordings an earlier run left "
+                      "partly converted, to find their silent outputs\n");
+    ProgressDisplay display(mode, stderr, TerminalColumns());
+    display.SetReadingOnly();
+    const int status = ReadSilentOutputs(table, partly, lists, display);
+    if (status > EXIT_FAILED_TASK) {
+        return status;  // stopped
+    }
+    for (size_t j = 0; j < partly.size(); ++j) {
+        OutputList& list = lists[static_cast<size_t>(partly[j])];
+        for (size_t k = 0; k < list.leftOut.size() && k < files[j].size(); ++k) {
+            if (list.leftOut[k] && FileNameExists(files[j][k].path.c_str())) {
+                list.leftOut[k] = false;  // not ours to delete: kept as it stands
+            }
+        }
+    }
+    return status;
+}
