@@ -59,7 +59,7 @@ while IFS=';' read -r report args line; do
     # shellcheck disable=SC2086
     run -q --continue --report "$report" -o out $args
     expect_rc 2
-    [ "$(cat err.txt)" = "$line" ] || fail "$report: $(cat err.txt)"
+    grep -qxF "$line" err.txt || fail "$report: $(cat err.txt)"  # the whole line (Wine adds its own)
     cmp -s "$report" before.bin || fail "$report was changed"
     expect_files 'out/*'
 done <<'ROWS'
