@@ -86,13 +86,15 @@ size_t WholeLinesLength(const std::string& text, bool json) {
     return whole;
 }
 
-// The whole file, or false with the system's error in `error`.
-bool ReadAll(FileHandle file, std::string& text, int32_t& error) {
+// The file's first `limit` bytes (all of a shorter file), or false with the system's error in
+// `error`.
+bool ReadStart(FileHandle file, uint64_t limit, std::string& text, int32_t& error) {
     uint64_t length = 0;
     if (!FileLength(file, &length)) {
         error = FileLastError();
         return false;
     }
+    length = length < limit ? length : limit;
     text.assign(static_cast<size_t>(length), '\0');
     for (uint64_t done = 0; done < length;) {
         const uint64_t rest = length - done;
@@ -244,9 +246,13 @@ bool RunReport::Open(const std::string& path, bool append, std::string& error) {
         return false;
     }
     m_file = FileOpenUpdate(path.c_str());
+    // Its start first: a file of another kind (a recording of gigabytes) is refused unread.
+    const std::string start = m_json ? kJsonStart : kCsvHeader;
     std::string text;
     int32_t readError = 0;
-    if (m_file == NO_FILE || !ReadAll(m_file, text, readError)) {
+    const bool read = m_file != NO_FILE && ReadStart(m_file, start.size(), text, readError) &&
+                      (!StartsWith(text, start) || ReadStart(m_file, UINT64_MAX, text, readError));
+    if (!read) {
         error = WithReason(path + ": the report cannot be opened to add to it",
                            m_file == NO_FILE ? FileLastError() : readError);
         return false;
