@@ -100,7 +100,8 @@ bool ReadStart(FileHandle file, uint64_t limit, std::string& text, int32_t& erro
         const uint64_t rest = length - done;
         const uint32_t want = rest < (1u << 20) ? static_cast<uint32_t>(rest) : (1u << 20);
         bool failed = false;
-        const uint32_t got = FileReadAt(file, &text[static_cast<size_t>(done)], want, done, &failed);
+        const uint32_t got =
+            FileReadAt(file, &text[static_cast<size_t>(done)], want, done, &failed);
         if (got == 0) {
             error = failed ? FileLastError() : 0;
             return false;
@@ -120,11 +121,10 @@ std::string CsvLine(const ReportLine& line) {
     const bool measured = hasOutput && line.converted != "skipped";
     auto number = [&](uint64_t value) { return measured ? std::to_string(value) : std::string(); };
     return CsvField(line.output) + "," + CsvField(MemberPaths(line.inputs)) + "," +
-           MemberHashes(line.inputs) + "," + number(line.channels) + "," +
-           number(line.sampleRate) + "," + number(line.bits) + "," + number(line.frames) + "," +
-           number(line.bytes) + "," + (measured ? line.hash : "") + "," +
-           (line.verified ? "yes" : "no") + "," + line.converted + "," + CsvField(line.reason) +
-           "\n";
+           MemberHashes(line.inputs) + "," + number(line.channels) + "," + number(line.sampleRate) +
+           "," + number(line.bits) + "," + number(line.frames) + "," + number(line.bytes) + "," +
+           (measured ? line.hash : "") + "," + (line.verified ? "yes" : "no") + "," +
+           line.converted + "," + CsvField(line.reason) + "\n";
 }
 
 std::string JsonLine(const ReportLine& line) {
@@ -267,8 +267,9 @@ bool RunReport::Open(const std::string& path, bool append, std::string& error) {
     const std::string lineStart = m_json ? kJsonStart : whole == 0 ? kCsvHeader : "";
     const bool cutOurs = StartsWith(cut, lineStart) || StartsWith(lineStart, cut);
     if (!OurReport(text, m_json) || !cutOurs) {
-        error = path + ": not a report written by tolvane-cli; --continue adds only to its own "
-                       "reports, and the file was left as it is";
+        error = path +
+                ": not a report written by tolvane-cli; --continue adds only to its own "
+                "reports, and the file was left as it is";
         return false;
     }
     if (!cut.empty() && !FileSetLength(m_file, whole)) {
@@ -317,8 +318,7 @@ void RunReport::AddTask(const std::vector<ReportLine>& lines) {
 std::string SameFileAsReport(const std::string& report, const std::vector<std::string>& others) {
     const std::string identity = FileIdentity(report);
     for (const std::string& other : others) {
-        if (SameFilePath(report, other) ||
-            (!identity.empty() && FileIdentity(other) == identity)) {
+        if (SameFilePath(report, other) || (!identity.empty() && FileIdentity(other) == identity)) {
             return other;
         }
     }

@@ -25,8 +25,8 @@
 #include "RunReport.h"
 #include "SilentOutputs.h"
 #include "StopRequest.h"
-#include "TaskReports.h"
 #include "TaskOutputFiles.h"
+#include "TaskReports.h"
 #include "TaskSetup.h"
 #include "TaskTable.h"
 #include "TaskTexts.h"
@@ -109,9 +109,10 @@ std::vector<std::string> FilesOfTheRun(std::vector<Round>& rounds, const CliOpti
                 }
             }
             const size_t k = static_cast<size_t>(i);
-            table.job.outputList = k < round.outputLists.size() && !round.outputLists[k].outputs.empty()
-                                       ? &round.outputLists[k]
-                                       : nullptr;
+            table.job.outputList =
+                k < round.outputLists.size() && !round.outputLists[k].outputs.empty()
+                    ? &round.outputLists[k]
+                    : nullptr;
             std::vector<TaskOutputFile> outputs;
             ListTaskOutputs(table, i, outputs);
             table.job.outputList = nullptr;

@@ -159,8 +159,8 @@ FileHandle PlatformOpenUpdate(const char* path) {
 bool PlatformSetLength(FileHandle file, uint64_t bytes) {
     FILE_END_OF_FILE_INFO end = {};
     end.EndOfFile.QuadPart = static_cast<LONGLONG>(bytes);
-    return Noted(SetFileInformationByHandle(AsHandle(file), FileEndOfFileInfo, &end,
-                                            sizeof end) != 0);
+    const BOOL cut = SetFileInformationByHandle(AsHandle(file), FileEndOfFileInfo, &end, sizeof end);
+    return Noted(cut != 0);
 }
 
 int32_t PlatformLastError() {
