@@ -159,7 +159,8 @@ FileHandle PlatformOpenUpdate(const char* path) {
 bool PlatformSetLength(FileHandle file, uint64_t bytes) {
     FILE_END_OF_FILE_INFO end = {};
     end.EndOfFile.QuadPart = static_cast<LONGLONG>(bytes);
-    const BOOL cut = SetFileInformationByHandle(AsHandle(file), FileEndOfFileInfo, &end, sizeof end);
+    const BOOL cut =
+        SetFileInformationByHandle(AsHandle(file), FileEndOfFileInfo, &end, sizeof end);
     return Noted(cut != 0);
 }
 
