@@ -1,5 +1,7 @@
 #include "RunReport.h"
 
+#include <cstdio>
+
 #include "CliOutput.h"
 #include "DisplayWidth.h"
 #include "FileAccess.h"
