@@ -1,11 +1,19 @@
 #include "RunReport.h"
 
+#include <cstdio>
+
+#include "CliOutput.h"
+#include "DisplayWidth.h"
 #include "FileAccess.h"
+#include "PathQueries.h"
 #include "RecordingChain.h"
 #include "TaskOutputFiles.h"
 #include "TaskTable.h"
 
 namespace {
+
+// Every JSON line of ours begins so.
+const char kJsonStart[] = "{\"output\":";
 
 const char kCsvHeader[] =
     "output,input_members,input_xxh3,channels,sample_rate,bits,frames,bytes,xxh3,verified,"
@@ -25,25 +33,100 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// Several members in one CSV field: separated by '|', which no Windows file name holds.
-std::string Joined(const std::vector<std::pair<std::string, std::string>>& inputs, bool hashes) {
+std::string MemberPaths(const std::vector<std::pair<std::string, std::string>>& inputs) {
+    std::vector<std::string> paths;
+    for (const auto& input : inputs) {
+        paths.push_back(input.first);
+    }
+    return CsvMembers(paths);
+}
+
+std::string MemberHashes(const std::vector<std::pair<std::string, std::string>>& inputs) {
     std::string text;
     for (size_t m = 0; m < inputs.size(); ++m) {
-        text += (m > 0 ? "|" : "") + (hashes ? inputs[m].second : inputs[m].first);
+        text += (m > 0 ? "|" : "") + inputs[m].second;
     }
     return text;
+}
+
+bool StartsWith(const std::string& text, const std::string& head) {
+    return text.compare(0, head.size(), head) == 0;
+}
+
+// True when `text` (a whole report but its cut last line) is one of ours.
+bool OurReport(const std::string& text, bool json) {
+    if (!json) {
+        return text.empty() || StartsWith(text, kCsvHeader);
+    }
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end - start);
+        if (line.empty() || !StartsWith(line, kJsonStart) || line.back() != '}') {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+// The length of `text` up to the end of its last whole line: for CSV a line break outside double
+// quotes (a path may hold one), for JSON Lines any line break (strings have theirs escaped).
+size_t WholeLinesLength(const std::string& text, bool json) {
+    if (json) {
+        const size_t last = text.rfind('\n');
+        return last == std::string::npos ? 0 : last + 1;
+    }
+    size_t whole = 0;
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '"') {
+            quoted = !quoted;  // a doubled quote inside a field turns it off and on again
+        } else if (text[i] == '\n' && !quoted) {
+            whole = i + 1;
+        }
+    }
+    return whole;
+}
+
+// The file's first `limit` bytes (all of a shorter file), or false with the system's error in
+// `error`.
+bool ReadStart(FileHandle file, uint64_t limit, std::string& text, int32_t& error) {
+    uint64_t length = 0;
+    if (!FileLength(file, &length)) {
+        error = FileLastError();
+        return false;
+    }
+    length = length < limit ? length : limit;
+    text.assign(static_cast<size_t>(length), '\0');
+    for (uint64_t done = 0; done < length;) {
+        const uint64_t rest = length - done;
+        const uint32_t want = rest < (1u << 20) ? static_cast<uint32_t>(rest) : (1u << 20);
+        bool failed = false;
+        const uint32_t got =
+            FileReadAt(file, &text[static_cast<size_t>(done)], want, done, &failed);
+        if (got == 0) {
+            error = failed ? FileLastError() : 0;
+            return false;
+        }
+        done += got;
+    }
+    return true;
+}
+
+std::string WithReason(const std::string& text, int32_t error) {
+    const std::string reason = SystemReason(error);
+    return reason.empty() ? text : text + " (" + reason + ")";
 }
 
 std::string CsvLine(const ReportLine& line) {
     const bool hasOutput = !line.output.empty() && line.converted != "failed";
     const bool measured = hasOutput && line.converted != "skipped";
     auto number = [&](uint64_t value) { return measured ? std::to_string(value) : std::string(); };
-    return CsvField(line.output) + "," + CsvField(Joined(line.inputs, false)) + "," +
-           Joined(line.inputs, true) + "," + number(line.channels) + "," +
-           number(line.sampleRate) + "," + number(line.bits) + "," + number(line.frames) + "," +
-           number(line.bytes) + "," + (measured ? line.hash : "") + "," +
-           (line.verified ? "yes" : "no") + "," + line.converted + "," + CsvField(line.reason) +
-           "\n";
+    return CsvField(line.output) + "," + CsvField(MemberPaths(line.inputs)) + "," +
+           MemberHashes(line.inputs) + "," + number(line.channels) + "," + number(line.sampleRate) +
+           "," + number(line.bits) + "," + number(line.frames) + "," + number(line.bytes) + "," +
+           (measured ? line.hash : "") + "," + (line.verified ? "yes" : "no") + "," +
+           line.converted + "," + CsvField(line.reason) + "\n";
 }
 
 std::string JsonLine(const ReportLine& line) {
@@ -86,68 +169,162 @@ std::string CsvField(const std::string& field) {
     return text + "\"";
 }
 
+std::string CsvMembers(const std::vector<std::string>& paths) {
+    std::string text;
+    for (size_t m = 0; m < paths.size(); ++m) {
+        text += m > 0 ? "|" : "";
+        if (paths[m].find_first_of("|\"") == std::string::npos) {
+            text += paths[m];
+            continue;
+        }
+        text += '"';
+        for (char c : paths[m]) {
+            text += c == '"' ? "\"\"" : std::string(1, c);
+        }
+        text += '"';
+    }
+    return text;
+}
+
 std::string JsonString(const std::string& text) {
+    static const char kHex[] = "0123456789abcdef";
     std::string json = "\"";
-    for (char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+    for (size_t position = 0; position < text.size();) {
+        const size_t start = position;
+        const char32_t character = NextCharacter(text, position);
+        const unsigned char byte = static_cast<unsigned char>(text[start]);
+        if (character == 0xFFFD && position == start + 1) {
+            json += "\\\\x";  // a byte that is not UTF-8: \xNN, as text
+            json += kHex[byte >> 4];
+            json += kHex[byte & 0x0F];
+        } else if (byte == '"' || byte == '\\') {
             json += '\\';
-            json += c;
+            json += static_cast<char>(byte);
         } else if (byte < 0x20) {
             char escaped[8];
             snprintf(escaped, sizeof escaped, "\\u%04x", byte);
             json += escaped;
         } else {
-            json += c;
+            json.append(text, start, position - start);
         }
     }
     return json + "\"";
 }
 
 RunReport::~RunReport() {
-    if (m_file != nullptr) {
-        std::fclose(m_file);
-    }
+    FileClose(m_file);
 }
 
-// A new report is created exclusively first, so a file that is not ours is never overwritten.
+// A new report is created exclusively, so a file that is not ours is never overwritten; an
+// existing one is read whole before anything is added to it.
 bool RunReport::Open(const std::string& path, bool append, std::string& error) {
     const std::string lower = Lower(path);
     m_json = EndsWith(lower, ".jsonl");
+    m_path = path;
     if (!m_json && !EndsWith(lower, ".csv")) {
         error = "--report takes a file name ending in .csv or .jsonl, not '" + path + "'";
         return false;
     }
-    bool created = false;
     if (!FileNameExists(path.c_str())) {
-        FileHandle file = FileCreateNew(path.c_str());
-        created = file != NO_FILE;
-        FileClose(file);
-    } else if (!append) {
+        m_file = FileCreateNew(path.c_str());
+        if (m_file == NO_FILE) {
+            error = WithReason(path + ": the report cannot be created", FileLastError());
+            return false;
+        }
+        if (!m_json) {
+            AddText(kCsvHeader);
+        }
+        if (!m_failure.empty()) {
+            error = m_failure;
+            FileClose(m_file);
+            m_file = NO_FILE;
+            FileDelete(path.c_str());  // ours, just created: nothing is left behind
+            return false;
+        }
+        return true;
+    }
+    if (!append) {
         error = path + ": the report file exists; give another name (or --continue to add to it)";
         return false;
     }
-    m_file = std::fopen(path.c_str(), "ab");
-    if (m_file == nullptr) {
-        error = path + ": the report cannot be written";
+    m_file = FileOpenUpdate(path.c_str());
+    // Its start first: a file of another kind (a recording of gigabytes) is refused unread.
+    const std::string start = m_json ? kJsonStart : kCsvHeader;
+    std::string text;
+    int32_t readError = 0;
+    const bool read = m_file != NO_FILE && ReadStart(m_file, start.size(), text, readError) &&
+                      (!StartsWith(text, start) || ReadStart(m_file, UINT64_MAX, text, readError));
+    if (!read) {
+        error = WithReason(path + ": the report cannot be opened to add to it",
+                           m_file == NO_FILE ? FileLastError() : readError);
         return false;
     }
-    std::fseek(m_file, 0, SEEK_END);
-    if (!m_json && (created || std::ftell(m_file) == 0)) {
-        std::fputs(kCsvHeader, m_file);
-        std::fflush(m_file);
+    // A crash while a line was written leaves it cut: it goes, and --continue writes its task's
+    // lines again.
+    const size_t whole = WholeLinesLength(text, m_json);
+    const std::string cut = text.substr(whole);
+    text.resize(whole);
+    // What a cut line of ours can be: the start of a line of ours, or any CSV line behind our
+    // header.
+    const std::string lineStart = m_json ? kJsonStart : whole == 0 ? kCsvHeader : "";
+    const bool cutOurs = StartsWith(cut, lineStart) || StartsWith(lineStart, cut);
+    if (!OurReport(text, m_json) || !cutOurs) {
+        error = path +
+                ": not a report written by tolvane-cli; --continue adds only to its own "
+                "reports, and the file was left as it is";
+        return false;
     }
-    return true;
+    if (!cut.empty() && !FileSetLength(m_file, whole)) {
+        error = WithReason(path + ": the cut last line of the report cannot be removed",
+                           FileLastError());
+        return false;
+    }
+    m_length = whole;
+    if (!m_json && whole == 0) {
+        AddText(kCsvHeader);
+    }
+    error = m_failure;
+    return m_failure.empty();
+}
+
+// One write at the end of what the file holds, then the flush to the device; a failure cuts the
+// file back to where it was, so the report stays whole.
+void RunReport::AddText(const std::string& text) {
+    if (m_file == NO_FILE || !m_failure.empty()) {
+        return;
+    }
+    const uint32_t count = static_cast<uint32_t>(text.size());
+    const uint32_t written = FileWriteAt(m_file, text.data(), count, m_length);
+    int32_t error = written == count ? 0 : FileLastError();
+    if (written == count && !FileFlushToDevice(m_file)) {
+        error = FileLastError();
+    } else if (written == count) {
+        m_length += count;
+        return;
+    }
+    FileSetLength(m_file, m_length);
+    m_failure = WithReason(m_path + ": the report cannot be written", error);
+    if (error == 0) {
+        m_failure += " (disk full?)";
+    }
 }
 
 void RunReport::AddTask(const std::vector<ReportLine>& lines) {
-    if (m_file == nullptr) {
-        return;
-    }
+    std::string text;
     for (const ReportLine& line : lines) {
-        std::fputs((m_json ? JsonLine(line) : CsvLine(line)).c_str(), m_file);
+        text += m_json ? JsonLine(line) : CsvLine(line);
     }
-    std::fflush(m_file);
+    AddText(text);
+}
+
+std::string SameFileAsReport(const std::string& report, const std::vector<std::string>& others) {
+    const std::string identity = FileIdentity(report);
+    for (const std::string& other : others) {
+        if (SameFilePath(report, other) || (!identity.empty() && FileIdentity(other) == identity)) {
+            return other;
+        }
+    }
+    return "";
 }
 
 std::vector<ReportLine> TaskReportLines(const TaskTable& table, int index,

@@ -1,14 +1,17 @@
-// --report FILE: a record of the run written as it goes, one line per output, flushed when its
-// task ends, so an interrupted run leaves a valid report. CSV with a header line (a name ending
-// in ".csv") or JSON Lines (".jsonl"). Hashes are XXH3-64 (seed 0) in 16 lower-case hex digits,
-// as `xxhsum -H3` prints them.
+// --report FILE: a record of the run written as it goes, one line per output. Each task's lines
+// go out in one write and are flushed to the device when the task has ended (after its outputs
+// got their final names), so every line describes a file that stands under its name; a crash
+// before the flush loses only lines that --continue writes again. CSV with a header line (a name
+// ending in ".csv") or JSON Lines (".jsonl"). Hashes are XXH3-64 (seed 0) in 16 lower-case hex
+// digits, as `xxhsum -H3` prints them.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "FileAccess.h"
 
 // One line: an output, or a task that failed (no output, the reason).
 struct ReportLine {
@@ -33,22 +36,43 @@ public:
     RunReport& operator=(const RunReport&) = delete;
 
     // Creates the report at `path` (".csv" or ".jsonl"); an existing file is refused, or with
-    // `append` (--continue) added to. False with the reason in `error`.
+    // `append` (--continue) added to when it is a report of ours: a CSV file that begins with our
+    // header line, JSON Lines each of ours (an empty file too). A last line cut short by a crash
+    // is removed first. False with the reason in `error`; a file this call created is removed.
     bool Open(const std::string& path, bool append, std::string& error);
 
-    // Writes the lines of one task and flushes them to the system.
+    // Writes the lines of one task in one write and flushes them to the device. A failed write is
+    // taken back and ends the report: nothing more is written, and Failure() says why.
     void AddTask(const std::vector<ReportLine>& lines);
 
+    // Why the report could not be written to the end; empty while it could.
+    const std::string& Failure() const { return m_failure; }
+
 private:
-    std::FILE* m_file = nullptr;
+    void AddText(const std::string& text);
+
+    FileHandle m_file = NO_FILE;
+    uint64_t m_length = 0;  // what the file holds so far: lines are written at its end
     bool m_json = false;
+    std::string m_path;
+    std::string m_failure;
 };
+
+// The first of `others` that names the same file as `report` (by its path, or the file it is);
+// empty when none does.
+std::string SameFileAsReport(const std::string& report, const std::vector<std::string>& others);
 
 // The CSV form of `field`: as it is, or in double quotes (each quote doubled) when it holds a
 // comma, a quote, a line break or begins or ends with a space.
 std::string CsvField(const std::string& field);
 
-// `text` as a JSON string, quotes included (UTF-8 passed through, control characters escaped).
+// Several paths in one CSV field, separated by '|'; a path that holds a '|' or a '"' is written in
+// double quotes, each of its quotes doubled (no Windows file name holds either character).
+std::string CsvMembers(const std::vector<std::string>& paths);
+
+// `text` as a JSON string, quotes included: UTF-8 passed through, control characters escaped; a
+// byte that starts no well-formed UTF-8 character becomes the four characters \xNN (lower-case
+// hex digits), as the console shows control bytes.
 std::string JsonString(const std::string& text);
 
 struct TaskTable;

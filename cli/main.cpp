@@ -21,9 +21,11 @@
 #include "OutputPlan.h"
 #include "PathQueries.h"
 #include "ProgressDisplay.h"
+#include "RecordingChain.h"
 #include "RunReport.h"
 #include "SilentOutputs.h"
 #include "StopRequest.h"
+#include "TaskOutputFiles.h"
 #include "TaskReports.h"
 #include "TaskSetup.h"
 #include "TaskTable.h"
@@ -88,6 +90,40 @@ struct Round {
     std::vector<OutputList> outputLists;     // per task, when options choose the outputs
     std::unique_ptr<TaskTable> table;
 };
+
+// Every file the run reads or writes, by the names it uses: the --names file, each task's input
+// members and its outputs (under their final and temporary names).
+std::vector<std::string> FilesOfTheRun(std::vector<Round>& rounds, const CliOptions& options) {
+    std::vector<std::string> files;
+    if (!options.namesFile.empty()) {
+        files.push_back(options.namesFile);
+    }
+    for (Round& round : rounds) {
+        TaskTable& table = *round.table;
+        for (int i = 0; i < round.count; ++i) {
+            for (int m = 0; m <= table.tasks[i].lastMember; ++m) {
+                char path[PATH_CAPACITY];
+                snprintf(path, sizeof path, "%s", table.tasks[i].inputPath);
+                if (m == 0 || BuildMemberPath(table, i, m, path)) {
+                    files.push_back(path);
+                }
+            }
+            const size_t k = static_cast<size_t>(i);
+            table.job.outputList =
+                k < round.outputLists.size() && !round.outputLists[k].outputs.empty()
+                    ? &round.outputLists[k]
+                    : nullptr;
+            std::vector<TaskOutputFile> outputs;
+            ListTaskOutputs(table, i, outputs);
+            table.job.outputList = nullptr;
+            for (const TaskOutputFile& output : outputs) {
+                files.push_back(output.path);
+                files.push_back(output.temporary);
+            }
+        }
+    }
+    return files;
+}
 
 std::vector<Round> SplitIntoRounds(const std::vector<PlannedTask>& plan) {
     std::vector<Round> rounds;
@@ -317,10 +353,27 @@ int Run(int argc, char** argv) {
     }
 
     RunReport report;
-    if (!options.report.empty() && !report.Open(options.report, options.continueRun, error)) {
-        PrintError(stderr, error);
-        return EXIT_USAGE;
+    if (!options.report.empty()) {
+        const std::string same = SameFileAsReport(options.report, FilesOfTheRun(rounds, options));
+        if (!same.empty()) {
+            PrintError(stderr, "--report " + options.report + ": the same file as " + same +
+                                   ", which the run reads or writes; give the report a name of "
+                                   "its own");
+            return EXIT_USAGE;
+        }
+        if (!report.Open(options.report, options.continueRun, error)) {
+            PrintError(stderr, error);
+            return EXIT_USAGE;
+        }
     }
+    // A report that could not be written to the end fails the run, whatever its tasks did.
+    auto reportStatus = [&](int status) {
+        if (report.Failure().empty()) {
+            return status;
+        }
+        PrintError(stderr, report.Failure());
+        return status > EXIT_FAILED_TASK ? status : EXIT_FAILED_TASK;
+    };
     InstallStopHandlers();
     ProgressDisplay display(ChooseDisplay(options.quiet), stderr, TerminalColumns());
     OffloadGuard guard(options.spaceCheck, options.verify);
@@ -338,20 +391,20 @@ int Run(int argc, char** argv) {
                                                       ChooseDisplay(options.quiet));
             if (read > EXIT_FAILED_TASK) {
                 guard.RemoveFoldersLeftEmpty();
-                return read;  // stopped
+                return reportStatus(read);  // stopped
             }
         }
         int result = RunBatch(*round.table, round.count, display, &guard);
         round.table.reset();  // its 30 tasks are over: free the table before the next round
         if (result > EXIT_FAILED_TASK) {
             guard.RemoveFoldersLeftEmpty();
-            return result;  // stopped
+            return reportStatus(result);  // stopped
         }
         status = result > status ? result : status;
     }
     guard.RemoveFoldersLeftEmpty();
     display.RunEnded();
-    return status;
+    return reportStatus(status);
 }
 
 }  // namespace

@@ -49,6 +49,12 @@ FileHandle FileOpenDiscard() {
 bool FileFlushToDevice(FileHandle file) {
     return PlatformFlushToDevice(file);
 }
+FileHandle FileOpenUpdate(const char* path) {
+    return PlatformOpenUpdate(path);
+}
+bool FileSetLength(FileHandle file, uint64_t bytes) {
+    return PlatformSetLength(file, bytes);
+}
 
 int32_t FileLastError() {
     return PlatformLastError();

@@ -64,6 +64,13 @@ FileHandle FileOpenDiscard();
 // Forces what the system holds of the file onto the device. False on failure.
 bool FileFlushToDevice(FileHandle file);
 
+// Opens an existing regular file for reading and writing, exclusively as FileOpenRead does; the
+// file is neither truncated nor created. NO_FILE when it cannot be opened.
+FileHandle FileOpenUpdate(const char* path);
+
+// Cuts the file (or grows it with zero bytes) to `bytes`. False on failure.
+bool FileSetLength(FileHandle file, uint64_t bytes);
+
 // The system's error number (errno on POSIX, GetLastError on Windows) of this thread's last file
 // operation above: 0 when it succeeded or failed without one (a short read at the end of a file).
 // Read it right after the failing call: the next operation replaces it.

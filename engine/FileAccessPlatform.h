@@ -20,4 +20,6 @@ bool PlatformRenameNew(const char* from, const char* to);
 bool PlatformSetHidden(const char* path, bool hidden);
 FileHandle PlatformOpenDiscard();
 bool PlatformFlushToDevice(FileHandle file);
+FileHandle PlatformOpenUpdate(const char* path);
+bool PlatformSetLength(FileHandle file, uint64_t bytes);
 int32_t PlatformLastError();

@@ -37,15 +37,10 @@ FileHandle LockOrClose(int fd) {
     return fd;
 }
 
-}  // namespace
-
-// Only regular files are read. A plain open of a named pipe waits for a writer, forever if none
-// comes: O_NONBLOCK makes it return at once, the type is checked, and then the descriptor is made
-// blocking again for the reads. A folder or a device is refused the same way, so a dropped folder
-// is an open error as through CreateFileA, not an empty file.
-FileHandle PlatformOpenRead(const char* path) {
+// Opens a regular file, locked; anything else fails at once.
+FileHandle OpenRegular(const char* path, int access) {
     NoteError(0);
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = open(path, access | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
         struct stat info;
         int flags = fcntl(fd, F_GETFL);
@@ -64,6 +59,16 @@ FileHandle PlatformOpenRead(const char* path) {
         }
     }
     return LockOrClose(fd);
+}
+
+}  // namespace
+
+// Only regular files are read. A plain open of a named pipe waits for a writer, forever if none
+// comes: O_NONBLOCK makes it return at once, the type is checked, and then the descriptor is made
+// blocking again for the reads. A folder or a device is refused the same way, so a dropped folder
+// is an open error as through CreateFileA, not an empty file.
+FileHandle PlatformOpenRead(const char* path) {
+    return OpenRegular(path, O_RDONLY);
 }
 
 // The name exists as soon as O_EXCL succeeds; the lock follows at once. Nobody else can have it
@@ -191,6 +196,24 @@ void PlatformClose(FileHandle file) {
 bool PlatformDelete(const char* path) {
     NoteError(0);
     if (unlink(path) != 0) {
+        NoteError(errno);
+        return false;
+    }
+    return true;
+}
+
+// As PlatformOpenRead, for writing too: only a regular file, never created or truncated.
+FileHandle PlatformOpenUpdate(const char* path) {
+    return OpenRegular(path, O_RDWR);
+}
+
+bool PlatformSetLength(FileHandle file, uint64_t bytes) {
+    NoteError(0);
+    if (bytes > static_cast<uint64_t>(INT64_MAX)) {
+        NoteError(EINVAL);
+        return false;
+    }
+    if (ftruncate(static_cast<int>(file), static_cast<off_t>(bytes)) != 0) {
         NoteError(errno);
         return false;
     }

@@ -29,9 +29,11 @@ FileHandle FromHandle(HANDLE h) {
 
 }  // namespace
 
-// Only disk files are read: a pipe, a console or a device such as NUL is refused at once.
-FileHandle PlatformOpenRead(const char* path) {
-    HANDLE h = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+namespace {
+
+// Only disk files: a pipe, a console or a device such as NUL is refused at once.
+FileHandle OpenDiskFile(const char* path, DWORD access) {
+    HANDLE h = CreateFileW(SystemPath(path).c_str(), access, 0, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_DISK) {
         CloseHandle(h);
@@ -39,6 +41,12 @@ FileHandle PlatformOpenRead(const char* path) {
         return NO_FILE;
     }
     return FromHandle(h);
+}
+
+}  // namespace
+
+FileHandle PlatformOpenRead(const char* path) {
+    return OpenDiskFile(path, GENERIC_READ);
 }
 
 FileHandle PlatformCreateNew(const char* path) {
@@ -141,6 +149,19 @@ void PlatformClose(FileHandle file) {
 
 bool PlatformDelete(const char* path) {
     return Noted(DeleteFileW(SystemPath(path).c_str()) != 0);
+}
+
+// As PlatformOpenRead, for writing too: never created or truncated.
+FileHandle PlatformOpenUpdate(const char* path) {
+    return OpenDiskFile(path, GENERIC_READ | GENERIC_WRITE);
+}
+
+bool PlatformSetLength(FileHandle file, uint64_t bytes) {
+    FILE_END_OF_FILE_INFO end = {};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(bytes);
+    const BOOL cut =
+        SetFileInformationByHandle(AsHandle(file), FileEndOfFileInfo, &end, sizeof end);
+    return Noted(cut != 0);
 }
 
 int32_t PlatformLastError() {

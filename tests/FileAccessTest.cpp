@@ -222,3 +222,33 @@ TEST(FileAccess, WritesAndReadsBeyondFourGiB) {
     EXPECT_EQ(std::vector<uint8_t>({'T', 'A', 'I', 'L'}), ReadAt(in.handle, FOUR_GIB + 6, 16));
     EXPECT_EQ(std::vector<uint8_t>(4, 0), ReadAt(in.handle, 6, 4));
 }
+
+//--- Open for update: an existing file read and changed in place, never created, held alone.
+
+TEST(FileAccess, OpenUpdateKeepsTheBytesHoldsTheFileAndCutsItToLength) {
+    TempDir dir;
+    const std::string path = dir.File("record.csv");
+    EXPECT_EQ(NO_FILE, FileOpenUpdate(path.c_str()));
+    EXPECT_FALSE(FileNameExists(path.c_str()));  // not created
+    EXPECT_EQ(NO_FILE, FileOpenUpdate(dir.Path().c_str()));
+    const std::vector<uint8_t> bytes = RandomBytes(100, 3);
+    WriteBytes(path, bytes);
+    {
+        HeldFile file(FileOpenUpdate(path.c_str()));
+        ASSERT_NE(NO_FILE, file.handle);
+        EXPECT_EQ(NO_FILE, FileOpenRead(path.c_str()));
+        EXPECT_EQ(NO_FILE, FileOpenUpdate(path.c_str()));
+        uint64_t length = 0;
+        ASSERT_TRUE(FileLength(file.handle, &length));
+        EXPECT_EQ(100u, length);  // not truncated by the open
+        ASSERT_TRUE(FileSetLength(file.handle, 40));
+        const uint8_t tail[2] = {0xAB, 0xCD};
+        EXPECT_EQ(2u, FileWriteAt(file.handle, tail, 2, 40));
+        ASSERT_TRUE(FileLength(file.handle, &length));
+        EXPECT_EQ(42u, length);
+    }
+    std::vector<uint8_t> want(bytes.begin(), bytes.begin() + 40);
+    want.push_back(0xAB);
+    want.push_back(0xCD);
+    EXPECT_EQ(want, ReadBytes(path));
+}

@@ -60,6 +60,7 @@ TEST(RunReport, CsvQuotesOnlyWhatNeedsItAndJsonEscapes) {
         {"say \"hi\".wav", "\"say \"\"hi\"\".wav\""},
         {"line\nbreak", "\"line\nbreak\""},
         {" lead", "\" lead\""},
+        {"trail ", "\"trail \""},
         {"caf\xC3\xA9.wav", "caf\xC3\xA9.wav"},
         {"", ""},
     };
@@ -67,6 +68,16 @@ TEST(RunReport, CsvQuotesOnlyWhatNeedsItAndJsonEscapes) {
         EXPECT_EQ(c.second, CsvField(c.first)) << c.first;
     }
     EXPECT_EQ("\"a\\\"b\\\\c\\u0001\xC3\xA9\"", JsonString("a\"b\\c\x01\xC3\xA9"));
+    // Bytes that start no UTF-8 character, alone, cut short or overlong: \xNN as text.
+    EXPECT_EQ("\"t\\\\xff\\\\xc3.wav\\\\xc0\\\\xaf\xEF\xBF\xBD\"",
+              JsonString("t\xFF\xC3.wav\xC0\xAF\xEF\xBF\xBD"));
+}
+
+TEST(RunReport, MemberPathsStayApartWhateverTheyHold) {
+    EXPECT_EQ("a.wav|b.wav", CsvMembers({"a.wav", "b.wav"}));
+    EXPECT_EQ("\"x|y.wav\"|\"say \"\"hi\"\".wav\"|c.wav",
+              CsvMembers({"x|y.wav", "say \"hi\".wav", "c.wav"}));
+    EXPECT_EQ("", CsvMembers({}));
 }
 
 // With temporary names the finished outputs stand only under their hidden names, whole by their

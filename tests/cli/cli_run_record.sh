@@ -38,8 +38,10 @@ with open(path, encoding="utf-8", newline="") as f:
     if path.endswith(".csv"):
         rows = list(csv.DictReader(f))
         for row in rows:
+            # Members separated by '|', a path holding '|' or '"' in double quotes.
+            members = next(csv.reader([row["input_members"]], delimiter="|"))
             row["input_members"] = [{"path": p, "xxh3": h} for p, h in
-                                    zip(row["input_members"].split("|"), row["input_xxh3"].split("|"))]
+                                    zip(members, row["input_xxh3"].split("|"))]
     else:
         rows = [json.loads(line) for line in f]
 ok = True

@@ -88,6 +88,21 @@ expect_in out.txt "$(winpath "$long/out/take_01.wav")"
 run -q -r -o "$(winpath "$long/tree")" "$(winpath "$long/in")"
 expect_rc 0
 expect_split "$long/tree/deep/more_01.wav" 1 16 2400 1 "$long/in/deep/more.wav"
+# The report under the long path too: created, then added to by --continue.
+mkdir "$long/rep"
+hash() { xxhsum -H3 "$1" | sed 's/.* = //'; }
+for pass in now earlier; do
+    again=()
+    [ "$pass" = earlier ] && again=(--continue)
+    run -q "${again[@]}" --report "$(winpath "$long/record.csv")" -o "$(winpath "$long/rep")" \
+        "$(winpath "$long/in/take.wav")"
+    expect_rc 0
+    out="$long/rep/take_02.wav"
+    line="$(winpath "$out"),$(winpath "$long/in/take.wav"),$(hash "$long/in/take.wav"),1,48000,16"
+    line+=",2400,$(stat -c %s "$out"),$(hash "$out"),no,$pass,"
+    grep -qxF "$line" "$long/record.csv" || fail "no line '$line': $(cat "$long/record.csv")"
+done
+[ "$(wc -l <"$long/record.csv")" = 5 ] || fail "the report: $(cat "$long/record.csv")"
 
 begin "wildcard INPUTs are expanded in name order; a pattern that matches nothing is refused"
 mkdir -p w out

@@ -100,9 +100,41 @@ predict "two tasks that fit alone but not together" 1 "b\.wav: not enough space 
 predict "a failing task beside one that fits" 1 "a_01\.wav" "not enough space"     "$WORK/a.wav" "$WORK/b.wav"
 predict "a chain whose last file states far more than it holds" 0 "" "not enough space"     "$WORK/chain/QMR01_01.WAV"
 
+# The report on a full disk, the outputs elsewhere. Full from the start: the report cannot be
+# opened, the reason is given and no file is left. One page free: the first task's lines fit, the
+# second task's do not; the run ends with the reason, exit 1, and the report holds whole lines.
+"$GEN" "$WORK/m1.wav" --channels 16 --frames 100 --seed 5 || exit 1
+"$GEN" "$WORK/m2.wav" --channels 16 --frames 100 --seed 6 || exit 1
+for free in 0 4096; do
+    rm -rf "$FULL"/* "$WORK/outs"
+    mkdir "$WORK/outs"
+    dd if=/dev/zero of="$FULL/fill" bs=4096 2>/dev/null
+    truncate -s "-$free" "$FULL/fill"
+    "$CLI" -q --report "$FULL/r.csv" -o "$WORK/outs" "$WORK/m1.wav" "$WORK/m2.wav" \
+        >"$WORK/out.txt" 2>&1
+    rc=$?
+    cat "$WORK/out.txt"
+    last=$(tail -n 1 "$WORK/out.txt")
+    want="tolvane-cli: $FULL/r.csv: the report cannot be written (No space left on device)"
+    if [ "$last" != "$want" ]; then
+        echo "FAIL: report with $free bytes free: the last line is not '$want'"; failed=1
+    fi
+    if [ "$free" = 0 ]; then
+        [ "$rc" -eq 2 ] || { echo "FAIL: a report that cannot be opened: exit $rc, not 2"; failed=1; }
+        [ -e "$FULL/r.csv" ] && { echo "FAIL: the report that could not be opened is left"; failed=1; }
+        [ -z "$(ls -A "$WORK/outs")" ] || { echo "FAIL: converted without its report"; failed=1; }
+    else
+        [ "$rc" -eq 1 ] || { echo "FAIL: a report cut short by a full disk: exit $rc, not 1"; failed=1; }
+        rows=$(python3 -c 'import csv, sys; print(len(list(csv.DictReader(open(sys.argv[1])))))' \
+            "$FULL/r.csv") || rows="unparsable"
+        [ "$rows" = 16 ] || { echo "FAIL: the report holds $rows rows, not the first task's 16"; failed=1; }
+    fi
+done
+rm -rf "$FULL"/*
+
 if [ "$before" != "$(sha256sum "$WORK/in.wav")" ]; then
     echo "FAIL: the input changed"; failed=1
 fi
 cat "$WORK/out.txt"
-[ $failed -eq 0 ] && echo "full disk: refused before the first file; with --no-space-check exit 1, write error named, nothing left behind"
+[ $failed -eq 0 ] && echo "full disk: refused before the first file; with --no-space-check exit 1, write error named, nothing left behind; a report on it fails with the reason"
 exit $failed

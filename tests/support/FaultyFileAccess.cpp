@@ -191,6 +191,14 @@ bool FileFlushToDevice(FileHandle file) {
     return PlatformFlushToDevice(file);
 }
 
+FileHandle FileOpenUpdate(const char* path) {
+    return Fails(FILE_OP_OPEN) ? NO_FILE : PlatformOpenUpdate(path);
+}
+
+bool FileSetLength(FileHandle file, uint64_t bytes) {
+    return PlatformSetLength(file, bytes);
+}
+
 int32_t FileLastError() {
     return t_lastCallFailed ? PLANNED_FAULT_ERROR : PlatformLastError();
 }
