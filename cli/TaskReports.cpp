@@ -214,7 +214,7 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
             outputs.push_back({path, {}});
         }
         if (tooLong) {
-            PrintError(err, std::string(task.inputPath) + ": an output path would be too long");
+            PrintError(err, std::string(task.inputPath) + ": an output path would be longer than 999 characters");
             status = 1;
             continue;
         }
@@ -222,7 +222,7 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
         for (int channel = 0; list == nullptr && channel < task.channels; channel += width) {
             char path[PATH_CAPACITY];
             if (!BuildOutputPath(table, i, channel, path)) {
-                PrintError(err, std::string(task.inputPath) + ": an output path would be too long");
+                PrintError(err, std::string(task.inputPath) + ": an output path would be longer than 999 characters");
                 status = 1;
                 outputs.clear();
                 break;
