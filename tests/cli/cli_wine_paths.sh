@@ -99,5 +99,10 @@ expect_rc 0
 expect_files 'card/Probe./*' 'card/Probe./A.wav' 'card/Probe./A_01.wav'
 expect_files 'card/Aux/*' card/Aux/C.wav card/Aux/C_01.wav card/Aux/C_02.wav
 expect_split card/NUL_01.wav 1 16 2400 1 card/NUL.wav
+# A names file is read through the same form of its path.
+printf 'Kick\nSnare\n' >'card/Probe./names.txt'
+run -q --names "$(winpath card)\\Probe.\\names.txt" -o "$(winpath out)\\Named" card/Aux/C.wav
+expect_rc 0
+expect_files 'out/Named*' out/Named_01_Kick.wav out/Named_02_Snare.wav
 
 finish
