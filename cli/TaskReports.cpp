@@ -276,6 +276,11 @@ std::string DescribeTaskFailure(const TaskTable& table, int index, const char* s
     if (failedPath == nullptr || failedPath[0] == '\0' || !IsTaskIndex(index)) {
         return text;
     }
+    // A write that stores less than asked, even when asked again for the rest, with no error
+    // from the system, is what a full disk does (as the window says too).
+    if (table.tasks[index].error == ERR_OUTPUT_WRITE && failedError == 0 && missingBytes == 0) {
+        return text + " (disk full?)";
+    }
     // The task's own earlier output of the same name made the creation fail: that file is the
     // task's, deleted with the failure, so "File exists" would name a file that is gone.
     const TaskRecord& task = table.tasks[index];
