@@ -105,4 +105,12 @@ run -q --names "$(winpath card)\\Probe.\\names.txt" -o "$(winpath out)\\Named" c
 expect_rc 0
 expect_files 'out/Named*' out/Named_01_Kick.wav out/Named_02_Snare.wav
 
+begin "a wildcard's trailing '*' matches an empty rest"
+mkdir -p w out
+wav w/QMR01.wav 1
+wav w/QMR01_02.wav 1
+run -q -o "$(winpath out)" "$(winpath w)\\QMR01.wav*"
+expect_rc 0
+expect_files 'out/*' out/QMR01_01.wav
+
 finish
