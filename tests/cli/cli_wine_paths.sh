@@ -79,6 +79,11 @@ run -q -o "${base}x" take.wav
 expect_rc 1
 expect_in err.txt "(an output path would be longer than 999 characters)"
 expect_files "$deep/${name}x*"
+long_input="${base}xxxxx.wav"  # 1000 characters
+run -n "$long_input"
+expect_rc 2
+[ "$(cat err.txt)" = "tolvane-cli: $long_input: File could not be added to list. Can not open \
+selected input file. (the path is longer than 999 characters)" ] || fail "input: $(cat err.txt)"
 
 begin "card folders and files named as Windows would cut them or take them for a device"
 mkdir -p 'card/Probe.' 'card/Abend ' card/Aux out
@@ -86,6 +91,11 @@ wav 'card/Probe./A.wav' 1
 wav 'card/Abend /B.wav' 1
 wav card/Aux/C.wav 2
 wav card/NUL.wav 1
+run -n -r -o "$(winpath out)" "$(winpath card)"
+expect_rc 0
+for output in 'Probe.\A_01.wav' 'Abend \B_01.wav' 'Aux\C_02.wav' 'NUL_01.wav'; do
+    expect_in out.txt "$(winpath out)\\$output"
+done
 run -q -r -o "$(winpath out)" "$(winpath card)"
 expect_rc 0
 expect_files 'out/*' 'out/Probe.' 'out/Abend ' out/Aux out/NUL_01.wav
