@@ -19,8 +19,8 @@ bool IsDriveLetter(char c) {
 }  // namespace
 
 std::string WithoutDriveRelative(const std::string& path) {
-    if (path.size() < 3 || !IsDriveLetter(path[0]) || path[1] != ':' || path[2] == '\\' ||
-        path[2] == '/') {
+    if (path.size() < 2 || !IsDriveLetter(path[0]) || path[1] != ':' ||
+        (path.size() > 2 && (path[2] == '\\' || path[2] == '/'))) {
         return path;
     }
     const std::wstring wide = WideText(path);

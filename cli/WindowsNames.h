@@ -5,7 +5,7 @@
 
 #include <string>
 
-// `path` in full when it is drive-relative ("E:" and no separator after it): against that
+// `path` in full when it is drive-relative ("E:" alone or with no separator after it): against that
 // drive's current folder, as the system resolves it. Any other path comes back as given.
 std::string WithoutDriveRelative(const std::string& path);
 

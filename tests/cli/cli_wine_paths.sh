@@ -34,10 +34,18 @@ $(winpath out) Q:QMR02_*.WAV" >out.txt 2>err.txt
     expect_rc 0
     [ -n "$dry" ] && expect_in out.txt "$(winpath out)\\QMR02_01_01.wav"
 done
-rm -f "$DRIVE"
 expect_files 'out/*' out/QMR02_01_01.wav out/QMR02_01_02.wav
 expect_split out/QMR02_01_02.wav 1 16 2400 2 card/sub/QMR02_01.WAV
 expect_in err.txt "Q:\\sub\\QMR02_01.WAV: Conversion done."
+# The drive alone is its current folder, as a folder INPUT.
+mkdir out2
+"$WINE" cmd /c "cd /d Q:\\sub & cd /d $(winpath .) & $(winpath "$CLI") -n -o $(winpath out2) Q:" \
+    >out.txt 2>err.txt
+rc=$?
+strip_cr out.txt err.txt
+expect_rc 0
+expect_in out.txt "Q:\\sub\\QMR02_01.WAV"
+rm -f "$DRIVE"
 
 begin "an --output base with a character no Windows name holds is refused, naming it"
 mkdir -p out
