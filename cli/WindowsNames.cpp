@@ -50,8 +50,7 @@ std::string ForbiddenNameReason(const std::string& path) {
         const unsigned char c = static_cast<unsigned char>(path[i]);
         if (c < 0x20) {
             char text[64];
-            snprintf(text, sizeof text, "the control character 0x%02x cannot be in a file name",
-                     c);
+            snprintf(text, sizeof text, "the control character 0x%02x cannot be in a file name", c);
             return text;
         }
         if (strchr("<>:\"|?*", c) != nullptr) {

@@ -33,8 +33,8 @@ std::string TemporaryOutputPath(const std::string& finalPath) {
     std::string name = finalPath.substr(nameAt);
     const size_t marks = sizeof kPrefix - 1 + sizeof kSuffix - 1;
     char checksum[16];
-    const size_t checksumBytes = static_cast<size_t>(snprintf(
-        checksum, sizeof checksum, "~%08x", static_cast<unsigned>(NameChecksum(name))));
+    const size_t checksumBytes = static_cast<size_t>(
+        snprintf(checksum, sizeof checksum, "~%08x", static_cast<unsigned>(NameChecksum(name))));
     // The marked name fits a file system's name and, where the folder leaves room for it, the
     // 999 characters of a path that every final path fits in. In a folder that leaves less than
     // a shortened name needs, the temporary path runs past them: the file calls take it all the

@@ -84,8 +84,7 @@ TEST(LongPaths, FoldersOf248To259CharactersTakeTheLongForm) {
     AllowLongPaths();
     for (size_t length : {247u, 248u, 259u}) {
         const std::string path = "C:\\" + std::string(length - 3, 'f');
-        const std::wstring expected =
-            length < 248 ? Wide(path) : L"\\\\?\\" + Wide(path);
+        const std::wstring expected = length < 248 ? Wide(path) : L"\\\\?\\" + Wide(path);
         EXPECT_EQ(expected, SystemPath(path)) << length;
     }
 }

@@ -30,11 +30,11 @@ TEST(FailureText, AShortWriteWithoutAReasonSaysDiskFull) {
         ASSERT_EQ(ERR_OUTPUT_WRITE, table->tasks[0].error) << silent;
         char state[TASK_TEXT_CAPACITY];
         FormatTaskInfo(INFO_STATE, *table, 0, state);
-        const std::string line = DescribeTaskFailure(*table, 0, state, table->job.failedPath,
-                                                     table->job.failedError);
-        const std::string expected = "Output file can not be written: " +
-                                     std::string(table->job.failedPath) +
-                                     (silent ? " (disk full?)" : " (");
+        const std::string line =
+            DescribeTaskFailure(*table, 0, state, table->job.failedPath, table->job.failedError);
+        const std::string expected =
+            "Output file can not be written: " + std::string(table->job.failedPath) +
+            (silent ? " (disk full?)" : " (");
         EXPECT_EQ(expected, line.substr(0, expected.size())) << line;
         EXPECT_EQ(silent, line == expected) << line;
     }

@@ -61,9 +61,9 @@ TEST(TemporaryNames, AFinalPathOf999CharactersGetsATemporaryPathOf999) {
         size_t nameBytes;
         size_t temporaryBytes;
     } cases[] = {
-        {999 - folder.size() - 9, 999},      // marked, exactly 999: as it is
-        {999 - folder.size() - 8, 999},      // one more: shortened
-        {999 - folder.size(), 999},          // the final path at 999
+        {999 - folder.size() - 9, 999},  // marked, exactly 999: as it is
+        {999 - folder.size() - 8, 999},  // one more: shortened
+        {999 - folder.size(), 999},      // the final path at 999
     };
     for (const auto& c : cases) {
         const std::string name = std::string(c.nameBytes - 4, 'n') + ".wav";
