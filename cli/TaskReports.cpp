@@ -181,6 +181,9 @@ void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out,
     }
 }
 
+// The engine's limit on a path, as the run names it too.
+constexpr char TOO_LONG_OUTPUT[] = ": an output path would be longer than 999 characters";
+
 int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE* err,
                     const DryRunPlan& plan) {
     int status = 0;
@@ -214,7 +217,7 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
             outputs.push_back({path, {}});
         }
         if (tooLong) {
-            PrintError(err, std::string(task.inputPath) + ": an output path would be too long");
+            PrintError(err, std::string(task.inputPath) + TOO_LONG_OUTPUT);
             status = 1;
             continue;
         }
@@ -222,7 +225,7 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
         for (int channel = 0; list == nullptr && channel < task.channels; channel += width) {
             char path[PATH_CAPACITY];
             if (!BuildOutputPath(table, i, channel, path)) {
-                PrintError(err, std::string(task.inputPath) + ": an output path would be too long");
+                PrintError(err, std::string(task.inputPath) + TOO_LONG_OUTPUT);
                 status = 1;
                 outputs.clear();
                 break;
@@ -275,6 +278,11 @@ std::string DescribeTaskFailure(const TaskTable& table, int index, const char* s
     std::string text = DescribeFailure(stateText, failedPath, failedError, missingBytes);
     if (failedPath == nullptr || failedPath[0] == '\0' || !IsTaskIndex(index)) {
         return text;
+    }
+    // A write that stores less than asked, even when asked again for the rest, with no error
+    // from the system, is what a full disk does (as the window says too).
+    if (table.tasks[index].error == ERR_OUTPUT_WRITE && failedError == 0 && missingBytes == 0) {
+        return text + " (disk full?)";
     }
     // The task's own earlier output of the same name made the creation fail: that file is the
     // task's, deleted with the failure, so "File exists" would name a file that is gone.

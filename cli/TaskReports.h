@@ -51,7 +51,8 @@ std::string DescribeFailure(const char* stateText, const char* failedPath, int32
 
 // DescribeFailure for task `index`, and where two outputs of the task have the name it failed on
 // (one channel number twice in the iXML), that reason in place of the system's: "Output file can
-// not be created: /out/Gig_I_01_Kick.wav (a second output of the task has this name)".
+// not be created: /out/Gig_I_01_Kick.wav (a second output of the task has this name)". A write
+// that failed without a reason from the system says "(disk full?)".
 std::string DescribeTaskFailure(const TaskTable& table, int index, const char* stateText,
                                 const char* failedPath, int32_t failedError,
                                 uint64_t missingBytes = 0);

@@ -70,7 +70,9 @@ std::string LoadRefusalText(const std::string& path, int32_t error) {
     char text[TASK_TEXT_CAPACITY];
     GetErrorText(error, text);
     std::string line = std::string("File could not be added to list. ") + text;
-    if (error == ERR_INPUT_OPEN && path.size() < PATH_CAPACITY) {
+    if (error == ERR_INPUT_OPEN && path.size() >= PATH_CAPACITY) {
+        line += " (the path is longer than 999 characters)";
+    } else if (error == ERR_INPUT_OPEN) {
         const std::string reason = SystemReason(FileLastError());
         if (!reason.empty()) {
             line += " (" + reason + ")";
@@ -113,7 +115,7 @@ bool ApplyTaskSettings(TaskTable& table, const CliOptions& options, std::FILE* e
                            : outputIsDirectory      ? JoinPath(options.output, InputStem(input))
                                                     : options.output;
         if (!SetTaskOutput(table, i, base.c_str(), count)) {
-            PrintError(err, input + ": output path too long: " + base);
+            PrintError(err, input + ": the output path is longer than 999 characters: " + base);
             ok = false;
         }
     }

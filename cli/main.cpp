@@ -32,6 +32,7 @@
 #include "TaskTexts.h"
 #include "TaskWarnings.h"
 #include "WideArguments.h"
+#include "WindowsNames.h"
 
 #ifndef TOLVANE_VERSION
 #define TOLVANE_VERSION "unknown"
@@ -285,6 +286,16 @@ int Run(int argc, char** argv) {
     }
 
     if (!ExpandInputWildcards(options.inputs, stderr)) {
+        return EXIT_USAGE;
+    }
+    // "E:QMR02_01.WAV" would give outputs named "G:\E:QMR02_01_01.wav": made full first.
+    for (std::string& input : options.inputs) {
+        input = WithoutDriveRelative(input);
+    }
+    options.output = WithoutDriveRelative(options.output);
+    const std::string forbidden = ForbiddenNameReason(options.output);
+    if (!forbidden.empty()) {
+        PrintError(stderr, "--output " + options.output + ": " + forbidden);
         return EXIT_USAGE;
     }
     std::vector<std::string> names;

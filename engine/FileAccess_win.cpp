@@ -64,14 +64,6 @@ uint32_t PlatformRead(FileHandle file, void* buffer, uint32_t count, bool* faile
     return ok ? got : 0;
 }
 
-uint32_t PlatformWrite(FileHandle file, const void* buffer, uint32_t count) {
-    DWORD put = 0;
-    if (!Noted(WriteFile(AsHandle(file), buffer, count, &put, nullptr) != 0)) {
-        return 0;
-    }
-    return put;
-}
-
 namespace {
 
 OVERLAPPED At(uint64_t offset) {
@@ -81,7 +73,34 @@ OVERLAPPED At(uint64_t offset) {
     return at;
 }
 
+// WriteFile may store less than asked without an error (a full disk does so under Wine): the
+// rest is asked for again, so that a failure comes back with the system's reason. A call that
+// stores nothing and gives no reason ends the write short. `offset` null: at the current
+// position.
+uint32_t WriteAll(FileHandle file, const void* buffer, uint32_t count, const uint64_t* offset) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    uint32_t total = 0;
+    Noted(true);
+    while (total < count) {
+        OVERLAPPED at = At(offset != nullptr ? *offset + total : 0);
+        DWORD put = 0;
+        if (!Noted(WriteFile(AsHandle(file), bytes + total, count - total, &put,
+                             offset != nullptr ? &at : nullptr) != 0)) {
+            return 0;
+        }
+        if (put == 0) {
+            break;
+        }
+        total += put;
+    }
+    return total;
+}
+
 }  // namespace
+
+uint32_t PlatformWrite(FileHandle file, const void* buffer, uint32_t count) {
+    return WriteAll(file, buffer, count, nullptr);
+}
 
 // On a handle opened without FILE_FLAG_OVERLAPPED the offset in OVERLAPPED makes the call
 // positional: the system orders the calls of several threads on one handle. A read that starts
@@ -116,12 +135,7 @@ uint32_t PlatformReadAt(FileHandle file, void* buffer, uint32_t count, uint64_t 
 }
 
 uint32_t PlatformWriteAt(FileHandle file, const void* buffer, uint32_t count, uint64_t offset) {
-    OVERLAPPED at = At(offset);
-    DWORD put = 0;
-    if (!Noted(WriteFile(AsHandle(file), buffer, count, &put, &at) != 0)) {
-        return 0;
-    }
-    return put;
+    return WriteAll(file, buffer, count, &offset);
 }
 
 bool PlatformLength(FileHandle file, uint64_t* bytes) {

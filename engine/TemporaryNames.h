@@ -5,7 +5,8 @@
 
 #include <string>
 
-// The temporary path of `finalPath`, or empty when it would not fit a path (999 characters).
-// A name that fits a file system's 255 bytes but not once marked is shortened, at a whole character,
-// and made its own again by a checksum of the whole name: ".Gig…~1a2b3c4d.partial".
+// The temporary path of `finalPath`; empty when it names no file (a folder's path). A name that
+// fits a file system's 255 bytes but not once marked, or whose marked form would take the path
+// past 999 characters, is shortened, at a whole character, and made its own again by a checksum
+// of the whole name: ".Gig…~1a2b3c4d.partial".
 std::string TemporaryOutputPath(const std::string& finalPath);

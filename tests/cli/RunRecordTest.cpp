@@ -53,6 +53,31 @@ TEST(TemporaryNames, HiddenBesideTheFinalNameAndNeverPastTheLengthOfAName) {
     EXPECT_EQ("/out/." + std::string(256, 'n') + ".partial", TemporaryOutputPath(tooLong));
 }
 
+// A final path of 999 characters works: its temporary path is shortened to 999 too, at the bound
+// and one short of it; a folder that leaves no room for a shortened name lets the path run on.
+TEST(TemporaryNames, AFinalPathOf999CharactersGetsATemporaryPathOf999) {
+    const std::string folder = "/out/" + std::string(900, 'f') + "/";
+    const struct {
+        size_t nameBytes;
+        size_t temporaryBytes;
+    } cases[] = {
+        {999 - folder.size() - 9, 999},  // marked, exactly 999: as it is
+        {999 - folder.size() - 8, 999},  // one more: shortened
+        {999 - folder.size(), 999},      // the final path at 999
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.nameBytes - 4, 'n') + ".wav";
+        const std::string temporary = TemporaryOutputPath(folder + name);
+        EXPECT_EQ(c.temporaryBytes, temporary.size()) << c.nameBytes;
+        EXPECT_EQ(folder + ".", temporary.substr(0, folder.size() + 1));
+        EXPECT_EQ(".partial", temporary.substr(temporary.size() - 8));
+    }
+    EXPECT_NE(TemporaryOutputPath(folder + std::string(90, 'n') + "_1.wav"),
+              TemporaryOutputPath(folder + std::string(90, 'n') + "_2.wav"));
+    const std::string deep = "/" + std::string(990, 'f') + "/";
+    EXPECT_EQ(deep + ".Gig_01.wav.partial", TemporaryOutputPath(deep + "Gig_01.wav"));
+}
+
 TEST(RunReport, CsvQuotesOnlyWhatNeedsItAndJsonEscapes) {
     const std::vector<std::pair<std::string, std::string>> csv = {
         {"plain.wav", "plain.wav"},

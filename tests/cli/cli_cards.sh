@@ -251,6 +251,30 @@ expect_files 'out3/*' out3/a_01.wav
 run -i -r card
 grep -q "Trashes\|\.sub" out.txt err.txt && fail "a hidden folder was read: $(cat out.txt err.txt)"
 
+begin "a card holding a file under two names (a hard link) and a chain: each taken once"
+mkdir card card2 out
+"$GEN" card/a.wav --channels 1 --frames 10 --seed 1
+ln card/a.wav card/b.wav
+"$GEN" card/QMR01_01.WAV --channels 1 --frames 10 --seed 2
+"$GEN" card/QMR01_02.WAV --channels 1 --frames 10 --seed 3
+ln card/QMR01_02.WAV card/copy.wav  # a later member under a second name is that member
+for dry in -n ""; do
+    run $dry -o out card
+    expect_rc 0
+    expect_in err.txt "note: card/b.wav: the same file as card/a.wav, taken once"
+done
+expect_files 'out/*' out/QMR01_01_01.wav out/a_01.wav
+expect_split out/QMR01_01_01.wav 1 16 20 1 card/QMR01_01.WAV card/QMR01_02.WAV
+# The same file given by two folder INPUTs is a recording given twice: refused, nothing written.
+rm -r out/*
+ln card/a.wav card2/c.wav
+for dry in -n ""; do
+    run $dry -o out card card2
+    expect_rc 2
+    expect_in err.txt "card2/c.wav: the same file as card/a.wav; a recording can be given once"
+done
+expect_files 'out/*'
+
 begin "a chain copied in mixed letter cases is joined; several spellings stop it with a note"
 "$GEN" QMR09_01.WAV --channels 2 --frames 100 --seed 1
 "$GEN" QMR09_02.wav --channels 2 --frames 100 --seed 2

@@ -249,6 +249,7 @@ a\xff\n|line 1 is not UTF-8 text
 K\0i\0c\0k\0\n\0S\0n\0\n\0|line 1 holds a NUL byte (a UTF-16 file? names are read as UTF-8 text)
 Kick\nSn\x1bare\n|line 2 holds the control character 0x1b
 Kick\n\nTom\tL\n|line 3 holds the control character 0x09
+Kick\nSnare\x7f\n|line 2 holds the control character 0x7f
 TABLE
 run --names . -o M gig.wav
 expect_rc 2
