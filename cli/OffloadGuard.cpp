@@ -26,7 +26,7 @@ std::string OffloadGuard::BeforeTask(TaskTable& table, int index) {
     const bool named = ListTaskOutputs(table, index, m_outputs);
     if (named && m_continue) {
         const EarlierFindings findings = FindEarlierOutputs(m_outputs);
-        if (findings.kind == EarlierOutputs::BROKEN) {
+        if (findings.kind == EarlierOutputs::BROKEN || findings.kind == EarlierOutputs::IN_USE) {
             return findings.problem;
         }
         if (findings.kind != EarlierOutputs::NONE) {

@@ -52,7 +52,7 @@ expect_split out/first_02.wav 1 16 1000 2 first.wav
 # Without --continue the leftovers are in the way, and the run says what to do.
 run -q -o out big.wav
 expect_rc 1
-expect_in err.txt "out/.big_01.wav.partial: an unfinished output of an interrupted run; run the same command again with --continue"
+expect_in err.txt "[1/1] big.wav: out/.big_01.wav.partial: an unfinished output that an interrupted run left (no run is writing it); run the same command again with --continue to remove it or finish the task"
 run -q --continue -o out first.wav big.wav last.wav
 expect_rc 0
 run -q -o clean first.wav big.wav last.wav
