@@ -173,6 +173,12 @@ bool FileRenameNew(const char* from, const char* to) {
         }
     }
     bool renamed = false;
+    if (g_plan != nullptr && g_plan->vanishBeforeRename != nullptr &&
+        EndsWith(from, g_plan->vanishBeforeRename)) {
+        g_plan->vanishBeforeRename = nullptr;  // once
+        g_plan->fired = true;
+        std::remove(from);
+    }
     if (g_plan != nullptr && g_plan->callOrder != nullptr) {
         std::lock_guard<std::mutex> hold(g_planLock);
         *g_plan->callOrder += std::string("rename ") + to + "\n";
@@ -231,6 +237,10 @@ bool FileSameFile(const char* a, const char* b) {
 }
 
 bool FileFlushFolder(const char* folder) {
+    if (g_plan != nullptr && g_plan->callOrder != nullptr) {
+        std::lock_guard<std::mutex> hold(g_planLock);
+        *g_plan->callOrder += std::string("flush folder ") + folder + "\n";
+    }
     return PlatformFlushFolder(folder);
 }
 

@@ -37,8 +37,10 @@ struct FileFaultPlan {
     bool noLinks = false;
     const char* crashAfterLink = nullptr;  // a fallback rename to a path ending so is killed
                                            //   (SIGKILL) between its link and its unlink (once)
-    std::string* callOrder = nullptr;      // when given: "flush PATH-less" / "rename TO" lines
-                                           //   of the flushes and renames, in their order
+    const char* vanishBeforeRename = nullptr;  // a rename from a path ending so finds its file
+                                               //   gone: deleted just before (once)
+    std::string* callOrder = nullptr;  // when given: a line for each flush ("flush", "flush
+                                       //   folder DIR") and rename ("rename TO"), in their order
     int calls[FILE_OP_COUNT] = {};  // calls seen so far, per operation
     bool fired = false;             // the planned fault happened
 };
