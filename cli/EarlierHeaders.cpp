@@ -33,8 +33,17 @@ std::string Count(uint64_t value, const char* unit) {
     return std::to_string(value) + " " + unit;
 }
 
-const char* FormatName(uint16_t tag) {
-    return tag == 3 ? "floating-point samples" : tag == 1 ? "integer PCM samples" : "another format";
+std::string FormatName(uint16_t tag) {
+    switch (tag) {
+    case 1:
+        return "integer PCM samples";
+    case 3:
+        return "floating-point samples";
+    case 0xFFFE:
+        return "the extensible format";
+    default:
+        return "format tag " + std::to_string(tag);
+    }
 }
 
 }  // namespace
