@@ -64,6 +64,31 @@ same_files out clean
 [ "$(grep -c ',now,' first.csv)" = 4 ] || fail "the first run's report: $(cat first.csv)"
 grep ',now,' first.csv | grep -qv ',[0-9a-f]\{16\},' && fail "a report row without a hash: $(cat first.csv)"
 rm -f big.wav copy/big.wav
+# Frozen later, after its outputs were written and closed, while --verify reads them back: the
+# run's hold alone keeps them.
+make_odd
+rm -rf out clean
+mkdir out clean
+cp odd.wav copy/odd.wav
+TOLVANE_INTERRUPT=.odd_I_01_A.wav.partial:19 "$TAMPER" -q --verify -o out odd.wav \
+    >first.txt 2>first-err.txt &
+pid=$!
+for _ in $(seq 600); do
+    [ "$(cut -d' ' -f3 /proc/$pid/stat 2>/dev/null)" = T ] && break
+    sleep 0.1
+done
+[ "$(cut -d' ' -f3 /proc/$pid/stat 2>/dev/null)" = T ] || fail "the first run did not stop itself"
+before=$(snapshot out)
+run -q --continue -o out copy/odd.wav
+expect_rc 1
+expect_in err.txt "[1/1] copy/odd.wav: out/.odd_I_01_A.wav.partial: in use by another run, which is writing this output; nothing of the task was changed"
+[ "$(snapshot out)" = "$before" ] || fail "the second run changed the first one's files"
+kill -CONT $pid
+wait $pid
+rc=$?
+expect_rc 0
+run -q -o clean odd.wav
+same_files out clean
 
 #--- What --continue keeps without --verify
 
