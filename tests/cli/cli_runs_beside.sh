@@ -160,6 +160,25 @@ run --continue -o out odd.wav
 expect_rc 0
 expect_files 'out/.??*'
 
+begin "--continue --skip-silent: a silent output that an earlier run kept stays"
+sox -D -n -b 16 -r 48000 -c 1 tone.wav synth 0.2 sine 440
+sox -D -n -b 16 -r 48000 -c 1 hush.wav trim 0 0.2
+sox -D -M tone.wav hush.wav tone.wav -t wavpcm rec.wav
+mkdir out
+run -q -o out rec.wav
+expect_files 'out/rec_*' out/rec_01.wav out/rec_02.wav out/rec_03.wav
+before=$(snapshot out)
+for verify in "" --verify; do
+    run $verify --skip-silent --continue -o out rec.wav
+    expect_rc 0
+    strip_cr err.txt
+    # With --verify the task is read again to be compared: its line gives what was read.
+    done_line="[1/1] rec.wav: Converted earlier${verify:+; verified}."
+    [ "$(sed 's/ ([0-9.]* KB in [0-9.]* s)$//' err.txt)" = "$done_line" ] ||
+        fail "the done line ($verify): $(cat err.txt)"
+    [ "$(snapshot out)" = "$before" ] || fail "the kept silent output changed ($verify)"
+done
+
 #--- Renames on disks without the no-replace rename
 
 begin "the link fallback cut between its link and its unlink: --continue finishes the task"
