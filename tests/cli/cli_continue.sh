@@ -49,7 +49,10 @@ expect_files 'out/last_*'
 expect_files 'out/first_*' out/first_01.wav out/first_02.wav
 expect_split out/first_02.wav 1 16 1000 2 first.wav
 [ -e out/.big_01.wav.partial ] || fail "no hidden temporary file of the killed task"
-# Without --continue the leftovers are in the way, and the run says what to do.
+# Without --continue the leftovers are in the way, and the run (and its dry run) says what to do.
+run -n -o out big.wav
+expect_rc 1
+expect_in err.txt "out/big_01.wav: its temporary file out/.big_01.wav.partial is an unfinished output that an interrupted run left; --continue removes it or finishes the task; the conversion of big.wav would fail"
 run -q -o out big.wav
 expect_rc 1
 expect_in err.txt "[1/1] big.wav: out/.big_01.wav.partial: an unfinished output that an interrupted run left (no run is writing it); run the same command again with --continue to remove it or finish the task"

@@ -49,6 +49,9 @@ before=$(snapshot out)
 # The first run holds its input: the second takes a copy of it, whose outputs have the same names.
 mkdir copy
 cp --sparse=always big.wav copy/big.wav
+run -n -o out copy/big.wav
+expect_rc 1
+expect_in err.txt "out/big_01.wav: its temporary file out/.big_01.wav.partial is in use by another run, which is writing this output; the conversion of copy/big.wav would fail"
 for mode in --continue ""; do
     run -q $mode -o out copy/big.wav
     expect_rc 1
