@@ -125,7 +125,8 @@ bool OffloadGuard::CompareEarlierOutputs(std::string& doneText) {
         if (output.leftOut) {
             continue;  // silent: neither run has a file of it
         }
-        files.push_back({output.channel, EarlierFileOf(output), output.path});
+        const std::string held = EarlierFileOf(output);
+        files.push_back({output.channel, held, held});  // the file compared is the one named
     }
     bool stopped = false;
     std::string failure = CompareOutputFiles(files, m_written, false, stopped);

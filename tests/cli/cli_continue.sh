@@ -108,7 +108,7 @@ printf '\x55' | dd of=out/odd_I_02_B.wav bs=1 seek=1000 conv=notrunc status=none
 before=$(find out -type f -exec md5sum {} + | sort)
 run --continue --verify -o out odd.wav two.wav
 expect_rc 1
-expect_in err.txt "odd.wav: verification failed: out/odd_I_02_B.wav (the bytes read back behind its header differ from the bytes written); every file was kept"
+expect_in err.txt "[1/2] odd.wav: verification failed: out/odd_I_02_B.wav (the bytes behind its header differ from what this run derived from the recording); every file was kept"
 expect_in err.txt "two.wav: Converted earlier; verified."
 [ "$(find out -type f -exec md5sum {} + | sort)" = "$before" ] || fail "files changed or deleted"
 # Without --verify the earlier outputs are taken as they stand.

@@ -141,7 +141,17 @@ run -q --continue -o out odd.wav
 expect_rc 0
 run -q --continue --verify -o out odd.wav
 expect_rc 1
-expect_in err.txt "odd.wav: verification failed: out/odd_I_02_B.wav"
+expect_in err.txt "[1/1] odd.wav: verification failed: out/odd_I_02_B.wav (the bytes behind its header differ from what this run derived from the recording); every file was kept"
+# A whole temporary file of a task cut between its renames is the file compared, and named.
+rm -rf out
+mkdir out
+TOLVANE_KILL_AFTER_RENAME=odd_I_01_A.wav "$TAMPER" -q -o out odd.wav >out.txt 2>err.txt
+printf '\x55' | dd of=out/.odd_I_03_C.wav.partial bs=1 seek=500 conv=notrunc status=none
+before=$(snapshot out)
+run -q --continue --verify -o out odd.wav
+expect_rc 1
+expect_in err.txt "[1/1] odd.wav: verification failed: out/.odd_I_03_C.wav.partial (the bytes behind its header differ from what this run derived from the recording); every file was kept"
+[ "$(snapshot out)" = "$before" ] || fail "--continue --verify changed files"
 
 begin "the done line of a task converted earlier is exactly 'Converted earlier.'"
 make_odd
