@@ -56,7 +56,8 @@ std::string CheckEarlierHeader(const TaskTable& table, int index, const TaskOutp
         return file + ": cannot be read";
     }
     const uint16_t bytesPerSample = static_cast<uint16_t>((task.bitsPerSample + 7) / 8);
-    const uint64_t dataBytes = ChannelBytesOfTask(table, index) * static_cast<uint64_t>(output.width);
+    const uint64_t dataBytes =
+        ChannelBytesOfTask(table, index) * static_cast<uint64_t>(output.width);
     const uint32_t headerBytes = OutputHeaderBytes(task.bextBytes, task.floatSamples != 0);
     const bool rf64 = IsRf64Output(dataBytes, headerBytes);
     const uint16_t formatTag = task.floatSamples != 0 ? 3 : 1;
@@ -73,8 +74,7 @@ std::string CheckEarlierHeader(const TaskTable& table, int index, const TaskOutp
         return Differs(file, FormatName(facts.formatTag), FormatName(formatTag));
     }
     if (facts.channels != output.width) {
-        return Differs(file, Count(facts.channels, "channel(s)"),
-                       std::to_string(output.width));
+        return Differs(file, Count(facts.channels, "channel(s)"), std::to_string(output.width));
     }
     if (facts.sampleRate != task.sampleRate) {
         return Differs(file, Count(facts.sampleRate, "Hz"), std::to_string(task.sampleRate));

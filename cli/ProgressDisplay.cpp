@@ -212,8 +212,8 @@ void ProgressDisplay::TaskConvertedEarlier(const TaskTable& table, int index,
         return;
     }
     ClearLine();
-    PrintLine(m_out, Counter(m_first + index, m_count) + table.tasks[index].inputPath + ": " +
-                         stateText);
+    PrintLine(m_out,
+              Counter(m_first + index, m_count) + table.tasks[index].inputPath + ": " + stateText);
     std::fflush(m_out);
 }
 

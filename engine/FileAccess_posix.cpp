@@ -264,7 +264,8 @@ namespace {
 
 // A write lock on the whole file through its own open file description (Linux): it meets other
 // descriptions' locks, in this process or another, but not the flock our reads take, so the run
-// still reads its own held files back. Elsewhere a process lock, which our own reads do not meet.
+// still reads its own held files back. Elsewhere a process lock: our own reads do not meet it,
+// but the close of any descriptor of the file in this process ends it (after a read-back).
 int LockWhole(int fd, bool wait) {
     struct flock range = {};
     range.l_type = F_WRLCK;

@@ -74,9 +74,9 @@ struct TamperFromEnvironment {
         callLog = Text("TOLVANE_CALL_LOG");
         plan.callOrder = callLog.empty() ? nullptr : &callOrder;
         if (plan.alterOnOpen != nullptr || plan.interruptOnOpen != nullptr ||
-            plan.occupyOnRename != nullptr || plan.interruptOnRename != nullptr ||
-            fallbackAsked || plan.crashAfterLink != nullptr ||
-            plan.vanishBeforeRename != nullptr || plan.callOrder != nullptr) {
+            plan.occupyOnRename != nullptr || plan.interruptOnRename != nullptr || fallbackAsked ||
+            plan.crashAfterLink != nullptr || plan.vanishBeforeRename != nullptr ||
+            plan.callOrder != nullptr) {
             faults = std::make_unique<ScopedFileFaults>(plan);
         }
     }
