@@ -68,7 +68,7 @@ int RunBatch(TaskTable& table, int count, ProgressDisplay& display, TaskGuard* g
             } else if (guard != nullptr && !mismatched &&
                        guard->ConvertedEarlier(table, job.current, earlier)) {
                 job.state = JOB_NEXT;
-                display.TaskEnded(table, job.current, earlier.c_str(), false, 0);
+                display.TaskConvertedEarlier(table, job.current, earlier.c_str());
                 guard->TaskEnded(table, job.current, earlier, false);
             }
         } else if (HoldsTask(before) && after == JOB_NEXT) {
@@ -90,6 +90,7 @@ int RunBatch(TaskTable& table, int count, ProgressDisplay& display, TaskGuard* g
             if (guard != nullptr) {
                 guard->TaskEnded(table, index, shown, failed);
             }
+            ReleaseOutputHolds(job);  // the outputs have their final names, or stay as they are
             anyFailed = anyFailed || failed;
         } else {
             display.Update(table);

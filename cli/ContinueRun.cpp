@@ -1,12 +1,22 @@
 #include "ContinueRun.h"
 
 #include "FileAccess.h"
+#include "FinalNames.h"
 
 EarlierFindings FindEarlierOutputs(const std::vector<TaskOutputFile>& outputs) {
     EarlierFindings findings;
     std::vector<std::string> present;
     std::vector<std::string> missing;  // with no whole temporary file
     bool anyTemporary = false;
+    // A file another run is writing is looked at no further: it may change at any moment.
+    for (const TaskOutputFile& output : outputs) {
+        if (FileNameExists(output.temporary.c_str()) &&
+            FileInUseByOther(output.temporary.c_str())) {
+            findings.kind = EarlierOutputs::IN_USE;
+            findings.problem = InUseText(output.temporary);
+            return findings;
+        }
+    }
     for (const TaskOutputFile& output : outputs) {
         if (FileNameExists(output.path.c_str())) {
             present.push_back(output.path);

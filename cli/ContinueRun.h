@@ -16,11 +16,12 @@ enum class EarlierOutputs {
     ALL,        // every output under its final name
     TO_FINISH,  // some under their final names, every other one a whole temporary file
     BROKEN,     // any other mix: the task fails and nothing is changed
+    IN_USE,     // another run holds a temporary file of the task: it fails, nothing is changed
 };
 
 struct EarlierFindings {
     EarlierOutputs kind = EarlierOutputs::NONE;
-    std::string problem;  // for BROKEN: which files are missing or not whole
+    std::string problem;  // for BROKEN and IN_USE: which files are missing, not whole or held
 };
 
 // Looks at the files of `outputs` (final names and temporary files) without changing any. A

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "FileAccess.h"
+#include "PathQueries.h"
 #include "TaskReports.h"
 #include "TaskTable.h"
 #include "TaskTexts.h"
@@ -24,15 +25,26 @@ std::string NameTakenText(const std::string& path) {
     return DescribeFailure(state, path.c_str(), NAME_TAKEN_ERROR);
 }
 
+std::string InUseText(const std::string& temporary) {
+    return temporary + ": in use by another run, which is writing this output; nothing of the " +
+           "task was changed";
+}
+
 std::string CheckOutputNamesFree(const std::vector<TaskOutputFile>& outputs) {
+    for (const TaskOutputFile& output : outputs) {
+        if (FileNameExists(output.temporary.c_str()) &&
+            FileInUseByOther(output.temporary.c_str())) {
+            return InUseText(output.temporary);
+        }
+    }
     for (const TaskOutputFile& output : outputs) {
         if (FileNameExists(output.path.c_str())) {
             return NameTakenText(output.path);
         }
         if (FileNameExists(output.temporary.c_str())) {
             return output.temporary +
-                   ": an unfinished output of an interrupted run; run the same command again "
-                   "with --continue to remove it or finish the task";
+                   ": an unfinished output that an interrupted run left (no run is writing it); "
+                   "run the same command again with --continue to remove it or finish the task";
         }
     }
     return "";
@@ -44,6 +56,11 @@ std::string GiveFinalNames(const std::vector<TaskOutputFile>& outputs, bool undo
         // An earlier run's output that got its name before the crash has no temporary file.
         const bool named = !undo && !FileNameExists(output.temporary.c_str());
         if (output.leftOut || named) {
+            continue;
+        }
+        // A link fallback cut between its link and its unlink: one file under both names.
+        if (!undo && FileSameFile(output.temporary.c_str(), output.path.c_str())) {
+            FileDelete(output.temporary.c_str());
             continue;
         }
         // Windows keeps the mark across a rename: it goes first, so no final name is hidden.
@@ -70,6 +87,10 @@ std::string GiveFinalNames(const std::vector<TaskOutputFile>& outputs, bool undo
             RemoveTemporaryFiles(outputs);
         }
         return failure;
+    }
+    // The renames reach the device with the folder's entries, not with the files' own flushes.
+    if (!outputs.empty()) {
+        FileFlushFolder(FolderPart(outputs.front().path).c_str());
     }
     return "";
 }

@@ -1,5 +1,6 @@
 #include "OffloadGuard.h"
 
+#include "EarlierHeaders.h"
 #include "FileAccess.h"
 #include "FinalNames.h"
 #include "FolderInputs.h"
@@ -26,11 +27,11 @@ std::string OffloadGuard::BeforeTask(TaskTable& table, int index) {
     const bool named = ListTaskOutputs(table, index, m_outputs);
     if (named && m_continue) {
         const EarlierFindings findings = FindEarlierOutputs(m_outputs);
-        if (findings.kind == EarlierOutputs::BROKEN) {
+        if (findings.kind == EarlierOutputs::BROKEN || findings.kind == EarlierOutputs::IN_USE) {
             return findings.problem;
         }
         if (findings.kind != EarlierOutputs::NONE) {
-            return StartEarlierTask(table, findings);
+            return StartEarlierTask(table, index, findings);
         }
         if (!RemoveTemporaryFiles(m_outputs)) {
             return "an unfinished output of the earlier run cannot be removed";
@@ -65,7 +66,8 @@ std::string OffloadGuard::BeforeTask(TaskTable& table, int index) {
 // Outputs an earlier run finished. Without --verify they stand as they are (those left under
 // temporary names whole by their headers get their names); with it the task runs again into
 // nothing, and AfterTask compares what it would write with the files.
-std::string OffloadGuard::StartEarlierTask(TaskTable& table, const EarlierFindings& findings) {
+std::string OffloadGuard::StartEarlierTask(TaskTable& table, int index,
+                                           const EarlierFindings& findings) {
     m_earlier = findings.kind;
     if (m_verify) {
         table.job.temporaryNames = false;
@@ -73,6 +75,16 @@ std::string OffloadGuard::StartEarlierTask(TaskTable& table, const EarlierFindin
         m_written.StartTask(&table.job.headerBytes);
         table.job.writeObserver = &m_written;
         return "";
+    }
+    for (const TaskOutputFile& output : m_outputs) {
+        if (output.leftOut) {
+            continue;
+        }
+        const std::string difference =
+            CheckEarlierHeader(table, index, output, EarlierFileOf(output));
+        if (!difference.empty()) {
+            return difference + "; nothing was changed";
+        }
     }
     if (findings.kind == EarlierOutputs::ALL) {
         RemoveTemporaryFiles(m_outputs);  // a leftover beside its finished output
@@ -113,7 +125,8 @@ bool OffloadGuard::CompareEarlierOutputs(std::string& doneText) {
         if (output.leftOut) {
             continue;  // silent: neither run has a file of it
         }
-        files.push_back({output.channel, EarlierFileOf(output), output.path});
+        const std::string held = EarlierFileOf(output);
+        files.push_back({output.channel, held, held});  // the file compared is the one named
     }
     bool stopped = false;
     std::string failure = CompareOutputFiles(files, m_written, false, stopped);

@@ -42,7 +42,7 @@ public:
     void RemoveFoldersLeftEmpty() const;
 
 private:
-    std::string StartEarlierTask(TaskTable& table, const EarlierFindings& findings);
+    std::string StartEarlierTask(TaskTable& table, int index, const EarlierFindings& findings);
     bool CompareEarlierOutputs(std::string& doneText);
     std::string EarlierLeftOutText() const;
     void LeaveOutSilentOutputs(const TaskTable& table, std::string& doneText);

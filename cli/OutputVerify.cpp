@@ -105,7 +105,26 @@ ReadBack ReadOutput(const char* path, size_t headerBytes, uint8_t* block) {
     return result;
 }
 
-// Checks one output; empty when it holds what was written.
+// An earlier run's file against what this run derived from the recording: nothing of it was
+// written or read back by this run.
+std::string CompareEarlier(const ReadBack& held, const std::vector<uint8_t>& derivedHeader,
+                           uint64_t derivedHash, uint64_t derivedBytes) {
+    if (held.header != derivedHeader) {
+        return "its header differs from the header this run derived from the recording";
+    }
+    if (held.bytes != derivedBytes) {
+        return "it is " + std::to_string(held.header.size() + held.bytes) +
+               " bytes long; this run derived " +
+               std::to_string(derivedHeader.size() + derivedBytes) + " from the recording";
+    }
+    if (held.hash != derivedHash) {
+        return "the bytes behind its header differ from what this run derived from the recording";
+    }
+    return "";
+}
+
+// Checks one output; empty when it holds what was written. `flush`: the run's own file, just
+// written; otherwise an earlier run's, which this run compares with what it derived.
 std::string VerifyOutput(const char* path, const std::vector<uint8_t>& writtenHeader,
                          uint64_t writtenHash, uint64_t writtenBytes, uint8_t* block, bool flush,
                          bool& stopped) {
@@ -117,8 +136,17 @@ std::string VerifyOutput(const char* path, const std::vector<uint8_t>& writtenHe
         stopped = true;
         return "";
     }
+    if (!back.problem.empty() && !flush) {
+        // An earlier run's file: this run reads it for the first time.
+        return back.problem == "cannot be opened to read it back" ? "cannot be opened to compare it"
+               : back.problem == "cannot be read back"            ? "cannot be read"
+                                                                  : back.problem;
+    }
     if (!back.problem.empty()) {
         return back.problem;
+    }
+    if (!flush) {
+        return CompareEarlier(back, writtenHeader, writtenHash, writtenBytes);
     }
     if (back.header != writtenHeader) {
         return "its header read back differs from the header written";

@@ -205,6 +205,18 @@ void ProgressDisplay::TaskEnded(const TaskTable& table, int index, const char* s
     std::fflush(m_out);
 }
 
+void ProgressDisplay::TaskConvertedEarlier(const TaskTable& table, int index,
+                                           const char* stateText) {
+    m_converted += 1;
+    if (m_mode == DisplayMode::QUIET) {
+        return;
+    }
+    ClearLine();
+    PrintLine(m_out,
+              Counter(m_first + index, m_count) + table.tasks[index].inputPath + ": " + stateText);
+    std::fflush(m_out);
+}
+
 // "3 of 4 tasks converted (8.13 GB in 9.8 s, 850.2 MB/s), 1 failed."
 void ProgressDisplay::RunEnded() {
     if (m_mode == DisplayMode::QUIET || m_count + m_refusedFiles + m_skippedFolders < 2) {

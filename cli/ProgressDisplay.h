@@ -28,6 +28,10 @@ public:
     // Called after every step of the running task; redraws at most ten times a second.
     void Update(const TaskTable& table);
 
+    // Task `index` was converted by an earlier run (--continue): its line says `stateText` and
+    // nothing of sizes or shortfalls, this run converted none of it; none with --quiet.
+    void TaskConvertedEarlier(const TaskTable& table, int index, const char* stateText);
+
     // The task has ended: done after converting `bytesConverted` data bytes, or failed with
     // `stateText` (the reason) when `failed`.
     void TaskEnded(const TaskTable& table, int index, const char* stateText, bool failed,

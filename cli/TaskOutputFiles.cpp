@@ -21,10 +21,11 @@ namespace {
 constexpr uint32_t HEADER_READ_BYTES = 65536;
 constexpr uint32_t HASH_BLOCK_BYTES = 4194304;
 
-bool AddOutput(int32_t channel, const std::string& path, bool leftOut,
+bool AddOutput(int32_t channel, int32_t width, const std::string& path, bool leftOut,
                std::vector<TaskOutputFile>& outputs) {
     TaskOutputFile output;
     output.channel = channel;
+    output.width = width;
     output.path = path;
     output.temporary = TemporaryOutputPath(path);
     output.leftOut = leftOut;
@@ -50,14 +51,16 @@ bool ListTaskOutputs(const TaskTable& table, int index, std::vector<TaskOutputFi
         std::string path;
         ok = BuildListedOutputPath(table, index, *list, k, path) && ok;
         const bool leftOut = k < list->leftOut.size() && list->leftOut[k];
-        ok = AddOutput(list->outputs[k].front(), path, leftOut, outputs) && ok;
+        ok = AddOutput(list->outputs[k].front(), static_cast<int32_t>(list->outputs[k].size()),
+                       path, leftOut, outputs) &&
+             ok;
     }
     const int32_t width = GroupWidthFor(task.layout, task.channels);
     for (int channel = 0; list == nullptr && width > 0 && channel < task.channels;
          channel += width) {
         char path[PATH_CAPACITY];
         ok = BuildOutputPath(table, index, channel, path) && ok;
-        ok = AddOutput(channel, path, false, outputs) && ok;
+        ok = AddOutput(channel, width, path, false, outputs) && ok;
     }
     return ok;
 }
@@ -96,6 +99,7 @@ OutputFileFacts InspectOutputFile(const std::string& path) {
             riffBytes = GetLe64(h + at + 8);
             dataBytes = GetLe64(h + at + 16);
         } else if (HasTag(h + at, "fmt ") && size >= 16 && at + 24 <= got) {
+            facts.formatTag = GetLe16(h + at + 8);
             facts.channels = GetLe16(h + at + 10);
             facts.sampleRate = GetLe32(h + at + 12);
             blockAlign = GetLe16(h + at + 20);
@@ -113,6 +117,7 @@ OutputFileFacts InspectOutputFile(const std::string& path) {
     if (!dataFound || blockAlign == 0 || (rf64 && GetLe32(h + 4) != 0xFFFFFFFFu)) {
         return facts;
     }
+    facts.rf64 = rf64;
     facts.frames = dataBytes / blockAlign;
     facts.whole = riffBytes + 8 == facts.fileBytes && dataAt + dataBytes <= facts.fileBytes;
     return facts;

@@ -10,6 +10,7 @@ struct TaskTable;
 
 struct TaskOutputFile {
     int32_t channel = 0;  // the output's first input channel: its index in the job
+    int32_t width = 0;    // the input channels it holds
     std::string path;     // its final path
     std::string temporary;  // the hidden name it is written under until it is whole
     bool leftOut = false;   // a silent output the run left out
@@ -23,6 +24,8 @@ bool ListTaskOutputs(const TaskTable& table, int index, std::vector<TaskOutputFi
 struct OutputFileFacts {
     bool opened = false;   // the file could be opened and read
     bool whole = false;    // a finished header whose sizes agree with the file's length
+    bool rf64 = false;     // the RF64 form (a ds64 chunk), not plain RIFF
+    uint16_t formatTag = 0;  // 1 PCM, 3 IEEE float
     uint64_t fileBytes = 0;
     uint16_t channels = 0;
     uint32_t sampleRate = 0;

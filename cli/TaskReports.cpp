@@ -17,6 +17,7 @@
 #include "TaskTable.h"
 #include "TaskTexts.h"
 #include "TaskWarnings.h"
+#include "TemporaryNames.h"
 
 namespace {
 
@@ -107,6 +108,17 @@ void CheckPlannedOutputs(std::vector<PlannedOutput>& outputs, bool folderMade) {
         }
         if (PathExists(output.path)) {
             output.problems.push_back("exists");
+        }
+        // What the run would meet before its first file: another run's, or an interrupted one's.
+        const std::string temporary = TemporaryOutputPath(output.path);
+        if (!temporary.empty() && FileNameExists(temporary.c_str())) {
+            output.problems.push_back(
+                FileInUseByOther(temporary.c_str())
+                    ? "its temporary file " + temporary +
+                          " is in use by another run, which is writing this output"
+                    : "its temporary file " + temporary +
+                          " is an unfinished output that an interrupted run left; --continue "
+                          "removes it or finishes the task");
         }
     }
 }

@@ -100,6 +100,8 @@ FileHandle CreateOutput(ConversionJob& job, int i) {
     FileHandle file = FileCreateNew(job.temporaryPath[i].c_str());
     if (file != NO_FILE) {
         FileSetHidden(job.temporaryPath[i].c_str(), true);  // only its looks: not a reason to fail
+        // Where the system gives no hold (Windows) the writing handle's share mode holds it.
+        job.outputHold[i] = FileHoldAgainstOthers(job.temporaryPath[i].c_str());
     }
     return file;
 }
@@ -119,6 +121,7 @@ void StepOpen(TaskTable& table) {
     ConversionJob& job = table.job;
     TaskRecord& task = table.tasks[job.current];
     task.error = ERR_NONE;
+    ReleaseOutputHolds(job);  // the previous task's, should its caller not have let go of them
     job.failedPath[0] = '\0';
     job.failedError = 0;
     job.failedMissingBytes = 0;

@@ -40,6 +40,18 @@ bool FileNameExists(const char* path) {
 bool FileRenameNew(const char* from, const char* to) {
     return PlatformRenameNew(from, to);
 }
+FileHandle FileHoldAgainstOthers(const char* path) {
+    return PlatformHoldAgainstOthers(path);
+}
+bool FileInUseByOther(const char* path) {
+    return PlatformInUseByOther(path);
+}
+bool FileSameFile(const char* a, const char* b) {
+    return PlatformSameFile(a, b);
+}
+bool FileFlushFolder(const char* folder) {
+    return PlatformFlushFolder(folder);
+}
 bool FileSetHidden(const char* path, bool hidden) {
     return PlatformSetHidden(path, hidden);
 }

@@ -53,6 +53,23 @@ bool FileDelete(const char* path);
 // error) when something of the name `to` exists, leaving both untouched. Both in one folder.
 bool FileRenameNew(const char* from, const char* to);
 
+// Holds the file at `path` (ours, just created) so that another run can tell it is in use
+// (FileInUseByOther) until the hold is closed with FileClose: on POSIX an advisory lock of the
+// open file description, which our own reads of the file do not meet; on Windows the writing
+// handle's share mode holds it while it is open. NO_FILE when no hold can be taken.
+FileHandle FileHoldAgainstOthers(const char* path);
+
+// True when another run holds the file at `path` (FileHoldAgainstOthers, or a handle open for
+// writing): it is being written and nothing of it may be removed or renamed.
+bool FileInUseByOther(const char* path);
+
+// True when `a` and `b` are two names of one file (the same inode or file id).
+bool FileSameFile(const char* a, const char* b);
+
+// Forces the folder's entries (the renames in it) onto the device; does nothing where the system
+// keeps no such handle (Windows). False on failure.
+bool FileFlushFolder(const char* folder);
+
 // Sets or clears the file's hidden mark where the system keeps one (Windows; a rename keeps it);
 // elsewhere a name that begins with '.' hides it and this does nothing. False on failure.
 bool FileSetHidden(const char* path, bool hidden);

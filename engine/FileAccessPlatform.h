@@ -17,7 +17,14 @@ void PlatformClose(FileHandle file);
 bool PlatformDelete(const char* path);
 bool PlatformExists(const char* path);
 bool PlatformRenameNew(const char* from, const char* to);
+// POSIX: the no-replace rename where the system has none, by hard link (`links`) or by a rename
+// after the check that `to` is free.
+bool PlatformRenameFallback(const char* from, const char* to, bool links);
 bool PlatformSetHidden(const char* path, bool hidden);
+FileHandle PlatformHoldAgainstOthers(const char* path);
+bool PlatformInUseByOther(const char* path);
+bool PlatformSameFile(const char* a, const char* b);
+bool PlatformFlushFolder(const char* folder);
 FileHandle PlatformOpenDiscard();
 bool PlatformFlushToDevice(FileHandle file);
 FileHandle PlatformOpenUpdate(const char* path);

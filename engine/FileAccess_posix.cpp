@@ -236,9 +236,39 @@ bool PlatformExists(const char* path) {
     return stat(path, &info) == 0;
 }
 
-// renameat2 with RENAME_NOREPLACE checks and renames in one step. Where the kernel or the file
-// system lacks it, link() gives the second name only if it is free, and unlink() drops the first:
-// in between the file has both names, never a replaced one.
+// Where the no-replace rename is missing. With hard links: link() gives the second name only if it
+// is free and unlink() drops the first; a crash in between leaves one file under both names,
+// which FileSameFile recognises (--continue then removes the temporary one). Without them (exFAT):
+// a plain rename after the check that the name is free; the run holds the file, and nothing of
+// ours creates a final name but this rename.
+bool PlatformRenameFallback(const char* from, const char* to, bool links) {
+    NoteError(0);
+    if (links && link(from, to) == 0) {
+        if (unlink(from) != 0) {
+            const int error = errno;
+            unlink(to);  // keep the one name it had
+            NoteError(error);
+            return false;
+        }
+        return true;
+    }
+    if (links && errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS) {
+        NoteError(errno);
+        return false;
+    }
+    struct stat info;
+    if (lstat(to, &info) == 0) {
+        NoteError(EEXIST);
+        return false;
+    }
+    if (rename(from, to) != 0) {
+        NoteError(errno);
+        return false;
+    }
+    return true;
+}
+
+// renameat2 with RENAME_NOREPLACE checks and renames in one step; elsewhere the fallback above.
 bool PlatformRenameNew(const char* from, const char* to) {
     NoteError(0);
 #ifdef RENAME_NOREPLACE
@@ -250,16 +280,82 @@ bool PlatformRenameNew(const char* from, const char* to) {
         return false;
     }
 #endif
-    if (link(from, to) != 0) {
+    return PlatformRenameFallback(from, to, true);
+}
+
+namespace {
+
+// A write lock on the whole file through its own open file description (Linux): it meets other
+// descriptions' locks, in this process or another, but not the flock our reads take, so the run
+// still reads its own held files back. Elsewhere a process lock: our own reads do not meet it,
+// but the close of any descriptor of the file in this process ends it (after a read-back).
+int LockWhole(int fd, bool wait) {
+    struct flock range = {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLK
+    return fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &range);
+#else
+    return fcntl(fd, wait ? F_SETLKW : F_SETLK, &range);
+#endif
+}
+
+}  // namespace
+
+FileHandle PlatformHoldAgainstOthers(const char* path) {
+    NoteError(0);
+    // A write lock needs a descriptor open for writing; the file is ours, nothing is written.
+    int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || LockWhole(fd, false) != 0) {
+        NoteError(errno);
+        if (fd >= 0) {
+            close(fd);
+        }
+        return NO_FILE;
+    }
+    return fd;
+}
+
+// Takes the lock for a moment: a file it cannot lock is held by another run. A file that cannot
+// be opened at all is not known to be in use.
+bool PlatformInUseByOther(const char* path) {
+    NoteError(0);
+    int fd = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool held = LockWhole(fd, false) != 0 && (errno == EAGAIN || errno == EACCES);
+    bool written = false;
+    if (!held) {
+        // The writer of a file in progress holds an exclusive flock on it.
+        written = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    }
+    close(fd);
+    return held || written;
+}
+
+bool PlatformSameFile(const char* a, const char* b) {
+    struct stat first;
+    struct stat second;
+    return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+bool PlatformFlushFolder(const char* folder) {
+    NoteError(0);
+    int fd = open(folder[0] != '\0' ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
         NoteError(errno);
         return false;
     }
-    if (unlink(from) != 0) {
-        const int error = errno;
-        unlink(to);  // keep the one name it had
-        NoteError(error);
+    int rc = fsync(fd);
+    // Some file systems take no fsync of a folder: their renames are as safe as they get.
+    if (rc != 0 && errno != EINVAL && errno != ENOTSUP && errno != EBADF) {
+        NoteError(errno);
+        close(fd);
         return false;
     }
+    close(fd);
     return true;
 }
 

@@ -230,3 +230,53 @@ FileHandle PlatformOpenDiscard() {
 bool PlatformFlushToDevice(FileHandle file) {
     return Noted(FlushFileBuffers(AsHandle(file)) != 0);
 }
+
+// The writing handle's share mode 0 already keeps every other opener out, delete included, from
+// the create to its close; a second handle with read or delete access cannot be opened beside it.
+// From the close to the rename a hold without FILE_SHARE_DELETE would stop the run's own rename,
+// and one with it would let another run delete the file: the hold is the writing handle's.
+FileHandle PlatformHoldAgainstOthers(const char*) {
+    Noted(true);
+    return NO_FILE;
+}
+
+// An open for reading and deleting that shares nothing fails with a sharing violation while any
+// other handle with read, write or delete access is open: another run's writing handle.
+bool PlatformInUseByOther(const char* path) {
+    HANDLE h = CreateFileW(SystemPath(path).c_str(), GENERIC_READ | DELETE, 0, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        Noted(true);
+        return false;
+    }
+    const DWORD error = GetLastError();
+    Noted(true);
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+bool PlatformSameFile(const char* a, const char* b) {
+    auto identify = [](const char* path, BY_HANDLE_FILE_INFORMATION& info) {
+        HANDLE h = CreateFileW(SystemPath(path).c_str(), 0,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        const bool ok = GetFileInformationByHandle(h, &info) != 0;
+        CloseHandle(h);
+        return ok;
+    };
+    BY_HANDLE_FILE_INFORMATION first;
+    BY_HANDLE_FILE_INFORMATION second;
+    return identify(a, first) && identify(b, second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
+}
+
+// MoveFileEx writes the folder's entry through the file system's own log on NTFS; FAT has no
+// folder handle to flush.
+bool PlatformFlushFolder(const char*) {
+    return Noted(true);
+}

@@ -7,6 +7,9 @@ ConversionJob::ConversionJob() {
     for (FileHandle& file : outputFile) {
         file = NO_FILE;
     }
+    for (FileHandle& hold : outputHold) {
+        hold = NO_FILE;
+    }
     memset(outputPath, 0, sizeof outputPath);
     failedPath[0] = '\0';
 }
@@ -30,6 +33,7 @@ void ReleaseJobSlots(ConversionJob& job) {
             }
         }
     }
+    ReleaseOutputHolds(job);  // after the deletes: no other run takes a file of ours meanwhile
     job.inputBuffer.reset();
     job.bext.reset();
     job.bextBytes = 0;
@@ -37,6 +41,13 @@ void ReleaseJobSlots(ConversionJob& job) {
     if (job.inputFile != NO_FILE) {
         FileClose(job.inputFile);
         job.inputFile = NO_FILE;
+    }
+}
+
+void ReleaseOutputHolds(ConversionJob& job) {
+    for (FileHandle& hold : job.outputHold) {
+        FileClose(hold);
+        hold = NO_FILE;
     }
 }
 

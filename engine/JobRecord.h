@@ -97,6 +97,10 @@ struct ConversionJob {
     bool temporaryNames = false;
     bool discardOutputs = false;
     std::string temporaryPath[JOB_MAX_OUTPUTS];  // with temporaryNames: the file each output is
+    // With temporaryNames: each temporary file held from its creation (FileHoldAgainstOthers) so
+    // that another run leaves it alone; the caller releases them (ReleaseOutputHolds) after the
+    // renames, a failed task's release after its files are deleted.
+    FileHandle outputHold[JOB_MAX_OUTPUTS];
     // The file the current task failed on and the system's error number for it (FileLastError):
     // what the task's error code cannot tell. Cleared when a task is opened; empty and 0 when the
     // failure concerns no one file or the system gave no reason.
@@ -113,6 +117,10 @@ ByteBuffer TakeJobBuffer(ConversionJob& job, size_t bytes);
 // Closes and frees everything the job holds; output files still held are deleted. Safe to call
 // again: every entry is reset to empty.
 void ReleaseJobSlots(ConversionJob& job);
+
+// Lets go of the holds on the task's temporary files (their outputs have their final names, or
+// were deleted).
+void ReleaseOutputHolds(ConversionJob& job);
 
 // Records `path` as the file the current task failed on, with the system's error of the file
 // operation that has just failed (FileLastError). Call before anything else touches a file.

@@ -252,3 +252,49 @@ TEST(FileAccess, OpenUpdateKeepsTheBytesHoldsTheFileAndCutsItToLength) {
     want.push_back(0xCD);
     EXPECT_EQ(want, ReadBytes(path));
 }
+
+//--- A file in use by another run: its writer's handle, or (POSIX) the hold taken at its create,
+//    which the run's own reads do not meet.
+
+TEST(FileAccess, AFileBeingWrittenOrHeldIsInUseAndFreeOnceLetGo) {
+    TempDir dir;
+    const std::string path = dir.File(".take_01.wav.partial");
+    FileHandle writer = FileCreateNew(path.c_str());
+    ASSERT_NE(NO_FILE, writer);
+    const FileHandle hold = FileHoldAgainstOthers(path.c_str());
+    EXPECT_TRUE(FileInUseByOther(path.c_str()));
+    FileClose(writer);
+#ifdef _WIN32
+    EXPECT_EQ(NO_FILE, hold);  // the writing handle is the hold there
+    EXPECT_FALSE(FileInUseByOther(path.c_str()));
+#else
+    ASSERT_NE(NO_FILE, hold);
+    EXPECT_TRUE(FileInUseByOther(path.c_str()));  // closed, still held: verify's gap
+    {
+        HeldFile reader(FileOpenRead(path.c_str()));
+        EXPECT_NE(NO_FILE, reader.handle);  // the run reads its own held file back
+    }
+    EXPECT_TRUE(FileInUseByOther(path.c_str()));  // the reader's close kept the hold
+    FileClose(hold);
+    EXPECT_FALSE(FileInUseByOther(path.c_str()));
+#endif
+    EXPECT_FALSE(FileInUseByOther(dir.File("missing.wav").c_str()));
+    EXPECT_TRUE(FileDelete(path.c_str()));
+}
+
+TEST(FileAccess, TwoNamesOfOneFileAreTheSameFileAndACopyIsNot) {
+    TempDir dir;
+    const std::string path = dir.File("take_01.wav");
+    const std::string second = dir.File(".take_01.wav.partial");
+    const std::string copy = dir.File("copy.wav");
+    WriteBytes(path, RandomBytes(100, 2));
+    WriteBytes(copy, RandomBytes(100, 2));
+    std::error_code error;
+    std::filesystem::create_hard_link(path, second, error);
+    if (error) {
+        GTEST_SKIP() << "no hard links here: " << error.message();
+    }
+    EXPECT_TRUE(FileSameFile(path.c_str(), second.c_str()));
+    EXPECT_FALSE(FileSameFile(path.c_str(), copy.c_str()));
+    EXPECT_FALSE(FileSameFile(path.c_str(), dir.File("missing.wav").c_str()));
+}

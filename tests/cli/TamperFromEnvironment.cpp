@@ -6,7 +6,14 @@
 // TOLVANE_OCCUPY="NAME": another program creates the output whose path ends in NAME just before
 // the run gives a finished output that name. TOLVANE_KILL_AFTER_RENAME="NAME": the process is
 // killed (SIGKILL) right after an output gets a name ending in NAME: a crash between two renames.
+// TOLVANE_RENAME_FALLBACK="links" or "none": the disk has no no-replace rename, and with "none"
+// no hard links either (exFAT). TOLVANE_CRASH_AFTER_LINK="NAME": the link fallback is killed
+// between its link and its unlink for a final name ending in NAME. TOLVANE_VANISH="NAME": a
+// temporary file whose path ends in NAME is deleted just before its rename. TOLVANE_CALL_LOG=FILE:
+// the flushes and renames, in their order, written to FILE at the end.
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -22,6 +29,10 @@ struct TamperFromEnvironment {
     std::string interrupted;
     std::string occupied;
     std::string killedAfter;
+    std::string crashedAfterLink;
+    std::string vanished;
+    std::string callLog;
+    std::string callOrder;
 
     TamperFromEnvironment() {
         const char* spec = std::getenv("TOLVANE_TAMPER");
@@ -52,10 +63,37 @@ struct TamperFromEnvironment {
             killedAfter = kill;
             plan.interruptOnRename = killedAfter.c_str();
         }
+        const char* fallback = std::getenv("TOLVANE_RENAME_FALLBACK");
+        const bool fallbackAsked = fallback != nullptr && fallback[0] != '\0';
+        plan.noReplaceMissing = fallbackAsked;
+        plan.noLinks = fallbackAsked && std::strcmp(fallback, "none") == 0;
+        crashedAfterLink = Text("TOLVANE_CRASH_AFTER_LINK");
+        plan.crashAfterLink = crashedAfterLink.empty() ? nullptr : crashedAfterLink.c_str();
+        vanished = Text("TOLVANE_VANISH");
+        plan.vanishBeforeRename = vanished.empty() ? nullptr : vanished.c_str();
+        callLog = Text("TOLVANE_CALL_LOG");
+        plan.callOrder = callLog.empty() ? nullptr : &callOrder;
         if (plan.alterOnOpen != nullptr || plan.interruptOnOpen != nullptr ||
-            plan.occupyOnRename != nullptr || plan.interruptOnRename != nullptr) {
+            plan.occupyOnRename != nullptr || plan.interruptOnRename != nullptr || fallbackAsked ||
+            plan.crashAfterLink != nullptr || plan.vanishBeforeRename != nullptr ||
+            plan.callOrder != nullptr) {
             faults = std::make_unique<ScopedFileFaults>(plan);
         }
+    }
+
+    ~TamperFromEnvironment() {
+        if (callLog.empty()) {
+            return;
+        }
+        if (std::FILE* log = std::fopen(callLog.c_str(), "wb")) {
+            std::fputs(callOrder.c_str(), log);
+            std::fclose(log);
+        }
+    }
+
+    static std::string Text(const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr ? value : "";
     }
 };
 

@@ -49,10 +49,13 @@ expect_files 'out/last_*'
 expect_files 'out/first_*' out/first_01.wav out/first_02.wav
 expect_split out/first_02.wav 1 16 1000 2 first.wav
 [ -e out/.big_01.wav.partial ] || fail "no hidden temporary file of the killed task"
-# Without --continue the leftovers are in the way, and the run says what to do.
+# Without --continue the leftovers are in the way, and the run (and its dry run) says what to do.
+run -n -o out big.wav
+expect_rc 1
+expect_in err.txt "out/big_01.wav: its temporary file out/.big_01.wav.partial is an unfinished output that an interrupted run left; --continue removes it or finishes the task; the conversion of big.wav would fail"
 run -q -o out big.wav
 expect_rc 1
-expect_in err.txt "out/.big_01.wav.partial: an unfinished output of an interrupted run; run the same command again with --continue"
+expect_in err.txt "[1/1] big.wav: out/.big_01.wav.partial: an unfinished output that an interrupted run left (no run is writing it); run the same command again with --continue to remove it or finish the task"
 run -q --continue -o out first.wav big.wav last.wav
 expect_rc 0
 run -q -o clean first.wav big.wav last.wav
@@ -105,7 +108,7 @@ printf '\x55' | dd of=out/odd_I_02_B.wav bs=1 seek=1000 conv=notrunc status=none
 before=$(find out -type f -exec md5sum {} + | sort)
 run --continue --verify -o out odd.wav two.wav
 expect_rc 1
-expect_in err.txt "odd.wav: verification failed: out/odd_I_02_B.wav (the bytes read back behind its header differ from the bytes written); every file was kept"
+expect_in err.txt "[1/2] odd.wav: verification failed: out/odd_I_02_B.wav (the bytes behind its header differ from what this run derived from the recording); every file was kept"
 expect_in err.txt "two.wav: Converted earlier; verified."
 [ "$(find out -type f -exec md5sum {} + | sort)" = "$before" ] || fail "files changed or deleted"
 # Without --verify the earlier outputs are taken as they stand.

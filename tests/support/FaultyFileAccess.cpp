@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "FileAccess.h"
 #include "FileAccessPlatform.h"
@@ -169,7 +172,33 @@ bool FileRenameNew(const char* from, const char* to) {
             std::fclose(other);
         }
     }
-    const bool renamed = PlatformRenameNew(from, to);
+    bool renamed = false;
+    if (g_plan != nullptr && g_plan->vanishBeforeRename != nullptr &&
+        EndsWith(from, g_plan->vanishBeforeRename)) {
+        g_plan->vanishBeforeRename = nullptr;  // once
+        g_plan->fired = true;
+        std::remove(from);
+    }
+    if (g_plan != nullptr && g_plan->callOrder != nullptr) {
+        std::lock_guard<std::mutex> hold(g_planLock);
+        *g_plan->callOrder += std::string("rename ") + to + "\n";
+    }
+#ifndef _WIN32
+    if (g_plan != nullptr && g_plan->crashAfterLink != nullptr &&
+        EndsWith(to, g_plan->crashAfterLink)) {
+        g_plan->fired = true;
+        if (link(from, to) == 0) {
+            std::raise(SIGKILL);  // as a crash would, the file under both names
+        }
+    }
+    if (g_plan != nullptr && (g_plan->noReplaceMissing || g_plan->noLinks)) {
+        renamed = PlatformRenameFallback(from, to, !g_plan->noLinks);
+    } else {
+        renamed = PlatformRenameNew(from, to);
+    }
+#else
+    renamed = PlatformRenameNew(from, to);
+#endif
     if (renamed && g_plan != nullptr && g_plan->interruptOnRename != nullptr &&
         EndsWith(to, g_plan->interruptOnRename)) {
         g_plan->interruptOnRename = nullptr;
@@ -188,6 +217,10 @@ FileHandle FileOpenDiscard() {
 }
 
 bool FileFlushToDevice(FileHandle file) {
+    if (g_plan != nullptr && g_plan->callOrder != nullptr) {
+        std::lock_guard<std::mutex> hold(g_planLock);
+        *g_plan->callOrder += "flush\n";
+    }
     return PlatformFlushToDevice(file);
 }
 
@@ -197,6 +230,26 @@ FileHandle FileOpenUpdate(const char* path) {
 
 bool FileSetLength(FileHandle file, uint64_t bytes) {
     return PlatformSetLength(file, bytes);
+}
+
+FileHandle FileHoldAgainstOthers(const char* path) {
+    return PlatformHoldAgainstOthers(path);
+}
+
+bool FileInUseByOther(const char* path) {
+    return PlatformInUseByOther(path);
+}
+
+bool FileSameFile(const char* a, const char* b) {
+    return PlatformSameFile(a, b);
+}
+
+bool FileFlushFolder(const char* folder) {
+    if (g_plan != nullptr && g_plan->callOrder != nullptr) {
+        std::lock_guard<std::mutex> hold(g_planLock);
+        *g_plan->callOrder += std::string("flush folder ") + folder + "\n";
+    }
+    return PlatformFlushFolder(folder);
 }
 
 int32_t FileLastError() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 enum FileOp {
     FILE_OP_OPEN,
@@ -30,6 +31,16 @@ struct FileFaultPlan {
                                             //   another program creates it just before (once)
     const char* interruptOnRename = nullptr;  // a rename to a path ending so raises
     int renameSignal = 9;                     //   `renameSignal` (SIGKILL) right after it (once)
+    // A disk without the no-replace rename: renames go through the link fallback, or with
+    // `noLinks` too (exFAT) through the rename after the check that the name is free.
+    bool noReplaceMissing = false;
+    bool noLinks = false;
+    const char* crashAfterLink = nullptr;      // a fallback rename to a path ending so is killed
+                                               //   (SIGKILL) between its link and its unlink (once)
+    const char* vanishBeforeRename = nullptr;  // a rename from a path ending so finds its file
+                                               //   gone: deleted just before (once)
+    std::string* callOrder = nullptr;          // when given: a line for each flush ("flush",
+                                               //   "flush folder DIR") and rename ("rename TO")
     int calls[FILE_OP_COUNT] = {};  // calls seen so far, per operation
     bool fired = false;             // the planned fault happened
 };
