@@ -8,6 +8,10 @@
 
 CTolvaneDlg::CTolvaneDlg(HWND parent) : CDialogEx(IDD_TOLVANE_DIALOG, parent) {
     m_hIcon = ::LoadIconA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME));
+    // Outputs are written under hidden temporary names and named when whole: a crash or a
+    // power loss never leaves a broken file under a final name.
+    m_table.job.temporaryNames = true;
+    m_table.job.finalNamesByJob = true;
 }
 
 // The members go in reverse order: m_table's teardown releases a cut-off run, deleting the
