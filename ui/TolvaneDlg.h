@@ -142,6 +142,13 @@ protected:
     void RefreshTips();
     void OnTaskListMouseMove(POINT point);
     static LRESULT CALLBACK TaskListProc(HWND list, UINT msg, WPARAM wp, LPARAM lp);
+    // The output text keeps the whole base (for the tip and for screen readers) and is drawn
+    // shortened as the rows are: the drive and first folder stay, also for a long file name.
+    void InitOutputText();
+    void ReleaseOutputText();  // safe to call again
+    std::wstring ShownOutputText() const;  // the text as drawn
+    void PaintOutputText();
+    static LRESULT CALLBACK OutputTextProc(HWND text, UINT msg, WPARAM wp, LPARAM lp);
 
     HICON m_hIcon;
     CListCtrl m_taskList;
@@ -171,5 +178,6 @@ protected:
     CToolTipCtrl m_tips;  // over the task list and the output text
     int m_tipRow = -1;    // the row under the pointer, whose tip the list shows
     WNDPROC m_taskListProc = nullptr;
+    WNDPROC m_outputTextProc = nullptr;
     std::array<FailureNote, MAX_TASKS> m_failures;  // by task index, as m_table.tasks
 };

@@ -1,7 +1,6 @@
 // UpdateControls derives every control's state and text from the task table; OnTimer is the
 // heartbeat that runs one conversion step per tick and follows the run on screen.
 #include "ConversionJob.h"
-#include "PathEllipsis.h"
 #include "RecordingChain.h"
 #include "TaskTexts.h"
 #include "TolvaneDlg.h"
@@ -68,13 +67,7 @@ void CTolvaneDlg::UpdateControls() {
         }
         m_lastFileCombo.SetCurSel(task.lastMember);
         m_formatCombo.SetCurSel(task.layout);
-        // Shortened as the rows are, keeping the drive and first folder; the tip holds the whole.
-        RECT outputRect;
-        m_outputText.GetClientRect(&outputRect);
-        m_outputText.SetWindowTextW(ShortenPathForWindow(m_outputText.GetSafeHwnd(),
-                                                         WidenText(task.outputBase),
-                                                         outputRect.right - outputRect.left)
-                                        .c_str());
+        m_outputText.SetWindowText(task.outputBase);  // drawn shortened: OutputTextProc
         m_outputText.EnableWindow(true);
 
         char text[TASK_TEXT_CAPACITY];

@@ -187,7 +187,8 @@ TEST(LongPaths, TheOutputIsShortenedAsTheRowsAreAndItsTipHoldsTheWhole) {
     EXPECT_EQ(Folder(dir).substr(0, Folder(dir).find('\\', 3) + 1),
               shown.substr(0, Folder(dir).find('\\', 3) + 1));
     EXPECT_EQ("\\Gig", shown.substr(shown.size() - 4));
-    EXPECT_EQ(shown, h.Text(IDC_OUTPUT));
+    EXPECT_EQ(shown, Utf8(h.Dlg().ShownOutputText()));
+    EXPECT_EQ(base, h.Text(IDC_OUTPUT));  // the control keeps the whole base
     EXPECT_EQ(base, Utf8(h.Dlg().m_tips.GetToolText(output)));
 }
 
