@@ -71,7 +71,20 @@ LRESULT CALLBACK CTolvaneDlg::OutputTextProc(HWND text, UINT msg, WPARAM wp, LPA
     if (msg == WM_PAINT) {
         self->PaintOutputText();
         return 0;
-    } else if (msg == WM_NCDESTROY) {
+    }
+    if (msg == WM_SETTEXT) {
+        // The static would draw the new text itself at once, without WM_PAINT: the text is
+        // only stored, and drawn by the paint above.
+        LRESULT result = ::DefWindowProcW(text, msg, wp, lp);
+        ::InvalidateRect(text, nullptr, TRUE);
+        return result;
+    }
+    if (msg == WM_ENABLE) {
+        LRESULT result = ::CallWindowProcW(next, text, msg, wp, lp);
+        ::InvalidateRect(text, nullptr, TRUE);
+        return result;
+    }
+    if (msg == WM_NCDESTROY) {
         ::RemovePropW(text, OUTPUT_OWNER_PROPERTY);
     }
     return ::CallWindowProcW(next, text, msg, wp, lp);
