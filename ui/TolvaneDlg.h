@@ -66,8 +66,7 @@ protected:
     void OfferFolderToOthers(const std::string& folder);
     // The bases the folder question gives the `waiting` tasks; empty where a name stays taken
     // (those inputs go to `left`).
-    std::vector<std::string> FolderBases(const std::vector<int>& waiting,
-                                         const std::string& folder,
+    std::vector<std::string> FolderBases(const std::vector<int>& waiting, const std::string& folder,
                                          std::vector<std::string>& left) const;
     void OnLvnKeydownTaskList(NMHDR* pNMHDR, LRESULT* pResult);  // Del removes the row
     void OnBnClickedStart();
@@ -145,7 +144,7 @@ protected:
     // The output text keeps the whole base (for the tip and for screen readers) and is drawn
     // shortened as the rows are: the drive and first folder stay, also for a long file name.
     void InitOutputText();
-    void ReleaseOutputText();  // safe to call again
+    void ReleaseOutputText();              // safe to call again
     std::wstring ShownOutputText() const;  // the text as drawn
     void PaintOutputText();
     static LRESULT CALLBACK OutputTextProc(HWND text, UINT msg, WPARAM wp, LPARAM lp);

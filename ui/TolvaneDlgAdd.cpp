@@ -119,9 +119,9 @@ std::string CTolvaneDlg::RefusalName(const AddReport& report, const AddRefusal& 
     }
     RECT rect;
     m_taskList.GetClientRect(&rect);
-    const std::wstring shown = ShortenPathForWindow(m_taskList.GetSafeHwnd(),
-                                                    WidenText(refusal.path.c_str()),
-                                                    rect.right - rect.left - 2 * LABEL_TEXT_MARGIN);
+    const std::wstring shown =
+        ShortenPathForWindow(m_taskList.GetSafeHwnd(), WidenText(refusal.path.c_str()),
+                             rect.right - rect.left - 2 * LABEL_TEXT_MARGIN);
     return ToCodePageForDisplay(shown.c_str());
 }
 
@@ -134,10 +134,10 @@ bool CTolvaneDlg::AddTask(const char* path, bool oneOfSeveral, AddReport& report
     std::string name = FileNamePart(path);
     if (listed >= 0) {
         report.refused.push_back(
-            {name, path, member == 0 ? "It is already in the list as row " + std::to_string(listed + 1) +
-                                     "."
-                               : "It is part of the recording in row " +
-                                     std::to_string(listed + 1) + "."});
+            {name, path,
+             member == 0
+                 ? "It is already in the list as row " + std::to_string(listed + 1) + "."
+                 : "It is part of the recording in row " + std::to_string(listed + 1) + "."});
         return false;
     }
     int32_t error = LoadTask(m_table, m_taskCount, path);

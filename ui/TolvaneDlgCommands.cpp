@@ -177,8 +177,8 @@ std::vector<std::string> CTolvaneDlg::FolderBases(const std::vector<int>& waitin
     for (size_t k = 0; k < waiting.size(); ++k) {
         if (uses[NameKey(bases[k])] > 1) {
             const char* input = m_table.tasks[waiting[k]].inputPath;
-            bases[k] = WithoutWavEnding(folder + HoldingFolderName(input) + "_" +
-                                        FileNamePart(input));
+            bases[k] =
+                WithoutWavEnding(folder + HoldingFolderName(input) + "_" + FileNamePart(input));
         }
     }
     std::map<std::string, int> after;

@@ -181,8 +181,8 @@ TEST(LongPaths, TheOutputIsShortenedAsTheRowsAreAndItsTipHoldsTheWhole) {
     // Shortened as the rows are: the drive and first folder stay, and the basic file name.
     RECT client{};
     ::GetClientRect(output, &client);
-    const std::string shown = Utf8(ShortenPathForWindow(output, WidenText(base.c_str()),
-                                                        client.right - client.left));
+    const std::string shown =
+        Utf8(ShortenPathForWindow(output, WidenText(base.c_str()), client.right - client.left));
     EXPECT_NE(base, shown);
     EXPECT_EQ(Folder(dir).substr(0, Folder(dir).find('\\', 3) + 1),
               shown.substr(0, Folder(dir).find('\\', 3) + 1));

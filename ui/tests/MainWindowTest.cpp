@@ -231,7 +231,7 @@ TEST(Application, HelpWithoutAHelpFileSaysSoAndTheWindowStaysUsable) {
     DialogHarness h;
     h.Click(IDC_HELP_BUTTON);
     EXPECT_EQ((std::vector<std::string>{"Help could not be opened.\n\nThe help file is missing: " +
-                                         app.GetHelpFilePath()}),
+                                        app.GetHelpFilePath()}),
               app.boxes);
     ::SendMessageA(h.Hwnd(), WM_HELP, 0, 0);  // F1 takes the same way
     EXPECT_EQ(2u, app.boxes.size());
