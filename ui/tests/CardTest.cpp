@@ -172,6 +172,40 @@ TEST(Card, TheFolderQuestionTellsTwoCardsFilesOfOneNameApart) {
     EXPECT_EQ(80u + 30 * 2, ReadBytes(out.File("Gig_01.wav")).size());
 }
 
+// Cards in folders of one name too: the question names the tasks it leaves without an output,
+// and gives the folder to the others only.
+TEST(Card, TheFolderQuestionNamesTheTasksItCannotFill) {
+    TempDir in, out;
+    MakeFolder(in, "X");
+    MakeFolder(in, "Y");
+    MakeFolder(in, "X/A");
+    MakeFolder(in, "Y/A");
+    const std::string fromX = WriteWav(in.Path() + "/X/A", "QMR01_01.WAV", 2, 50);
+    const std::string fromY = WriteWav(in.Path() + "/Y/A", "QMR01_01.WAV", 2, 70);
+    const std::string room = WriteWav(in.Path() + "/X", "Room.wav", 2, 30);
+    const std::string take = WriteWav(in.Path() + "/X", "Take.wav", 2, 30);
+    DialogHarness h;
+    h.Drop({room, fromY, fromX, take});
+    ASSERT_EQ(4, h.RowCount());
+    h.SelectRow(2);  // Room
+    h.Dlg().fileAnswers = {Folder(out) + "Gig"};
+    h.Dlg().boxAnswers = {IDYES};
+    h.Click(IDC_OUTPUT_BROWSE);
+    ASSERT_EQ(1u, h.Dlg().messageBoxes.size());
+    EXPECT_EQ("Use " + WindowsPath(out.Path()) +
+                  " for the other task without an output? Each keeps its own file name.\n\n"
+                  "Left without an output, their names being taken even so:\n" +
+                  fromX + "\n" + fromY,
+              h.Dlg().messageBoxes[0].text);
+    EXPECT_EQ("", std::string(h.Dlg().m_table.tasks[0].outputBase));
+    EXPECT_EQ("", std::string(h.Dlg().m_table.tasks[1].outputBase));
+    EXPECT_EQ(Folder(out) + "Take", std::string(h.Dlg().m_table.tasks[3].outputBase));
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(0, h.Dlg().m_table.tasks[row].error);
+    }
+}
+
 // A dropped folder adds the WAV files in it, in name order, not those of its sub-folders, with
 // one message for what cannot be added; a folder without any says so, naming it.
 TEST(Card, ADroppedFolderAddsItsRecordings) {
