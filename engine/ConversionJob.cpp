@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Deinterleave.h"
+#include "FinalOutputNames.h"
 #include "InputScan.h"
 #include "OutputHeader.h"
 #include "OutputList.h"
@@ -106,6 +107,25 @@ FileHandle CreateOutput(ConversionJob& job, int i) {
     return file;
 }
 
+// The index of each output's first channel: the command line's list, or the layout's groups.
+std::vector<int32_t> OutputFirsts(const ConversionJob& job) {
+    std::vector<int32_t> firsts;
+    if (job.outputList != nullptr) {
+        for (const std::vector<int32_t>& output : job.outputList->outputs) {
+            firsts.push_back(output.front());
+        }
+    } else {
+        for (int32_t i = 0; i < job.channels; i += job.groupWidth) {
+            firsts.push_back(i);
+        }
+    }
+    return firsts;
+}
+
+bool NamesByJob(const ConversionJob& job) {
+    return job.temporaryNames && job.finalNamesByJob && !job.discardOutputs;
+}
+
 //--- States
 
 void StepNext(TaskTable& table) {
@@ -177,6 +197,9 @@ void StepOpen(TaskTable& table) {
             }
             firsts.push_back(i);
         }
+    }
+    if (NamesByJob(job) && !ClearOutputNames(job, firsts)) {
+        return FailTask(table, ERR_OUTPUT_CREATE);  // nothing was created
     }
     bool failed = false;
     for (int i : firsts) {
@@ -252,6 +275,9 @@ void StepCopy(TaskTable& table) {
 void StepFinish(TaskTable& table) {
     if (!FinishOutputs(table)) {
         return FailTask(table, ERR_OUTPUT_WRITE);
+    }
+    if (NamesByJob(table.job) && !GiveOutputsFinalNames(table.job, OutputFirsts(table.job))) {
+        return FailTask(table, ERR_OUTPUT_CREATE);  // the files went; the name is noted
     }
     table.tasks[table.job.current].done = 1;
     table.job.state = JOB_NEXT;

@@ -95,6 +95,9 @@ struct ConversionJob {
     // into the null device, nothing stored and nothing deleted, for a conversion that is only
     // compared with earlier outputs through the writeObserver. Both off for the window.
     bool temporaryNames = false;
+    // With temporaryNames, the engine itself clears the names before a task and gives the final
+    // names when it is finished (FinalOutputNames.h): the window. The command line does both.
+    bool finalNamesByJob = false;
     bool discardOutputs = false;
     std::string temporaryPath[JOB_MAX_OUTPUTS];  // with temporaryNames: the file each output is
     // With temporaryNames: each temporary file held from its creation (FileHoldAgainstOthers) so

@@ -8,12 +8,17 @@
 
 CTolvaneDlg::CTolvaneDlg(HWND parent) : CDialogEx(IDD_TOLVANE_DIALOG, parent) {
     m_hIcon = ::LoadIconA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME));
+    // Outputs are written under hidden temporary names and named when whole: a crash or a
+    // power loss never leaves a broken file under a final name.
+    m_table.job.temporaryNames = true;
+    m_table.job.finalNamesByJob = true;
 }
 
 // The members go in reverse order: m_table's teardown releases a cut-off run, deleting the
 // partial outputs of the task that was being converted.
 CTolvaneDlg::~CTolvaneDlg() {
     ReleaseTips();  // the window may outlive this object's part of it
+    ReleaseOutputText();
 }
 
 void CTolvaneDlg::DoDataExchange(CDataExchange* pDX) {
@@ -93,6 +98,7 @@ BOOL CTolvaneDlg::OnInitDialog() {
     FitColumnToList();  // list mode ignores the width given above
     m_taskList.SetImageList(m_statusImages, LVSIL_SMALL);
     InitTips();
+    InitOutputText();
 
     m_formatCombo.AddString("1-Channel Files");
     m_formatCombo.AddString("2-Channel Files");
@@ -139,6 +145,7 @@ HCURSOR CTolvaneDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 void CTolvaneDlg::OnDestroy() {
     KillTimer(m_timerId);
     ReleaseTips();
+    ReleaseOutputText();
     m_table.job.state = JOB_ABORT;
     Default();
 }

@@ -17,6 +17,8 @@
 constexpr UINT_PTR TIMER_ID = 1;
 constexpr UINT TIMER_PERIOD_MS = 50;
 constexpr int PROGRESS_RANGE = 1000;
+// The list draws a label's text inside its rectangle with a small margin on either side.
+constexpr int LABEL_TEXT_MARGIN = 4;
 constexpr int NO_IMAGE = 10;  // beyond the image list: the row shows no picture
 // Posted when a row lost its highlight: the list may be left with none (a click on empty space).
 constexpr UINT WM_KEEP_SELECTION = WM_APP + 1;
@@ -62,6 +64,10 @@ protected:
     void OnBnClickedOutputBrowse();
     // After an output was chosen: one question gives `folder` to the other tasks without one.
     void OfferFolderToOthers(const std::string& folder);
+    // The bases the folder question gives the `waiting` tasks; empty where a name stays taken
+    // (those inputs go to `left`).
+    std::vector<std::string> FolderBases(const std::vector<int>& waiting, const std::string& folder,
+                                         std::vector<std::string>& left) const;
     void OnLvnKeydownTaskList(NMHDR* pNMHDR, LRESULT* pResult);  // Del removes the row
     void OnBnClickedStart();
     void OnClose();
@@ -69,16 +75,22 @@ protected:
     // Adding: every path through the add sequence in name order, then one message for what
     // was refused (`refusedNames`: names the program cannot take, as shown) and the warnings.
     struct AddRefusal {
-        std::string name;
+        std::string name;  // the file name
+        std::string path;  // the whole path (as shown, for a name the program cannot take)
         std::string reason;
     };
     struct AddReport {
         std::vector<AddRefusal> refused;
         std::vector<std::string> notes;  // chain stops and warnings of the tasks added
+        int firstNewRow = 0;  // the first row this add makes: chains from here on come whole
     };
-    void AddTasks(std::vector<std::string> paths, std::vector<std::string> refusedNames);
+    // `notes`: told with the rest (a dropped folder that holds no recordings).
+    void AddTasks(std::vector<std::string> paths, std::vector<std::string> refusedNames,
+                  std::vector<std::string> notes = {});
     // The add sequence for one path; `oneOfSeveral` leaves out a later file of a listed chain.
     bool AddTask(const char* path, bool oneOfSeveral, AddReport& report);
+    // How a refusal names its file in the one message: by name, or by path when names repeat.
+    std::string RefusalName(const AddReport& report, const AddRefusal& refusal) const;
     // The row whose recording holds `path` (`member`: 0 its first file, else a later one), or -1.
     int ListedRow(const char* path, int& member) const;
     // The note of a chain that stops at a refused file, naming it and why; empty: none.
@@ -98,6 +110,7 @@ protected:
 
     // Refresh and timer.
     void UpdateControls();
+    void KeepKeyboardFocus();  // from a control just disabled to the task list
     void OnTimer(UINT_PTR id);
     int RowImage(int task) const;  // the status picture of the task's row
     // Every row's picture at once, where a command changed tasks other than the selected one.
@@ -128,6 +141,13 @@ protected:
     void RefreshTips();
     void OnTaskListMouseMove(POINT point);
     static LRESULT CALLBACK TaskListProc(HWND list, UINT msg, WPARAM wp, LPARAM lp);
+    // The output text keeps the whole base (for the tip and for screen readers) and is drawn
+    // shortened as the rows are: the drive and first folder stay, also for a long file name.
+    void InitOutputText();
+    void ReleaseOutputText();              // safe to call again
+    std::wstring ShownOutputText() const;  // the text as drawn
+    void PaintOutputText();
+    static LRESULT CALLBACK OutputTextProc(HWND text, UINT msg, WPARAM wp, LPARAM lp);
 
     HICON m_hIcon;
     CListCtrl m_taskList;
@@ -157,5 +177,6 @@ protected:
     CToolTipCtrl m_tips;  // over the task list and the output text
     int m_tipRow = -1;    // the row under the pointer, whose tip the list shows
     WNDPROC m_taskListProc = nullptr;
+    WNDPROC m_outputTextProc = nullptr;
     std::array<FailureNote, MAX_TASKS> m_failures;  // by task index, as m_table.tasks
 };

@@ -14,6 +14,7 @@
 
 #include "CodePageText.h"
 #include "FileAccess.h"
+#include "PathEllipsis.h"
 #include "RecordingChain.h"
 #include "TaskLoading.h"
 #include "TaskTexts.h"
@@ -106,26 +107,44 @@ int CTolvaneDlg::ListedRow(const char* path, int& member) const {
     return -1;
 }
 
+// The file name, or where two refused files have that name (two cards) the whole path,
+// shortened in its middle as the rows are.
+std::string CTolvaneDlg::RefusalName(const AddReport& report, const AddRefusal& refusal) const {
+    int same = 0;
+    for (const AddRefusal& other : report.refused) {
+        same += ComparePaths(other.name.c_str(), refusal.name.c_str()) == 0 ? 1 : 0;
+    }
+    if (same < 2) {
+        return refusal.name;
+    }
+    RECT rect;
+    m_taskList.GetClientRect(&rect);
+    const std::wstring shown =
+        ShortenPathForWindow(m_taskList.GetSafeHwnd(), WidenText(refusal.path.c_str()),
+                             rect.right - rect.left - 2 * LABEL_TEXT_MARGIN);
+    return ToCodePageForDisplay(shown.c_str());
+}
+
 bool CTolvaneDlg::AddTask(const char* path, bool oneOfSeveral, AddReport& report) {
     int member = 0;
     int listed = ListedRow(path, member);
-    if (listed >= 0 && member > 0 && oneOfSeveral) {
-        return false;  // a later file of a chain in the list: converted with its chain
+    if (listed >= 0 && member > 0 && oneOfSeveral && listed >= report.firstNewRow) {
+        return false;  // a later file of a chain this add brought: converted with its chain
     }
     std::string name = FileNamePart(path);
     if (listed >= 0) {
         report.refused.push_back(
-            {name, member == 0 ? "It is already in the list as row " + std::to_string(listed + 1) +
-                                     "."
-                               : "It is part of the recording in row " +
-                                     std::to_string(listed + 1) + "."});
+            {name, path,
+             member == 0
+                 ? "It is already in the list as row " + std::to_string(listed + 1) + "."
+                 : "It is part of the recording in row " + std::to_string(listed + 1) + "."});
         return false;
     }
     int32_t error = LoadTask(m_table, m_taskCount, path);
     if (error != 0) {
         char text[TASK_TEXT_CAPACITY] = {};
         GetErrorText(error, text);
-        report.refused.push_back({name, text});
+        report.refused.push_back({name, path, text});
         return false;
     }
     m_taskList.InsertItem(m_taskCount, m_table.tasks[m_taskCount].inputPath, 0);
@@ -153,16 +172,19 @@ bool CTolvaneDlg::AddTask(const char* path, bool oneOfSeveral, AddReport& report
     return true;
 }
 
-void CTolvaneDlg::AddTasks(std::vector<std::string> paths, std::vector<std::string> refusedNames) {
+void CTolvaneDlg::AddTasks(std::vector<std::string> paths, std::vector<std::string> refusedNames,
+                           std::vector<std::string> notes) {
     std::sort(paths.begin(), paths.end(), InNameOrder);
     const bool several = paths.size() + refusedNames.size() > 1;
-    if (!several && refusedNames.size() == 1) {
+    if (!several && refusedNames.size() == 1 && notes.empty()) {
         ShowRefusedPath(refusedNames.front());
         return;
     }
     AddReport report;
+    report.firstNewRow = m_taskCount;
+    report.notes = notes;
     for (const std::string& shown : refusedNames) {
-        report.refused.push_back({shown, UNCHANGED_NAME_REASON});
+        report.refused.push_back({FileNamePart(shown.c_str()), shown, UNCHANGED_NAME_REASON});
     }
     for (const std::string& path : paths) {
         AddTask(path.c_str(), several, report);
@@ -183,7 +205,7 @@ void CTolvaneDlg::AddTasks(std::vector<std::string> paths, std::vector<std::stri
     if (!report.refused.empty()) {
         text = report.refused.size() == 1 ? header : "Files could not be added to list.\n\n";
         for (const AddRefusal& refusal : report.refused) {
-            text += refusal.name + ": " + refusal.reason + "\n";
+            text += RefusalName(report, refusal) + ": " + refusal.reason + "\n";
         }
     }
     for (const std::string& note : report.notes) {
@@ -214,27 +236,67 @@ void CTolvaneDlg::OnNMDblclkTaskList(NMHDR*, LRESULT* pResult) {
     *pResult = 0;
 }
 
-// Every dropped file is added; the Add dialog's folder stays as it is. Each name is taken whole
-// and wide: a cut or a look-alike would name another file.
+namespace {
+
+// Each name is taken whole and wide: a cut or a look-alike would name another file. Those the
+// code page holds exactly go to `paths`, the others (as shown) to `refused`.
+void TakeWideName(const wchar_t* wide, std::vector<std::string>& paths,
+                  std::vector<std::string>& refused) {
+    std::string path;
+    if (ToCodePageExactly(wide, path)) {
+        paths.push_back(path);
+    } else {
+        refused.push_back(ToCodePageForDisplay(wide));
+    }
+}
+
+// The WAV files directly in `folder` (its sub-folders and their files stay out), as a
+// multi-selection of them would give them. False when it holds none.
+bool TakeFolderRecordings(const std::wstring& folder, std::vector<std::string>& paths,
+                          std::vector<std::string>& refused) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW((folder + L"\\*.wav").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    bool any = false;
+    do {
+        // "*.wav" also finds "x.wave" by its short name: only names that end in ".wav" count.
+        std::wstring name = found.cFileName;
+        const bool wav = name.size() > 4 && _wcsicmp(name.c_str() + name.size() - 4, L".wav") == 0;
+        if (wav && !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            TakeWideName((folder + L"\\" + name).c_str(), paths, refused);
+            any = true;
+        }
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return any;
+}
+
+}  // namespace
+
+// Every dropped file is added, and of a dropped folder the recordings in it; the Add dialog's
+// folder stays as it is.
 void CTolvaneDlg::OnDropFiles(HDROP drop) {
-    std::vector<std::string> paths, refused;
+    std::vector<std::string> paths, refused, notes;
     const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
         UINT length = ::DragQueryFileW(drop, i, nullptr, 0);
         std::vector<wchar_t> wide(length + 1, L'\0');
-        std::string path;
         if (length == 0 || ::DragQueryFileW(drop, i, wide.data(), length + 1) != length) {
             continue;  // a name that cannot be read is no file to add
         }
-        if (ToCodePageExactly(wide.data(), path)) {
-            paths.push_back(path);
-        } else {
-            refused.push_back(ToCodePageForDisplay(wide.data()));
+        const DWORD attributes = ::GetFileAttributesW(wide.data());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            TakeWideName(wide.data(), paths, refused);
+        } else if (!TakeFolderRecordings(wide.data(), paths, refused)) {
+            notes.push_back("The folder " + ToCodePageForDisplay(wide.data()) +
+                            " holds no WAV files to add.");
         }
     }
     ::DragFinish(drop);  // the receiver frees the drop data
-    if (!paths.empty() || !refused.empty()) {
-        AddTasks(paths, refused);
+    if (!paths.empty() || !refused.empty() || !notes.empty()) {
+        AddTasks(paths, refused, notes);
     }
     Default();
 }

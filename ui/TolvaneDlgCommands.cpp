@@ -6,9 +6,12 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "ChainMemberPath.h"
 #include "ConversionJob.h"
 #include "RecordingChain.h"
 #include "TaskTexts.h"
@@ -118,9 +121,88 @@ void CTolvaneDlg::OnBnClickedOutputBrowse() {
     }
 }
 
+namespace {
+
+// A base as SetTaskOutput stores it: without a final ".wav" in any letter case.
+std::string WithoutWavEnding(const std::string& path) {
+    const size_t n = path.size();
+    if (n >= 4 && path[n - 4] == '.' && (path[n - 3] | 0x20) == 'w' &&
+        (path[n - 2] | 0x20) == 'a' && (path[n - 1] | 0x20) == 'v') {
+        return path.substr(0, n - 4);
+    }
+    return path;
+}
+
+// Bases compare as the file system compares names: ASCII letter case aside.
+std::string NameKey(std::string base) {
+    for (char& c : base) {
+        if (c >= 'a' && c <= 'z') {
+            c = char(c - 'a' + 'A');
+        }
+    }
+    return base;
+}
+
+// The name of the folder that holds `path` ("A" for "D:\A\QMR01_01.WAV"; "D" for a file in a
+// drive's root), to tell two cards' files of one name apart.
+std::string HoldingFolderName(const std::string& path) {
+    std::string folder = FolderPart(path);
+    if (!folder.empty()) {
+        folder.pop_back();
+    }
+    std::string name = FileNamePart(folder.c_str());
+    name.erase(std::remove(name.begin(), name.end(), ':'), name.end());
+    return name;
+}
+
+}  // namespace
+
+// Each waiting task's base in `folder`: its input's file name, or where two would be the same
+// (or one is another task's already) the holding folder's name joined in front, "A_QMR01_01".
+// A task whose name is taken even so is left without one (empty base) and named in `left`.
+std::vector<std::string> CTolvaneDlg::FolderBases(const std::vector<int>& waiting,
+                                                  const std::string& folder,
+                                                  std::vector<std::string>& left) const {
+    std::map<std::string, int> uses;  // by NameKey: bases of other tasks, then the plain names
+    for (int i = 0; i < m_taskCount; ++i) {
+        if (m_table.tasks[i].outputBase[0] != '\0') {
+            uses[NameKey(m_table.tasks[i].outputBase)] += 1;
+        }
+    }
+    std::vector<std::string> bases;
+    for (int task : waiting) {
+        bases.push_back(WithoutWavEnding(folder + FileNamePart(m_table.tasks[task].inputPath)));
+        uses[NameKey(bases.back())] += 1;
+    }
+    for (size_t k = 0; k < waiting.size(); ++k) {
+        if (uses[NameKey(bases[k])] > 1) {
+            const char* input = m_table.tasks[waiting[k]].inputPath;
+            bases[k] =
+                WithoutWavEnding(folder + HoldingFolderName(input) + "_" + FileNamePart(input));
+        }
+    }
+    std::map<std::string, int> after;
+    for (int i = 0; i < m_taskCount; ++i) {
+        if (m_table.tasks[i].outputBase[0] != '\0') {
+            after[NameKey(m_table.tasks[i].outputBase)] += 1;
+        }
+    }
+    for (const std::string& base : bases) {
+        after[NameKey(base)] += 1;
+    }
+    for (size_t k = 0; k < waiting.size(); ++k) {
+        if (after[NameKey(bases[k])] > 1 || bases[k].size() >= PATH_CAPACITY) {
+            left.push_back(m_table.tasks[waiting[k]].inputPath);
+            bases[k].clear();
+        }
+    }
+    return bases;
+}
+
 // A card's tasks mostly go to one folder: one question gives it to every task still without an
-// output, each with its own input's name as basic file name, as if chosen for each in turn. No
-// (the default) leaves them as they are.
+// output, each with its own input's name as basic file name, as if chosen for each in turn. Two
+// cards hold files of the same names: those get their folders' names in front, and the question
+// says so before Yes. No (the default) leaves them as they are.
 void CTolvaneDlg::OfferFolderToOthers(const std::string& folder) {
     std::vector<int> waiting;
     for (int i = 0; i < m_taskCount; ++i) {
@@ -131,21 +213,44 @@ void CTolvaneDlg::OfferFolderToOthers(const std::string& folder) {
     if (waiting.empty() || folder.empty()) {
         return;
     }
+    std::vector<std::string> left;
+    const std::vector<std::string> bases = FolderBases(waiting, folder, left);
+    std::string joined;  // the first base that got its folder's name, as an example
+    for (size_t k = 0; k < waiting.size() && joined.empty(); ++k) {
+        const std::string plain =
+            WithoutWavEnding(folder + FileNamePart(m_table.tasks[waiting[k]].inputPath));
+        if (!bases[k].empty() && bases[k] != plain) {
+            joined = FileNamePart(bases[k].c_str());
+        }
+    }
+    const size_t filled = waiting.size() - left.size();
+    if (filled == 0) {
+        return;
+    }
     std::string shown = folder;  // "E:\Split", the drive's root as "E:\"
     if (shown.size() > 1 && !(shown.size() == 3 && shown[1] == ':')) {
         shown.pop_back();
     }
     std::string question =
         "Use " + shown + " for the " +
-        (waiting.size() == 1 ? std::string("other task")
-                             : std::to_string(waiting.size()) + " other tasks") +
+        (filled == 1 ? std::string("other task") : std::to_string(filled) + " other tasks") +
         " without an output? Each keeps its own file name.";
+    if (!joined.empty()) {
+        question += " Files of the same name get their folder's name in front, as " + joined + ".";
+    }
+    if (!left.empty()) {
+        question += "\n\nLeft without an output, their names being taken even so:";
+        for (const std::string& input : left) {
+            question += "\n" + input;
+        }
+    }
     if (ShowMessageBox(question.c_str(), SAFE_QUESTION) != IDYES) {
         return;
     }
-    for (int task : waiting) {
-        std::string base = folder + FileNamePart(m_table.tasks[task].inputPath);
-        SetTaskOutput(m_table, task, base.c_str(), m_taskCount);
+    for (size_t k = 0; k < waiting.size(); ++k) {
+        if (!bases[k].empty()) {
+            SetTaskOutput(m_table, waiting[k], bases[k].c_str(), m_taskCount);
+        }
     }
     RefreshRowImages();
     UpdateControls();

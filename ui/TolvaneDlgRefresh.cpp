@@ -67,7 +67,7 @@ void CTolvaneDlg::UpdateControls() {
         }
         m_lastFileCombo.SetCurSel(task.lastMember);
         m_formatCombo.SetCurSel(task.layout);
-        m_outputText.SetWindowText(task.outputBase);
+        m_outputText.SetWindowText(task.outputBase);  // drawn shortened: OutputTextProc
         m_outputText.EnableWindow(true);
 
         char text[TASK_TEXT_CAPACITY];
@@ -97,7 +97,21 @@ void CTolvaneDlg::UpdateControls() {
     } else {
         m_addButton.EnableWindow(false);
     }
+    KeepKeyboardFocus();
     RefreshTips();
+}
+
+// A control disabled while it had the focus takes the keyboard with it (Start after a run,
+// Remove after the last row): the focus goes to the task list, as Windows' own dialogs do, so
+// Tab, the arrows, Enter and Escape work on. Not while another window (a message box) is active.
+void CTolvaneDlg::KeepKeyboardFocus() {
+    if (::GetActiveWindow() != m_hWnd) {
+        return;
+    }
+    HWND focus = ::GetFocus();
+    if (focus == nullptr || (::IsChild(m_hWnd, focus) && !::IsWindowEnabled(focus))) {
+        SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(m_taskList.GetSafeHwnd()), TRUE);
+    }
 }
 
 void CTolvaneDlg::OnTimer(UINT_PTR id) {

@@ -16,8 +16,6 @@
 
 namespace {
 
-// The list draws a label's text inside its rectangle with a small margin on either side.
-constexpr int LABEL_TEXT_MARGIN = 4;
 const wchar_t* const LIST_OWNER_PROPERTY = L"TolvaneDlg";
 
 }  // namespace

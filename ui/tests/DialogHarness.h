@@ -43,6 +43,7 @@ public:
     using CTolvaneDlg::m_taskCount;
     using CTolvaneDlg::m_timerId;
     using CTolvaneDlg::m_tips;
+    using CTolvaneDlg::ShownOutputText;
 
     // Answers, used in order: a path chooses it, an empty string cancels; paths separated by
     // '\n' are chosen together (a multi-selection).

@@ -160,7 +160,7 @@ TEST(LongPaths, ARowShowsItsFileNameAndItsTipTheWholePath) {
     EXPECT_EQ(fits, Utf8(h.Dlg().m_tips.GetToolText(list)));
 }
 
-TEST(LongPaths, TheOutputIsShortenedByThePathEllipsisAndItsTipHoldsTheWhole) {
+TEST(LongPaths, TheOutputIsShortenedAsTheRowsAreAndItsTipHoldsTheWhole) {
     TempDir dir;
     DialogHarness h;
     h.Drop({WriteWav(dir.Path(), "a.wav", 2, 10)});
@@ -178,7 +178,17 @@ TEST(LongPaths, TheOutputIsShortenedByThePathEllipsisAndItsTipHoldsTheWhole) {
     EXPECT_EQ(SS_PATHELLIPSIS, style & SS_ELLIPSISMASK);
     EXPECT_NE(0, style & SS_NOPREFIX);    // a folder named "Rock & Roll" keeps its "&"
     EXPECT_NE(0, style & SS_NOTIFY);      // it takes the pointer, for its tip
-    EXPECT_EQ(base, h.Text(IDC_OUTPUT));  // the whole base; only the drawing is shortened
+    // Shortened as the rows are: the drive and first folder stay, and the basic file name.
+    RECT client{};
+    ::GetClientRect(output, &client);
+    const std::string shown =
+        Utf8(ShortenPathForWindow(output, WidenText(base.c_str()), client.right - client.left));
+    EXPECT_NE(base, shown);
+    EXPECT_EQ(Folder(dir).substr(0, Folder(dir).find('\\', 3) + 1),
+              shown.substr(0, Folder(dir).find('\\', 3) + 1));
+    EXPECT_EQ("\\Gig", shown.substr(shown.size() - 4));
+    EXPECT_EQ(shown, Utf8(h.Dlg().ShownOutputText()));
+    EXPECT_EQ(base, h.Text(IDC_OUTPUT));  // the control keeps the whole base
     EXPECT_EQ(base, Utf8(h.Dlg().m_tips.GetToolText(output)));
 }
 

@@ -230,7 +230,9 @@ TEST(Application, HelpWithoutAHelpFileSaysSoAndTheWindowStaysUsable) {
     ASSERT_EQ(".CHM", app.GetHelpFilePath().substr(app.GetHelpFilePath().size() - 4));
     DialogHarness h;
     h.Click(IDC_HELP_BUTTON);
-    EXPECT_EQ((std::vector<std::string>{"Die Hilfe konnte nicht aufgerufen werden."}), app.boxes);
+    EXPECT_EQ((std::vector<std::string>{"Help could not be opened.\n\nThe help file is missing: " +
+                                        app.GetHelpFilePath()}),
+              app.boxes);
     ::SendMessageA(h.Hwnd(), WM_HELP, 0, 0);  // F1 takes the same way
     EXPECT_EQ(2u, app.boxes.size());
     EXPECT_TRUE(::IsWindow(h.Hwnd()));

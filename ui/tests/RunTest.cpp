@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DialogHarness.h"
+#include "FileAccess.h"
 #include "TempDir.h"
 
 namespace {
@@ -143,7 +144,11 @@ TEST(Run, StopAsksTakesEffectAtTheSecondTickAndANewStartConvertsOnlyWhatIsLeft) 
     EXPECT_EQ(JOB_ABORT, h.Dlg().m_table.job.state);
     EXPECT_FALSE(h.Dlg().m_stopRequested);
     EXPECT_TRUE(h.Dlg().m_running);
-    EXPECT_EQ(4u, out.List().size() - SMALL_OUTPUTS.size());  // still there until released
+    // Still there until released, under their hidden temporary names only: no final name yet.
+    std::vector<std::string> partial = {".Gig_I_01_Kick.wav.partial", ".Gig_I_02_Snare.wav.partial",
+                                        ".Gig_I_03_Bass.wav.partial", ".Gig_I_04_Vox.wav.partial"};
+    partial.insert(partial.end(), SMALL_OUTPUTS.begin(), SMALL_OUTPUTS.end());
+    EXPECT_EQ(partial, out.List());
 
     h.Tick();
     EXPECT_FALSE(h.Dlg().m_running);
@@ -178,6 +183,106 @@ TEST(Run, TimerMessagesOfAnotherTimerDoNothing) {
     EXPECT_EQ(-1, h.Dlg().m_table.job.current);
     EXPECT_EQ(0, h.Dlg().m_animation);
     EXPECT_TRUE(out.List().empty());
+}
+
+// Del on the list removes nothing while a run goes on.
+TEST(Run, DelDuringARunDoesNothing) {
+    TempDir in, out;
+    DialogHarness h;
+    AddTwoTasks(h, in, out);
+    h.Click(IDC_START);
+    TickUntilCopying(h, 1);
+    ::SetFocus(h.Item(IDC_TASK_LIST));
+    ::PostMessageA(h.Item(IDC_TASK_LIST), WM_KEYDOWN, VK_DELETE, 0x01530001);
+    ::PostMessageA(h.Item(IDC_TASK_LIST), WM_KEYUP, VK_DELETE, 0xC1530001);
+    h.Pump();
+    EXPECT_EQ(2, h.RowCount());
+    EXPECT_EQ(2, h.Dlg().m_taskCount);
+    EXPECT_TRUE(h.Dlg().m_running);
+    EXPECT_TRUE(h.Dlg().messageBoxes.empty());
+}
+
+// Before a task writes, an interrupted run's temporary file of its own output name goes; one
+// that a running program still holds open stays, and the task fails naming it.
+TEST(Run, AnEarlierRunsTemporaryIsRemovedUnlessInUse) {
+    for (bool inUse : {false, true}) {
+        SCOPED_TRACE(inUse ? "in use" : "left by a crash");
+        TempDir in, out;
+        const std::string leftover = Folder(out) + ".Small_02.wav.partial";
+        WriteBytes(leftover, {1, 2, 3});
+        FileHandle held = inUse ? FileOpenRead(leftover.c_str()) : NO_FILE;
+        DialogHarness h;
+        h.Drop({WriteWav(in.Path(), "small.wav", 2, 1000)});
+        h.Dlg().fileAnswers = {Folder(out) + "Small"};
+        h.Click(IDC_OUTPUT_BROWSE);
+        h.Click(IDC_START);
+        for (int i = 0; i < 50 && h.Dlg().m_running; ++i) {
+            h.Tick();
+        }
+        FileClose(held);
+        EXPECT_EQ(!inUse, h.Dlg().m_table.tasks[0].done != 0);
+        if (inUse) {
+            EXPECT_EQ(std::vector<std::string>{".Small_02.wav.partial"}, out.List());
+            EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), ReadBytes(leftover));
+            EXPECT_EQ(leftover, std::string(h.Dlg().m_table.job.failedPath));
+            EXPECT_EQ(DWORD(ERROR_SHARING_VIOLATION), DWORD(h.Dlg().m_table.job.failedError));
+        } else {
+            EXPECT_EQ(SMALL_OUTPUTS, out.List());
+            EXPECT_EQ(80u + 1000 * 2, ReadBytes(out.File("Small_02.wav")).size());
+        }
+    }
+}
+
+// A file given one of the outputs' names while the task runs is not replaced: the task fails
+// naming it, and none of its own files stays.
+TEST(Run, ANameTakenDuringTheRunFailsTheTask) {
+    TempDir in, out;
+    DialogHarness h;
+    AddTwoTasks(h, in, out);
+    h.Click(IDC_START);
+    TickUntilCopying(h, 1);
+    const std::string taken = Folder(out) + "Gig_I_03_Bass.wav";
+    WriteBytes(taken, {'m', 'i', 'n', 'e'});
+    for (int i = 0; i < 200 && h.Dlg().m_running; ++i) {
+        h.Tick();
+    }
+    EXPECT_FALSE(h.Dlg().m_table.tasks[1].done);
+    EXPECT_EQ(ERR_OUTPUT_CREATE, h.Dlg().m_table.tasks[1].error);
+    EXPECT_EQ(IMAGE_ERROR, h.RowImage(1));
+    std::vector<std::string> expected = {"Gig_I_03_Bass.wav"};
+    expected.insert(expected.end(), SMALL_OUTPUTS.begin(), SMALL_OUTPUTS.end());
+    EXPECT_EQ(expected, out.List());
+    EXPECT_EQ((std::vector<uint8_t>{'m', 'i', 'n', 'e'}), ReadBytes(taken));
+    EXPECT_EQ(taken, std::string(h.Dlg().m_table.job.failedPath));
+}
+
+//--- The keyboard after a control it was on went disabled
+
+// Start after a run that left nothing to convert, Remove after the last row went: the focus
+// moves to the task list, where the keys work on (Escape closes the window, nothing unfinished).
+TEST(Keyboard, TheFocusMovesToTheListWhenItsControlIsDisabled) {
+    for (int control : {IDC_START, IDC_REMOVE}) {
+        SCOPED_TRACE(control == IDC_START ? "after a run" : "after Remove of the last row");
+        TempDir in, out;
+        DialogHarness h;
+        h.Drop({WriteWav(in.Path(), "a.wav", 2, 100)});
+        h.Dlg().fileAnswers = {Folder(out) + "A"};
+        h.Click(IDC_OUTPUT_BROWSE);
+        ::SendMessageA(h.Hwnd(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(h.Item(control)), TRUE);
+        ASSERT_EQ(h.Item(control), ::GetFocus());
+        h.Click(control);
+        for (int i = 0; i < 50 && h.Dlg().m_running; ++i) {
+            h.Tick();
+        }
+        ASSERT_FALSE(h.Enabled(control));
+        EXPECT_EQ(h.Item(IDC_TASK_LIST), ::GetFocus());
+        HWND dialog = h.Hwnd();
+        ::PostMessageA(h.Item(IDC_TASK_LIST), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+        ::PostMessageA(h.Item(IDC_TASK_LIST), WM_KEYUP, VK_ESCAPE, 0xC0010001);
+        h.Pump();
+        EXPECT_TRUE(h.Dlg().messageBoxes.empty());
+        EXPECT_FALSE(::IsWindow(dialog));
+    }
 }
 
 //--- Closing

@@ -92,7 +92,12 @@ void CWinApp::HtmlHelp(DWORD_PTR data, UINT command) {
     if (!viewer) {
         char text[256] = {};
         ::LoadStringA(::GetModuleHandleA(nullptr), IDP_FAILED_TO_LAUNCH_HELP, text, sizeof(text));
-        DoMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+        // The user needs the file: where it should be, and whether it is there at all.
+        const bool there = ::GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+        std::string message =
+            std::string(text) + "\n\n" +
+            (there ? "The help viewer could not show " : "The help file is missing: ") + file;
+        DoMessageBox(message.c_str(), MB_OK | MB_ICONEXCLAMATION);
     }
 }
 
