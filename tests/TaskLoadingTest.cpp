@@ -288,9 +288,13 @@ TEST(TaskLoading, ProbesForIxmlRightBehindTheDataChunk) {
          40, false},
         {"data size past the end of the file",
          WavBytes().Frames(10).StatedDataBytes(100000).Ixml(stereo).Build(), 100000, false},
-        {"data size of 0xFFFFFFFF in a short file",
-         WavBytes().Frames(10).StatedDataBytes(0xFFFFFFFF).Ixml(stereo).Build(), 0xFFFFFFFF,
+        {"data size of 0xFFFFFFFE in a short file",
+         WavBytes().Frames(10).StatedDataBytes(0xFFFFFFFE).Ixml(stereo).Build(), 0xFFFFFFFE,
          false},
+        // 0xFFFFFFFF states no size (a writer to a pipe): all behind the data header is audio.
+        {"data size of 0xFFFFFFFF in a short file",
+         WavBytes().Frames(10).StatedDataBytes(0xFFFFFFFF).Ixml(stereo).Build(),
+         uint32_t(WavBytes().Frames(10).Ixml(stereo).Build().size() - 44), false},
         {"iXML chunk cut after its size", WavBytes().Frames(10).Ixml(stereo).TruncateTo(84 + 8)
              .Build(), 40, false},
     };
