@@ -146,4 +146,17 @@ for k in 1 2; do
     expect_split "out/long_0$k.wav" 1 16 "$frames" "$k" "${RAW16x2[@]}" a.raw
 done
 
+begin "--info with --channels: the (RF64) note counts the 94-byte float header"
+# One channel of 2^31 - 92 bytes is RF64 behind a 94-byte header (not behind 80 bytes); one of
+# 2^31 - 96 bytes stays RIFF.
+for row in "2147483556:1 file (RF64), 2.00 GB total" "2147483552:1 file, 2.00 GB total"; do
+    bytes=${row%%:*}
+    wav_header f.wav 3 2 32 $((2 * bytes))
+    truncate -s $((58 + 2 * bytes)) f.wav || fail "truncate failed"
+    run -i --channels 2 f.wav
+    expect_rc 0
+    grep -qxF "  Req. Space: ${row#*:}" out.txt || fail "not '${row#*:}': $(cat out.txt)"
+    rm -f f.wav
+done
+
 finish
