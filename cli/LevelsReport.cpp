@@ -127,8 +127,8 @@ void PrintLevels(const TaskTable& table, int index, const std::vector<ChannelLev
     for (size_t c = 0; c < levels.size(); ++c) {
         const ChannelLevel& level = levels[c];
         const bool floatSamples = task.floatSamples != 0;
-        const double dbfs =
-            floatSamples ? FloatPeakDbfs(level.peak) : PeakDbfs(level.peak, bytesPerSample);
+        const double dbfs = floatSamples ? FloatPeakDbfs(level.peak, bytesPerSample)
+                                         : PeakDbfs(level.peak, bytesPerSample);
         // The figure --skip-silent judges by: shown as -60.0 is not below -60.
         const double shown = floatSamples ? dbfs : ShownPeakDbfs(level.peak, bytesPerSample);
         const bool silent = level.peak == 0 && level.nan == 0 && level.infinite == 0;

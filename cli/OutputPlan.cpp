@@ -87,7 +87,7 @@ OutputList PlanTaskOutputs(const TaskTable& table, int index, const CliOptions& 
         if (!options.silenceLevelGiven) {
             list.peakEnough = 1;  // float: +0.0 and -0.0 are the silence
         } else if (task.floatSamples) {
-            list.peakEnough = FloatKeyAtDbfs(options.silenceLevel);
+            list.peakEnough = FloatKeyAtDbfs(options.silenceLevel, bytesPerSample);
         } else {
             list.peakEnough = MagnitudeAtDbfs(options.silenceLevel, bytesPerSample);
         }

@@ -17,9 +17,11 @@
 
 namespace {
 
-// Enough for the header of any output: 80 bytes, a bext copy, a fact chunk.
+// The first read: the header of most outputs (80 bytes, a bext copy, a fact chunk); a longer
+// one is read on from the file.
 constexpr uint32_t HEADER_READ_BYTES = 65536;
 constexpr uint32_t HASH_BLOCK_BYTES = 4194304;
+constexpr int MOST_CHUNKS = 64;  // walked in front of the data: ours write at most five
 
 bool AddOutput(int32_t channel, int32_t width, const std::string& path, bool leftOut,
                std::vector<TaskOutputFile>& outputs) {
@@ -66,26 +68,32 @@ bool ListTaskOutputs(const TaskTable& table, int index, std::vector<TaskOutputFi
 }
 
 // RIFF: the RIFF size at 4 covers the file behind its first 8 bytes. RF64: the ds64 chunk (the
-// first one) holds both sizes. The chunks are walked up to "data", whose size must fit the file.
+// first one) holds both sizes. The chunks are walked up to "data", whose size must fit the file;
+// chunks beyond the first block read (a long bext copy) are read from the file.
 OutputFileFacts InspectOutputFile(const std::string& path) {
     OutputFileFacts facts;
     FileHandle file = FileOpenRead(path.c_str());
     if (file == NO_FILE) {
         return facts;
     }
-    std::unique_ptr<uint8_t[]> header(new (std::nothrow) uint8_t[HEADER_READ_BYTES]);
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[HEADER_READ_BYTES]);
     uint32_t got = 0;
-    if (header && FileLength(file, &facts.fileBytes)) {
-        got = FileRead(file, header.get(), HEADER_READ_BYTES);
+    if (block && FileLength(file, &facts.fileBytes)) {
+        got = FileRead(file, block.get(), HEADER_READ_BYTES);
         facts.opened = true;
     }
-    FileClose(file);
-    if (got < 12 || !HasTag(header.get() + 8, "WAVE")) {
-        return facts;
-    }
-    const uint8_t* h = header.get();
-    const bool rf64 = HasTag(h, "RF64");
-    if (!rf64 && !HasTag(h, "RIFF")) {
+    // The `count` bytes at `at`: from the block when they lie in it, else from the file.
+    auto readAt = [&](uint64_t at, uint8_t* into, uint32_t count) {
+        if (at <= got && got - at >= count) {
+            memcpy(into, block.get() + at, count);
+            return true;
+        }
+        return FileReadAt(file, into, count, at) == count;
+    };
+    const uint8_t* h = block.get();
+    const bool rf64 = got >= 12 && HasTag(h, "RF64");
+    if (got < 12 || !HasTag(h + 8, "WAVE") || (!rf64 && !HasTag(h, "RIFF"))) {
+        FileClose(file);
         return facts;
     }
     uint64_t riffBytes = GetLe32(h + 4);
@@ -93,18 +101,24 @@ OutputFileFacts InspectOutputFile(const std::string& path) {
     bool dataFound = false;
     uint64_t dataAt = 0;
     uint16_t blockAlign = 0;
-    for (uint32_t at = 12; at + 8 <= got;) {
-        const uint32_t size = GetLe32(h + at + 4);
-        if (rf64 && at == 12 && HasTag(h + at, "ds64") && size >= 16 && at + 24 <= got) {
-            riffBytes = GetLe64(h + at + 8);
-            dataBytes = GetLe64(h + at + 16);
-        } else if (HasTag(h + at, "fmt ") && size >= 16 && at + 24 <= got) {
-            facts.formatTag = GetLe16(h + at + 8);
-            facts.channels = GetLe16(h + at + 10);
-            facts.sampleRate = GetLe32(h + at + 12);
-            blockAlign = GetLe16(h + at + 20);
-            facts.bits = GetLe16(h + at + 22);
-        } else if (HasTag(h + at, "data")) {
+    uint8_t chunk[8 + 16];
+    for (uint64_t at = 12, n = 0;
+         n < MOST_CHUNKS && at < facts.fileBytes && facts.fileBytes - at >= 8; ++n) {
+        if (!readAt(at, chunk, 8)) {
+            break;
+        }
+        const uint32_t size = GetLe32(chunk + 4);
+        const bool body16 = size >= 16 && readAt(at + 8, chunk + 8, 16);
+        if (rf64 && at == 12 && HasTag(chunk, "ds64") && body16) {
+            riffBytes = GetLe64(chunk + 8);
+            dataBytes = GetLe64(chunk + 16);
+        } else if (HasTag(chunk, "fmt ") && body16) {
+            facts.formatTag = GetLe16(chunk + 8);
+            facts.channels = GetLe16(chunk + 10);
+            facts.sampleRate = GetLe32(chunk + 12);
+            blockAlign = GetLe16(chunk + 20);
+            facts.bits = GetLe16(chunk + 22);
+        } else if (HasTag(chunk, "data")) {
             dataFound = true;
             dataAt = at + 8;
             if (!rf64) {
@@ -112,14 +126,16 @@ OutputFileFacts InspectOutputFile(const std::string& path) {
             }
             break;
         }
-        at += 8 + size + (size % 2);
+        at += 8 + uint64_t{size} + (size % 2);
     }
+    FileClose(file);
     if (!dataFound || blockAlign == 0 || (rf64 && GetLe32(h + 4) != 0xFFFFFFFFu)) {
         return facts;
     }
     facts.rf64 = rf64;
     facts.frames = dataBytes / blockAlign;
-    facts.whole = riffBytes + 8 == facts.fileBytes && dataAt + dataBytes <= facts.fileBytes;
+    facts.whole = riffBytes + 8 == facts.fileBytes && dataAt <= facts.fileBytes &&
+                  dataBytes <= facts.fileBytes - dataAt;
     return facts;
 }
 

@@ -143,7 +143,7 @@ std::string ListedSpaceText(const TaskTable& table, int index, const OutputList&
         const uint64_t frames = frameBytes == 0 ? 0 : task.totalDataBytes / frameBytes;
         // The same header as without --channels: the bext copy goes in front of every output.
         rf64 = rf64 || IsRf64Output(frames * bytesPerSample * output.size(),
-                                    OutputHeaderBytes(task.bextBytes));
+                                    OutputHeaderBytes(task.bextBytes, task.floatSamples != 0));
     }
     char text[TASK_TEXT_CAPACITY];
     std::snprintf(text, sizeof text, "%zu file%s%s, %2.2f GB total", list.outputs.size(),

@@ -90,7 +90,9 @@ bool Walk(ChunkReader& reader, uint64_t fileBytes, uint64_t p, const Ds64Sizes& 
             return false;
         }
         uint64_t size = GetLe32(header + 4);
-        if (ds64.present && size == SIZE_IN_DS64 && !ds64.SizeOf(header, &size)) {
+        // Some writers leave the data chunk's field at 0 in an RF64 file: ds64 holds its size.
+        const bool deferred = size == SIZE_IN_DS64 || (size == 0 && IsTag(header, "data"));
+        if (ds64.present && deferred && !ds64.SizeOf(header, &size)) {
             return false;
         }
         if (fmtFound && IsTag(header, "data")) {

@@ -24,7 +24,8 @@ struct FileChunks {
 // Walks the chunk list behind the RIFF/WAVE header (at a multiple of 12 in the first 10240 bytes)
 // up to a data chunk behind the first fmt chunk: identifier, size, body, a pad byte after an odd
 // size. A file that starts with RF64/WAVE or BW64/WAVE must have its ds64 chunk first: a size
-// field of 0xFFFFFFFF then stands for ds64's data size (the data chunk) or its table's entry.
+// field of 0xFFFFFFFF then stands for ds64's data size (the data chunk) or its table's entry, and
+// the data chunk's field of 0 for ds64's data size too.
 // Headers inside the first `validBytes` bytes of `block` (the file's bytes from offset 0) are read
 // from it, those beyond by seeking and reading 8 bytes at a time. False when the walk loses its
 // footing: an identifier that is no four printable characters, a fmt chunk of fewer than 16

@@ -6,8 +6,16 @@
 
 namespace {
 
-constexpr uint32_t INFINITE_KEY = 0x7F800000;  // the bits of +infinity
-constexpr uint32_t NAN_KEY = 0xFFFFFFFF;       // above every magnitude
+constexpr uint32_t INFINITE_KEY = 0x7F800000;    // the bits of +infinity
+constexpr uint32_t INFINITE_KEY_64 = 0x7FF00000;  // the upper bits of a 64-bit +infinity
+constexpr uint32_t NAN_KEY = 0xFFFFFFFF;          // above every magnitude
+
+// The key of a 64-bit magnitude's bits (finite): the upper half, rounded up, below infinity's.
+inline uint32_t Key64(uint64_t bits) {
+    const uint32_t upper = static_cast<uint32_t>(bits >> 32);
+    const uint32_t key = upper + ((bits & 0xFFFFFFFFu) != 0 ? 1u : 0u);
+    return key < INFINITE_KEY_64 ? key : INFINITE_KEY_64 - 1;
+}
 
 // The magnitude's bits without the sign, and what the sample is.
 struct FloatSample {
@@ -31,9 +39,7 @@ inline FloatSample ReadFloat(const uint8_t* p) {
     bits &= 0x7FFFFFFFFFFFFFFFull;
     constexpr uint64_t INFINITE_BITS = 0x7FF0000000000000ull;
     const bool special = bits >= INFINITE_BITS;
-    double magnitude;
-    memcpy(&magnitude, &bits, 8);
-    const uint32_t key = special ? 0 : FloatMagnitudeKey(magnitude);
+    const uint32_t key = special ? 0 : Key64(bits);
     return {key, bits > INFINITE_BITS, bits == INFINITE_BITS,
             !special && bits >= 0x3FF0000000000000ull};
 }
@@ -75,7 +81,8 @@ uint32_t PackedPeak(const uint8_t* samples, size_t count, uint32_t enough) {
     uint32_t peak = 0;
     for (size_t s = 0; s < count && peak < enough; ++s) {
         const FloatSample sample = ReadFloat<B>(samples + s * B);
-        const uint32_t key = sample.nan ? NAN_KEY : (sample.infinite ? INFINITE_KEY : sample.key);
+        const uint32_t infinite = B == 4 ? INFINITE_KEY : INFINITE_KEY_64;
+        const uint32_t key = sample.nan ? NAN_KEY : (sample.infinite ? infinite : sample.key);
         peak = key > peak ? key : peak;
     }
     return peak;
@@ -83,12 +90,17 @@ uint32_t PackedPeak(const uint8_t* samples, size_t count, uint32_t enough) {
 
 }  // namespace
 
-uint32_t FloatMagnitudeKey(double magnitude) {
+uint32_t FloatMagnitudeKey(double magnitude, int32_t bytesPerSample) {
     if (!(magnitude > 0.0)) {
         return 0;
     }
+    if (bytesPerSample == 8) {
+        uint64_t bits;
+        memcpy(&bits, &magnitude, 8);
+        return bits >= 0x7FF0000000000000ull ? INFINITE_KEY_64 - 1 : Key64(bits);
+    }
     if (magnitude > std::numeric_limits<float>::max()) {
-        return INFINITE_KEY - 1;  // a 64-bit magnitude past the 32-bit range: the largest key
+        return INFINITE_KEY - 1;  // past the 32-bit range: the largest key
     }
     float rounded = static_cast<float>(magnitude);
     if (static_cast<double>(rounded) < magnitude) {
@@ -99,7 +111,13 @@ uint32_t FloatMagnitudeKey(double magnitude) {
     return key;
 }
 
-double FloatKeyMagnitude(uint32_t key) {
+double FloatKeyMagnitude(uint32_t key, int32_t bytesPerSample) {
+    if (bytesPerSample == 8) {
+        const uint64_t bits = uint64_t{key} << 32;
+        double magnitude;
+        memcpy(&magnitude, &bits, 8);
+        return magnitude;
+    }
     float magnitude;
     memcpy(&magnitude, &key, 4);
     return static_cast<double>(magnitude);
@@ -122,14 +140,25 @@ uint32_t FloatSamplePeak(const uint8_t* samples, size_t count, int32_t bytesPerS
     return bytesPerSample == 8 ? PackedPeak<8>(samples, count, enough) : 0;
 }
 
-uint32_t FloatKeyAtDbfs(double dbfs) {
-    const uint32_t key = FloatMagnitudeKey(std::pow(10.0, dbfs / 20.0));
-    return key < 1 ? 1 : key;
+// The shown levels grow with the key: the first key whose shown level is not below `dbfs` is
+// found by halving the range of finite keys.
+uint32_t FloatKeyAtDbfs(double dbfs, int32_t bytesPerSample) {
+    uint32_t low = 1;  // every key below `low` is below the level
+    uint32_t high = bytesPerSample == 8 ? INFINITE_KEY_64 : INFINITE_KEY;  // no finite key reaches it
+    while (low < high) {
+        const uint32_t middle = low + (high - low) / 2;
+        if (ShownDbfs(FloatPeakDbfs(middle, bytesPerSample)) < dbfs) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
 }
 
-double FloatPeakDbfs(uint32_t key) {
+double FloatPeakDbfs(uint32_t key, int32_t bytesPerSample) {
     if (key == 0) {
         return -std::numeric_limits<double>::infinity();
     }
-    return 20.0 * std::log10(FloatKeyMagnitude(key));
+    return 20.0 * std::log10(FloatKeyMagnitude(key, bytesPerSample));
 }

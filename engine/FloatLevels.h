@@ -9,11 +9,14 @@
 
 #include "LevelScan.h"
 
-// The key of a magnitude (not negative): 0 for +0.0 and -0.0, 1 for the smallest one above.
-uint32_t FloatMagnitudeKey(double magnitude);
+// The key of a magnitude (not negative) of a `bytesPerSample`-byte float: 0 for +0.0 and -0.0, at
+// least 1 for any magnitude above. 32-bit: the magnitude's bits. 64-bit: the upper 32 bits of
+// the magnitude's bits, rounded up (a relative step of 2^-20, 0.00001 dB), so every 64-bit
+// magnitude keeps its own range, past the 32-bit one too.
+uint32_t FloatMagnitudeKey(double magnitude, int32_t bytesPerSample);
 
-// The magnitude a key stands for.
-double FloatKeyMagnitude(uint32_t key);
+// The magnitude a key of `bytesPerSample`-byte samples stands for.
+double FloatKeyMagnitude(uint32_t key, int32_t bytesPerSample);
 
 // Adds `frameCount` interleaved frames of `channels` float samples of `bytesPerSample` (4 or 8)
 // bytes to levels[0..channels-1]: finite peaks, samples of magnitude 1.0 or more, NaN and
@@ -26,9 +29,10 @@ void ScanFloatChannelLevels(const uint8_t* frames, uint32_t frameCount, int32_t 
 uint32_t FloatSamplePeak(const uint8_t* samples, size_t count, int32_t bytesPerSample,
                          uint32_t enough);
 
-// The smallest key that is not below `dbfs`: a sample's magnitude is below that level when its
-// key is less than this. At least 1, so +0.0 and -0.0 are always below.
-uint32_t FloatKeyAtDbfs(double dbfs);
+// The smallest key whose shown level (ShownDbfs of FloatPeakDbfs) is not below `dbfs`: a
+// sample's magnitude is below that level when its key is less than this, as integer levels are
+// judged (MagnitudeAtDbfs). At least 1, so +0.0 and -0.0 are always below.
+uint32_t FloatKeyAtDbfs(double dbfs, int32_t bytesPerSample);
 
 // The peak of a key in dBFS: 20 log10 of the magnitude; minus infinity for 0.
-double FloatPeakDbfs(uint32_t key);
+double FloatPeakDbfs(uint32_t key, int32_t bytesPerSample);

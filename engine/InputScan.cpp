@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "BextChunk.h"
+#include "ExtensibleFormat.h"
 #include "MemberDataNotes.h"
 #include "TaskTable.h"
 #include "WaveHeader.h"
@@ -27,7 +28,7 @@ bool ScanWaveFile(TaskTable& table, int index, int member, FileHandle file, cons
         offset = inBlock;
         chunks = FileChunks{};
     }
-    SizeUnstatedData(table, index, member, file, block, validBytes, offset);
+    SizeUnstatedData(table, index, member, file, block, validBytes, offset, chunks.ds64);
     if (dataOffset != nullptr) {
         *dataOffset = offset;
     }
@@ -47,6 +48,8 @@ bool FindWaveFileData(const TaskTable& table, FileHandle file, const uint8_t* bl
         memcpy(place.format, chunks.fmt, sizeof place.format);
         place.dataOffset = chunks.dataOffset;
         place.statedBytes = chunks.dataSize;
+        place.floatSamples = IsFloatFormat(chunks.fmt, chunks.fmtBytes);
+        place.ds64 = chunks.ds64;
         return true;
     }
     return FindWaveData(block, validBytes, table.options.readAnyWriter, place);

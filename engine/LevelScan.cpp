@@ -329,8 +329,11 @@ double PeakDbfs(uint32_t peak, int32_t bytesPerSample) {
 }
 
 double ShownPeakDbfs(uint32_t peak, int32_t bytesPerSample) {
-    const double dbfs = PeakDbfs(peak, bytesPerSample);
-    if (peak == 0) {
+    return ShownDbfs(PeakDbfs(peak, bytesPerSample));
+}
+
+double ShownDbfs(double dbfs) {
+    if (std::isinf(dbfs)) {
         return dbfs;
     }
     char shown[32];

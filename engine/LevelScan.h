@@ -32,6 +32,9 @@ double FullScale(int32_t bytesPerSample);
 // The peak in dBFS (20 log10 of peak over full scale); minus infinity for 0.
 double PeakDbfs(uint32_t peak, int32_t bytesPerSample);
 
+// A level as the command line shows it: rounded to 0.1 dB ("-60.0"); minus infinity stays.
+double ShownDbfs(double dbfs);
+
 // The peak's level as the command line shows it, rounded to 0.1 dB ("-60.0"); minus infinity for
 // 0. A level is judged by this figure: what is shown as -60.0 is not below -60.
 double ShownPeakDbfs(uint32_t peak, int32_t bytesPerSample);

@@ -12,48 +12,82 @@ namespace {
 
 constexpr uint32_t CHUNK_HEADER_BYTES = 8;
 constexpr uint32_t LARGEST_DATA_BYTES = 0xFFFFFFFF;
+// Chunks walked behind an empty take: its iXML, LIST or JUNK chunks are a handful. A longer run is
+// taken for audio.
+constexpr int MOST_CHUNKS_BEHIND = 1024;
+
+// 8 bytes at `offset`: from the block when they lie in it, else from the file.
+bool ReadChunkHeader(FileHandle file, const uint8_t* block, uint32_t validBytes, uint64_t offset,
+                     uint8_t* header) {
+    if (block != nullptr && validBytes >= CHUNK_HEADER_BYTES &&
+        offset <= validBytes - CHUNK_HEADER_BYTES) {
+        memcpy(header, block + offset, CHUNK_HEADER_BYTES);
+        return true;
+    }
+    const uint32_t got = FileReadAt(file, header, CHUNK_HEADER_BYTES, offset);
+    FileSeek(file, validBytes);  // a positioned read may move it (Windows)
+    return got == CHUNK_HEADER_BYTES;
+}
+
+// True when the bytes from `p` to `length` are nothing or chunks, each of four printable
+// characters, a size and its body, a pad byte after an odd size (the last one may lack it), the
+// last ending exactly at `length`.
+bool ChunksRunToFileEnd(FileHandle file, const uint8_t* block, uint32_t validBytes, uint64_t p,
+                        uint64_t length) {
+    for (int n = 0; n <= MOST_CHUNKS_BEHIND; ++n) {
+        if (p == length) {
+            return true;
+        }
+        uint8_t header[CHUNK_HEADER_BYTES];
+        if (p > length || length - p < CHUNK_HEADER_BYTES ||
+            !ReadChunkHeader(file, block, validBytes, p, header) || !IsChunkIdentifier(header)) {
+            return false;
+        }
+        const uint64_t size = GetLe32(header + 4);
+        const uint64_t body = length - p - CHUNK_HEADER_BYTES;
+        if (size > body) {
+            return false;
+        }
+        p += CHUNK_HEADER_BYTES + size + (size < body ? size % 2 : 0);
+    }
+    return false;
+}
 
 }  // namespace
 
-// A recorder writes the data chunk's size when it closes the file; until then it stands at 0 and
-// the audio follows. A take stopped at once (0 bytes, then its iXML chunk) or a file that ends
-// with the data chunk's header is an empty recording, as its header says.
-bool DataRunsToFileEnd(FileHandle file, const uint8_t* block, uint32_t validBytes,
-                       uint64_t dataOffset, uint64_t* audioBytes) {
+bool UnstatedDataBytes(FileHandle file, const uint8_t* block, uint32_t validBytes,
+                       uint64_t dataOffset, uint64_t statedBytes, bool ds64,
+                       uint64_t* audioBytes) {
+    const bool unsetRiffSize = !ds64 && statedBytes == LARGEST_DATA_BYTES;
     uint64_t length = 0;
-    if (file == NO_FILE || !FileLength(file, &length) || length <= dataOffset) {
+    if ((statedBytes != 0 && !unsetRiffSize) || file == NO_FILE || !FileLength(file, &length) ||
+        length <= dataOffset) {
         return false;
     }
     const uint64_t behind = length - dataOffset;
-    if (behind >= CHUNK_HEADER_BYTES) {
-        uint8_t header[CHUNK_HEADER_BYTES];
-        if (block != nullptr && validBytes >= CHUNK_HEADER_BYTES &&
-            dataOffset <= validBytes - CHUNK_HEADER_BYTES) {
-            memcpy(header, block + dataOffset, CHUNK_HEADER_BYTES);
-        } else {
-            const uint32_t got = FileReadAt(file, header, CHUNK_HEADER_BYTES, dataOffset);
-            FileSeek(file, validBytes);  // a positioned read may move it (Windows)
-            if (got != CHUNK_HEADER_BYTES) {
-                return false;
-            }
-        }
-        if (IsChunkIdentifier(header) && GetLe32(header + 4) <= behind - CHUNK_HEADER_BYTES) {
-            return false;  // a chunk: the take is empty
-        }
+    if (statedBytes == 0 && ChunksRunToFileEnd(file, block, validBytes, dataOffset, length)) {
+        return false;  // an empty take, its chunks behind it
+    }
+    if (unsetRiffSize && behind >= statedBytes &&
+        ChunksRunToFileEnd(file, block, validBytes, dataOffset + statedBytes + 1, length)) {
+        return false;  // 4 GiB - 1 bytes indeed, their pad byte and chunks behind them
+    }
+    if (unsetRiffSize && behind == statedBytes) {
+        return false;  // as many as stated: the file ends with its audio
     }
     *audioBytes = behind;
     return true;
 }
 
 void SizeUnstatedData(TaskTable& table, int index, int member, FileHandle file,
-                      const uint8_t* block, uint32_t validBytes, uint64_t dataOffset) {
+                      const uint8_t* block, uint32_t validBytes, uint64_t dataOffset, bool ds64) {
     if (!IsTaskIndex(index) || member < 0 || member >= MAX_MEMBERS) {
         return;
     }
     TaskRecord& task = table.tasks[index];
+    const uint64_t stated = task.memberDataBytes[member] + task.memberBytesDropped[member];
     uint64_t audioBytes = 0;
-    if (task.memberDataBytes[member] != 0 || task.memberBytesDropped[member] != 0 ||
-        !DataRunsToFileEnd(file, block, validBytes, dataOffset, &audioBytes)) {
+    if (!UnstatedDataBytes(file, block, validBytes, dataOffset, stated, ds64, &audioBytes)) {
         return;
     }
     // The window's sizes are 32-bit, as its header's size field; the command line's are not.
@@ -61,6 +95,7 @@ void SizeUnstatedData(TaskTable& table, int index, int member, FileHandle file,
     if (!table.options.readAnyWriter && size > LARGEST_DATA_BYTES) {
         size = LARGEST_DATA_BYTES;
     }
+    task.memberBytesDropped[member] = 0;
     if (task.bitsPerSample == 24) {
         size -= size % 3;
     }

@@ -44,14 +44,19 @@ int32_t ProbeEarlierFile(const TaskTable& table, int index, int number, uint64_t
             result = ERR_INPUT_TOO_SMALL;
         } else if (!FindWaveFileData(table, file, probe.get(), got, place)) {
             result = ERR_INPUT_FORMAT;
-        } else if (memcmp(place.format, task.format, sizeof task.format) != 0) {
-            result = ERR_MEMBER_FORMAT;
+        } else if (memcmp(place.format, task.format, sizeof task.format) != 0 ||
+                   place.floatSamples != (task.floatSamples != 0)) {
+            result = ERR_MEMBER_FORMAT;  // extensible integer and float share the 16 bytes
         } else {
+            // Sized as the conversion would size it, were the file a member (SizeUnstatedData).
             uint64_t size = place.statedBytes;
             uint64_t audioBytes = 0;
-            if (size == 0 &&
-                DataRunsToFileEnd(file, probe.get(), got, place.dataOffset, &audioBytes)) {
-                size = audioBytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : audioBytes;
+            if (UnstatedDataBytes(file, probe.get(), got, place.dataOffset, place.statedBytes,
+                                  place.ds64, &audioBytes)) {
+                size = audioBytes;
+                if (!table.options.readAnyWriter && size > 0xFFFFFFFFu) {
+                    size = 0xFFFFFFFFu;
+                }
             }
             if (task.bitsPerSample == 24) {
                 size -= size % 3;

@@ -190,5 +190,6 @@ bool FindWaveData(const uint8_t* block, uint32_t validBytes, bool extensible,
     memcpy(place.format, block + places.fmt, sizeof place.format);
     place.dataOffset = places.data + 8;
     place.statedBytes = GetLe32(block + places.data + 4);
+    place.floatSamples = IsFloatFormat(block + places.fmt, places.fmtBytes);
     return true;
 }

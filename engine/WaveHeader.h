@@ -44,5 +44,7 @@ struct WaveDataPlace {
     uint8_t format[16] = {};   // the first 16 format bytes
     uint64_t dataOffset = 0;   // of the first audio byte
     uint64_t statedBytes = 0;  // the data chunk's size field as it stands (RF64: ds64's)
+    bool floatSamples = false;  // floating-point samples (IsFloatFormat)
+    bool ds64 = false;          // an RF64 or BW64 file: the size came from its ds64 chunk
 };
 bool FindWaveData(const uint8_t* block, uint32_t validBytes, bool extensible, WaveDataPlace& place);

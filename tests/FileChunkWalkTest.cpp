@@ -37,7 +37,8 @@ void AppendTag(std::vector<uint8_t>& out, const char* tag) {
 
 // A stereo 16-bit file in the wide form: `form` (RF64/BW64), a ds64 chunk of `ds64Bytes` stating
 // `ds64Data` (its table holding `tableTag` of `tableSize` when given), the chunks in `front`, fmt,
-// and a data chunk whose size field says `dataField`, then `audioBytes` of audio.
+// and a data chunk whose size field says `dataField`, then `audioBytes` of audio and the chunks in
+// `back`. An odd ds64 chunk gets its pad byte.
 struct WideWav {
     const char* form = "RF64";
     uint32_t ds64Bytes = 28;
@@ -47,6 +48,7 @@ struct WideWav {
     std::vector<uint8_t> front;
     uint64_t dataField = SIZE_IN_DS64;
     uint32_t audioBytes = 0;
+    std::vector<uint8_t> back;
 
     std::vector<uint8_t> Build() const {
         std::vector<uint8_t> out;
@@ -64,7 +66,7 @@ struct WideWav {
             AppendTag(out, tableTag);
             Append64(out, tableSize);
         }
-        out.resize(body + ds64Bytes, 0);
+        out.resize(body + ds64Bytes + ds64Bytes % 2, 0);
         out.insert(out.end(), front.begin(), front.end());
         AppendTag(out, "fmt ");
         Append32(out, 16);
@@ -75,6 +77,7 @@ struct WideWav {
         for (uint32_t i = 0; i < audioBytes; ++i) {
             out.push_back(static_cast<uint8_t>(i * 7 + 1));
         }
+        out.insert(out.end(), back.begin(), back.end());
         return out;
     }
 };
@@ -149,6 +152,16 @@ TEST(FileChunkWalk, Rf64AndBw64ReadFromDs64) {
     notInTable.tableTag = "LIST";
     WideWav shortDs64 = rf64;
     shortDs64.ds64Bytes = 24;
+    WideWav oddDs64 = rf64;  // 29 bytes and a pad byte: the walk goes on behind the pad
+    oddDs64.ds64Bytes = 29;
+    WideWav zeroField = rf64;  // a data field of 0: ds64's size, not the file's end
+    zeroField.dataField = 0;
+    zeroField.back = junk;
+    // A 64-bit size that would carry the walk around to the fmt chunk right behind the JUNK
+    // header: it runs past the end of the file.
+    WideWav wraps = tableSized;
+    wraps.tableSize = 0xFFFFFFFFFFFFFFFFull;
+    wraps.front.resize(8);
     const Case cases[] = {
         {"RF64", rf64, true, 400, 0},
         {"BW64", bw64, true, 400, 0},
@@ -158,6 +171,9 @@ TEST(FileChunkWalk, Rf64AndBw64ReadFromDs64) {
         {"a chunk sized by ds64's table", tableSized, true, 400, 0},
         {"a size ds64 does not hold", notInTable, false, 0, 0},
         {"ds64 of 24 bytes", shortDs64, false, 0, 0},
+        {"ds64 of 29 bytes, its pad byte behind it", oddDs64, true, 400, 0},
+        {"a data field of 0, a chunk behind the audio", zeroField, true, 400, 0},
+        {"a 64-bit size past the end of the file", wraps, false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -59,7 +59,7 @@ TEST(FloatLevels, PeaksFullScaleAndSpecialValues) {
             if (std::isinf(c.peakDbfs)) {
                 EXPECT_TRUE(level.peak <= 1u);
             } else {
-                EXPECT_NEAR(c.peakDbfs, FloatPeakDbfs(level.peak), 1e-5);
+                EXPECT_NEAR(c.peakDbfs, FloatPeakDbfs(level.peak, bytes), 1e-5);
             }
             EXPECT_EQ(c.clipped, level.clipped);
             EXPECT_EQ(c.nans, level.nan);
@@ -76,18 +76,42 @@ TEST(FloatLevels, ChannelsApart) {
     const std::vector<uint8_t> frames = Pack({0.5, -0.0, -2.0, 0.0, 0.25, -0.0}, 8);
     ChannelLevel levels[2];
     ScanFloatChannelLevels(frames.data(), 3, 2, 8, levels);
-    EXPECT_NEAR(20 * std::log10(2.0), FloatPeakDbfs(levels[0].peak), 1e-5);
+    EXPECT_NEAR(20 * std::log10(2.0), FloatPeakDbfs(levels[0].peak, 8), 1e-5);
     EXPECT_EQ(1u, levels[0].clipped);
     EXPECT_EQ(0u, levels[1].peak);
 }
 
-// A magnitude is below a level exactly when its key is below the level's key.
-TEST(FloatLevels, ThresholdKeys) {
-    const uint32_t at = FloatKeyAtDbfs(-20.0);  // 0.1
-    EXPECT_LT(FloatMagnitudeKey(0.0999999), at);
-    EXPECT_GE(FloatMagnitudeKey(0.1), at);
-    EXPECT_GE(FloatMagnitudeKey(0.1000001), at);
-    EXPECT_EQ(1u, FloatKeyAtDbfs(-2000.0));  // only silence is below
-    EXPECT_EQ(0u, FloatMagnitudeKey(0.0));
-    EXPECT_LT(FloatMagnitudeKey(1.0), FloatMagnitudeKey(1e300));
+// A magnitude is below a level exactly when its key is below the level's key, and that is when
+// its shown level is: -20.05 dBFS and above show as -20.0, which is not below -20, as for integer
+// levels.
+TEST(FloatLevels, ThresholdKeysFollowTheShownLevel) {
+    for (int32_t bytes : {4, 8}) {
+        SCOPED_TRACE(bytes == 4 ? "32-bit" : "64-bit");
+        const uint32_t at = FloatKeyAtDbfs(-20.0, bytes);
+        EXPECT_EQ(-20.0, ShownDbfs(FloatPeakDbfs(at, bytes)));
+        EXPECT_EQ(-20.1, ShownDbfs(FloatPeakDbfs(at - 1, bytes)));
+        const double edge = std::pow(10.0, -20.05 / 20.0);  // shown as -20.0 or -20.1
+        EXPECT_LT(FloatMagnitudeKey(edge * 0.9999, bytes), at);
+        EXPECT_GE(FloatMagnitudeKey(edge * 1.0001, bytes), at);
+        EXPECT_GE(FloatMagnitudeKey(0.1, bytes), at);
+        EXPECT_EQ(1u, FloatKeyAtDbfs(-7000.0, bytes));  // only silence is below
+        EXPECT_EQ(0u, FloatMagnitudeKey(0.0, bytes));
+    }
+}
+
+// 64-bit peaks keep their own range: past the largest 32-bit float and below its smallest one.
+TEST(FloatLevels, SixtyFourBitPeaksAsTheyAre) {
+    struct Case {
+        double magnitude;
+        double dbfs;
+    };
+    const Case cases[] = {{1e300, 6000.0}, {1e-300, -6000.0}, {4e38, 20 * std::log10(4e38)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.magnitude);
+        const std::vector<uint8_t> packed = Pack({-c.magnitude, 0.0}, 8);
+        ChannelLevel level;
+        ScanFloatChannelLevels(packed.data(), 2, 1, 8, &level);
+        EXPECT_NEAR(c.dbfs, FloatPeakDbfs(level.peak, 8), 1e-4);
+    }
+    EXPECT_LT(FloatMagnitudeKey(1e300, 8), FloatMagnitudeKey(1e301, 8));
 }

@@ -2,6 +2,7 @@
 // behind it), 24-bit sizes that are no whole samples, members shorter than their stated size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -53,6 +54,12 @@ TEST(MemberDataNotes, ZeroStatedDataBytesWithAudioBehindRunToTheFileEnd) {
         bool unstated;
     };
     std::vector<uint8_t> printableAudio(600, 'a');  // "aaaa" and a size far beyond the file
+    std::vector<uint8_t> chunkLike = RandomBytes(600, 6);  // "abcd" of 0 bytes, then audio
+    const uint8_t emptyChunk[8] = {'a', 'b', 'c', 'd', 0, 0, 0, 0};
+    std::copy(emptyChunk, emptyChunk + 8, chunkLike.begin());
+    std::vector<uint8_t> twoChunks = chunkLike;  // "abcd" of 0 bytes, "efgh" of 4: not the end
+    const uint8_t second[8] = {'e', 'f', 'g', 'h', 4, 0, 0, 0};
+    std::copy(second, second + 8, twoChunks.begin() + 8);
     const ZeroCase cases[] = {
         {"audio behind", WavBytes().Bits(24).Audio(audio).StatedDataBytes(0).Build(), 1998, true},
         {"audio of printable bytes behind",
@@ -75,6 +82,21 @@ TEST(MemberDataNotes, ZeroStatedDataBytesWithAudioBehindRunToTheFileEnd) {
              .Ixml(IxmlDocument({{1, 1, "A"}, {2, 2, "BC"}}))
              .Build(),
          0, false},
+        {"audio whose first 8 bytes read as a chunk header",
+         WavBytes().Bits(24).Audio(chunkLike).StatedDataBytes(0).Build(), 600, true},
+        {"audio whose first bytes read as two chunks",
+         WavBytes().Bits(24).Audio(twoChunks).StatedDataBytes(0).Build(), 600, true},
+        {"iXML and JUNK behind",
+         WavBytes()
+             .Bits(24)
+             .StatedDataBytes(0)
+             .Ixml(IxmlDocument({{1, 1, "A"}, {2, 2, "B"}}))
+             .ChunkAfterData("JUNK", {1, 2, 3})
+             .Build(),
+         0, false},
+        // 0xFFFFFFFF, as a writer to a pipe leaves it, states no size either.
+        {"0xFFFFFFFF, audio behind",
+         WavBytes().Bits(24).Audio(audio).StatedDataBytes(0xFFFFFFFF).Build(), 1998, true},
         // An 18-byte fmt body: a file that ends with its data chunk's header and still holds 45
         // bytes.
         {"nothing behind", WavBytes().Bits(24).FmtBodyBytes(18).StatedDataBytes(0).Build(), 0,

@@ -3,8 +3,13 @@
 // command line's block runner, and the warning when the members before it are not all there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 #include "BlockRunner.h"
 #include "ConversionJob.h"
@@ -253,3 +258,65 @@ TEST(RecordingStart, ALoweredTwentyFourBitSizeBeforeTheTaskKeepsItsFrames) {
         }
     }
 }
+
+// The member before the task is sized as the conversion would size it were it a member: a size
+// its header does not state (0 with audio behind, also audio whose first bytes read as a chunk
+// header; 0xFFFFFFFF) is the bytes to the end of its file; a file of the other sample kind
+// (extensible integer before extensible float) is a gap.
+TEST(RecordingStart, EarlierFilesSizedAsTheConversionSizesThem) {
+    std::vector<uint8_t> chunkLike = RandomBytes(1002, 9);
+    const uint8_t header[8] = {'a', 'b', 'c', 'd', 0, 0, 0, 0};  // a 32-bit 0.0 behind "abcd"
+    std::copy(header, header + 8, chunkLike.begin());
+    struct Case {
+        const char* name;
+        WavBytes earlier;
+        uint64_t preceding;
+        int32_t gap;
+    };
+    const WavBytes floatKind = WavBytes().Channels(2).Bits(32).Extensible(32, 3);
+    const WavBytes integerKind = WavBytes().Channels(2).Bits(32).Extensible(32, 1);
+    const Case cases[] = {
+        {"0 stated, audio behind",
+         WavBytes(floatKind).Audio(RandomBytes(1002, 1)).StatedDataBytes(0), 1002, 0},
+        {"0 stated, audio that reads as a chunk header",
+         WavBytes(floatKind).Audio(chunkLike).StatedDataBytes(0), 1002, 0},
+        {"0xFFFFFFFF stated", WavBytes(floatKind).Audio(RandomBytes(1002, 2)).StatedDataBytes(
+                                  0xFFFFFFFF),
+         1002, 0},
+        {"extensible integer", WavBytes(integerKind).Audio(RandomBytes(1002, 3)), 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteBytes(dir.File(Member(1)), c.earlier.Build());
+        WriteBytes(dir.File(Member(2)), WavBytes(floatKind).Frames(20).Build());
+        auto table = NewTable();
+        table->options.readAnyWriter = true;
+        ASSERT_EQ(0, LoadTask(*table, 0, dir.File(Member(2)).c_str()));
+        EXPECT_EQ(c.preceding, table->tasks[0].precedingDataBytes);
+        EXPECT_EQ(c.gap, table->tasks[0].startGapNumber);
+        EXPECT_EQ(c.gap == 0 ? (8 - c.preceding % 8) % 8 : 0, GetStartSkipBytes(*table, 0));
+    }
+}
+
+#if !defined(_WIN32)
+// An unfinished earlier file past 4 GiB (sparse) counts whole, 64-bit, on the command line; the
+// window's sizes stop at 4 GiB - 1, as its header's field does.
+TEST(RecordingStart, AnUnfinishedEarlierFilePastFourGibibytesCountsWhole) {
+    const uint64_t behind = (4ull << 30) + 1003;
+    TempDir dir;
+    const std::vector<uint8_t> header = WavBytes().Channels(2).StatedDataBytes(0).Build();
+    WriteBytes(dir.File(Member(1)), header);
+    ASSERT_EQ(0, truncate(dir.File(Member(1)).c_str(), off_t(header.size() + behind)));
+    WriteBytes(dir.File(Member(2)), WavBytes().Channels(2).Frames(20).Build());
+    for (bool commandLine : {true, false}) {
+        SCOPED_TRACE(commandLine ? "command line" : "window");
+        auto table = NewTable();
+        table->options.readAnyWriter = commandLine;
+        ASSERT_EQ(0, LoadTask(*table, 0, dir.File(Member(2)).c_str()));
+        const uint64_t preceding = commandLine ? behind : 0xFFFFFFFFu;
+        EXPECT_EQ(preceding, table->tasks[0].precedingDataBytes);
+        EXPECT_EQ((4 - preceding % 4) % 4, GetStartSkipBytes(*table, 0));
+    }
+}
+#endif

@@ -288,9 +288,13 @@ TEST(TaskLoading, ProbesForIxmlRightBehindTheDataChunk) {
          40, false},
         {"data size past the end of the file",
          WavBytes().Frames(10).StatedDataBytes(100000).Ixml(stereo).Build(), 100000, false},
-        {"data size of 0xFFFFFFFF in a short file",
-         WavBytes().Frames(10).StatedDataBytes(0xFFFFFFFF).Ixml(stereo).Build(), 0xFFFFFFFF,
+        {"data size of 0xFFFFFFFE in a short file",
+         WavBytes().Frames(10).StatedDataBytes(0xFFFFFFFE).Ixml(stereo).Build(), 0xFFFFFFFE,
          false},
+        // 0xFFFFFFFF states no size (a writer to a pipe): all behind the data header is audio.
+        {"data size of 0xFFFFFFFF in a short file",
+         WavBytes().Frames(10).StatedDataBytes(0xFFFFFFFF).Ixml(stereo).Build(),
+         uint32_t(WavBytes().Frames(10).Ixml(stereo).Build().size() - 44), false},
         {"iXML chunk cut after its size", WavBytes().Frames(10).Ixml(stereo).TruncateTo(84 + 8)
              .Build(), 40, false},
     };
@@ -324,6 +328,8 @@ TEST(TaskLoading, ProbesForIxmlAtTheExact64BitPosition) {
         {"16-bit, odd size", 2, 16, 0xFFFFFFFB, 0xFFFFFFFB, 0x100000028},
         {"24-bit, lowered by 2", 1, 24, 0xFFFFFFFE, 0xFFFFFFFC, 0x100000028},
         {"24-bit, lowered to an odd size", 1, 24, 0xFFFFFFFA, 0xFFFFFFF9, 0x100000026},
+        // As many bytes as 0xFFFFFFFF says, its pad byte and a chunk behind: the size it states.
+        {"8-bit, 0xFFFFFFFF held whole", 1, 8, 0xFFFFFFFF, 0xFFFFFFFF, 0x10000002C},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -349,5 +355,6 @@ TEST(TaskLoading, ProbesForIxmlAtTheExact64BitPosition) {
         EXPECT_EQ(uint64_t{c.stored}, task.totalDataBytes);
         EXPECT_STREQ("Far", task.originator);
         EXPECT_EQ(c.channels == 1, task.trackDataValid != 0);
+        EXPECT_EQ(0, task.memberSizeUnstated[0]);  // every size here is stated
     }
 }

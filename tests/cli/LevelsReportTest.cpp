@@ -79,6 +79,11 @@ TEST(DisplayWidth, WideEastAsianCharactersTakeTwoColumns) {
         {"ｔａｋｅ", 8},
         {"e\u0301", 1},
         {"한국", 4},
+        // The Hangul syllables' bounds, at them and one past.
+        {"\uAC00", 2},
+        {"\uABFF", 1},
+        {"\uD7A3", 2},
+        {"\uD7A4", 1},
         {"\xff"
          "a",
          2},

@@ -17,12 +17,14 @@ TEST(SpaceCheck, TaskOutputBytesAreTheBytesTheConversionWrites) {
         int layout;
         bool ixml;
         uint32_t bextBytes = 0;  // a bext chunk the command line copies into every output
+        bool floatSamples = false;  // 32-bit float: 94-byte headers
     };
     const Case cases[] = {
         {"3 ch 24-bit mono, odd audio, iXML", 3, 24, LAYOUT_MONO, true},
         {"4 ch 16-bit stereo", 4, 16, LAYOUT_STEREO, false},
         {"2 ch 16-bit multi, iXML", 2, 16, LAYOUT_MULTI, true},
         {"3 ch 24-bit mono, iXML and an odd bext", 3, 24, LAYOUT_MONO, true, 603},
+        {"3 ch 32-bit float mono", 3, 32, LAYOUT_MONO, false, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -34,9 +36,13 @@ TEST(SpaceCheck, TaskOutputBytesAreTheBytesTheConversionWrites) {
         if (c.bextBytes != 0) {
             wav.ChunkBeforeFmt("bext", std::vector<uint8_t>(c.bextBytes, 0));
         }
+        if (c.floatSamples) {
+            wav.FormatTag(3);
+        }
         WriteBytes(dir.File("in.wav"), wav.Build());
         auto table = NewTable();
-        table->options.readAnyWriter = table->options.keepTimeStamp = c.bextBytes != 0;
+        table->options.readAnyWriter = c.bextBytes != 0 || c.floatSamples;
+        table->options.keepTimeStamp = c.bextBytes != 0;
         ASSERT_EQ(0, LoadTask(*table, 0, dir.File("in.wav").c_str()));
         table->tasks[0].layout = c.layout;
         ASSERT_TRUE(SetTaskOutput(*table, 0, dir.File("Gig").c_str(), 1));
@@ -44,15 +50,17 @@ TEST(SpaceCheck, TaskOutputBytesAreTheBytesTheConversionWrites) {
         const uint64_t rounded = TaskOutputBytes(*table, 0, 4096);
         RunBatch(*table, 1);
         ASSERT_TRUE(table->tasks[0].done);
-        uint64_t written = 0, files = 0;
+        uint64_t written = 0, units = 0;
         for (const std::string& name : dir.List()) {
             if (name != "in.wav") {
-                written += ReadBytes(dir.File(name)).size();
-                files += 1;
+                const uint64_t bytes = ReadBytes(dir.File(name)).size();
+                written += bytes;
+                units += (bytes + 4095) / 4096;
             }
         }
         EXPECT_EQ(written, predicted);
-        EXPECT_EQ(files * 4096, rounded);  // every output here is smaller than one unit
+        // The float outputs hold 4004 audio bytes: their 94-byte header takes them past one unit.
+        EXPECT_EQ(units * 4096, rounded);
     }
 }
 

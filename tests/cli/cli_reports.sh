@@ -26,7 +26,7 @@ no_control_characters() {  # no_control_characters FILE: nothing but line breaks
 #--- What was converted
 
 begin "a header that claims more than the file holds: the done line says what was converted"
-gen claim.wav --channels 2 --frames 1000 --stated-data 4294967295
+gen claim.wav --channels 2 --frames 1000 --stated-data 4294967294  # 0xFFFFFFFF would be no size at all
 gen fine.wav --channels 2 --frames 1000 --seed 2
 mkdir quiet loud
 run -q -o quiet claim.wav fine.wav
