@@ -20,6 +20,7 @@
 
 #include "ConversionJob.h"
 #include "FileAccess.h"
+#include "OutputNames.h"
 #include "ProcessTiming.h"
 #include "TaskLoading.h"
 #include "TaskTable.h"

@@ -2,6 +2,7 @@
 
 #include "FileAccess.h"
 #include "RecordingChain.h"
+#include "RecordingNotes.h"
 #include "TaskTable.h"
 
 namespace {

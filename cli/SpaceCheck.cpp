@@ -18,6 +18,7 @@
 #include "IxmlChunk.h"
 #include "LongPaths.h"
 #include "OutputList.h"
+#include "OutputNames.h"
 #include "PathQueries.h"
 #include "RecordingChain.h"
 #include "SizeText.h"

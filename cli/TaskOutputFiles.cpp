@@ -12,6 +12,7 @@
 #include "ConversionJob.h"
 #include "FileAccess.h"
 #include "OutputList.h"
+#include "OutputNames.h"
 #include "TaskTable.h"
 #include "TemporaryNames.h"
 

@@ -10,6 +10,7 @@
 #include "FileAccess.h"
 #include "OutputHeader.h"
 #include "OutputList.h"
+#include "OutputNames.h"
 #include "OutputPlan.h"
 #include "PathQueries.h"
 #include "RecordingChain.h"

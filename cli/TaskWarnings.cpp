@@ -2,6 +2,7 @@
 
 #include "CliOutput.h"
 #include "MemberDataNotes.h"
+#include "RecordingNotes.h"
 #include "RecordingStart.h"
 #include "TaskTable.h"
 

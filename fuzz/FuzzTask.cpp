@@ -18,6 +18,7 @@
 #include "BlockRunner.h"
 #include "ByteOrder.h"
 #include "ConversionJob.h"
+#include "OutputNames.h"
 #include "TaskLoading.h"
 #include "TaskTable.h"
 

@@ -7,6 +7,7 @@
 #include "BlockRunner.h"
 #include "ConversionJob.h"
 #include "FileFaults.h"
+#include "OutputNames.h"
 #include "RecordingChain.h"
 #include "TaskFixtures.h"
 #include "TaskLoading.h"

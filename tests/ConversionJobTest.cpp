@@ -6,6 +6,7 @@
 #include "ByteOrder.h"
 #include "ConversionJob.h"
 #include "FileFaults.h"
+#include "OutputNames.h"
 #include "TaskFixtures.h"
 #include "TaskLoading.h"
 #include "TaskTexts.h"

@@ -11,6 +11,7 @@
 #include "ConversionJob.h"
 #include "MemberDataNotes.h"
 #include "RecordingChain.h"
+#include "RecordingNotes.h"
 #include "TaskFixtures.h"
 #include "TaskLoading.h"
 #include "TempDir.h"

@@ -15,6 +15,7 @@
 
 #include "FileAccess.h"
 #include "FileFaults.h"
+#include "RecordingNotes.h"
 #include "TaskFixtures.h"
 #include "TaskLoading.h"
 #include "TaskTable.h"

@@ -14,6 +14,7 @@
 #include "BlockRunner.h"
 #include "ConversionJob.h"
 #include "RecordingChain.h"
+#include "RecordingNotes.h"
 #include "RecordingStart.h"
 #include "TaskFixtures.h"
 #include "TaskLoading.h"

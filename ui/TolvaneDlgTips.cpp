@@ -9,6 +9,7 @@
 #include "FileAccess.h"
 #include "MemberDataNotes.h"
 #include "PathEllipsis.h"
+#include "RecordingNotes.h"
 #include "RecordingStart.h"
 #include "TaskTable.h"
 #include "TaskTexts.h"

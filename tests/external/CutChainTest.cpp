@@ -14,6 +14,7 @@
 #include "BlockRunner.h"
 #include "ByteOrder.h"
 #include "ConversionJob.h"
+#include "RecordingNotes.h"
 #include "RecordingStart.h"
 #include "TaskFixtures.h"
 #include "TaskLoading.h"

@@ -18,6 +18,7 @@
 
 #include "ConversionJob.h"
 #include "DialogHarness.h"
+#include "OutputNames.h"
 #include "TaskLoading.h"
 #include "TaskTable.h"
 #include "TempDir.h"

@@ -26,13 +26,3 @@ void FailTask(TaskTable& table, int32_t error);
 // deleted.
 void ReleaseJobFiles(TaskTable& table);
 
-// Replaces, in place, every byte that a file name cannot hold by '.' (MakeFileNameSafeText, keeping
-// UTF-8 characters where file names take UTF-8).
-void MakeFileNameSafe(char* text);
-
-// The output path of the group that starts at input channel `firstChannel` of task `index`:
-// output base, suffix, ".wav". False (path empty) for a bad index or a path over 999 characters.
-bool BuildOutputPath(const TaskTable& table, int index, int firstChannel, char* path);
-
-// Channels per output file for a layout and an input channel count.
-int32_t GroupWidthFor(int32_t layout, int32_t channels);

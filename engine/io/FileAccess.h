@@ -8,6 +8,8 @@
 using FileHandle = intptr_t;        // a Win32 HANDLE or a POSIX descriptor
 constexpr FileHandle NO_FILE = -1;  // INVALID_HANDLE_VALUE on Windows, -1 on POSIX
 
+constexpr int PATH_CAPACITY = 1000;  // the engine's path arrays: at most 999 characters and the NUL
+
 // Opens an existing regular file for reading, exclusively: while the handle is held, every other
 // open of the file (this process or another) fails. NO_FILE when it cannot be opened, and at once,
 // without blocking, for anything that is not a regular file (a folder, a named pipe, a device).

@@ -18,7 +18,7 @@ constexpr uint32_t OUTPUT_HEADER_BYTES = 80;         // reserved at the start of
 constexpr uint32_t FLOAT_OUTPUT_HEADER_BYTES = OUTPUT_HEADER_BYTES + 2 + 12;
 constexpr int32_t MIN_OUTPUT_BUFFER_BYTES = 131072;  // smallest buffer per output file
 constexpr int JOB_MAX_OUTPUTS = 80;                  // one entry per input channel
-constexpr int JOB_PATH_CAPACITY = 1000;
+constexpr int JOB_PATH_CAPACITY = PATH_CAPACITY;
 
 enum JobState : int32_t {
     JOB_IDLE = 0,      // nothing; after construction

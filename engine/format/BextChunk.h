@@ -24,23 +24,9 @@ uint32_t BextBytesToCopy(uint32_t bodySize);
 // data chunk.
 uint32_t OutputHeaderBytes(uint32_t bextBytes, bool floatSamples = false);
 
-// Frames of the task's first input file that the task skips at its start: the outputs' first
-// sample lies that much later than the input's time reference says. One where the file does not
-// start its recording and its first bytes end a frame the previous file began; none otherwise.
-uint64_t FramesSkippedAtTaskStart(const TaskTable& table, int index);
-
 // The copy for the outputs: the time reference moved on by `framesSkipped`, the UMID cleared
 // (two files must not claim one), everything else (the coding history too) kept.
 void PrepareOutputBext(uint8_t* body, uint32_t bytes, uint64_t framesSkipped);
-
-// Frees the job's bext copy; the outputs get the plain 80-byte header.
-void ForgetJobBext(ConversionJob& job);
-
-// Reads the bext body at `bodyOffset` of the job's input into the job, prepared for the outputs,
-// and sets headerBytes (for the task's sample kind) and the task's bextBytes. A body too short is
-// left out (0). ERR_INPUT_READ
-// or ERR_NO_MEMORY otherwise. Moves the input's position.
-int32_t TakeInputBext(TaskTable& table, uint64_t bodyOffset, uint32_t bodySize);
 
 // Moves the data chunk header of the header at `header` (80 bytes, 94 for float samples) behind a
 // bext chunk of `bytes` (and its pad byte) put in its place; `header` holds

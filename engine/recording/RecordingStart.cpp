@@ -5,11 +5,9 @@
 #include <new>
 
 #include "ChainMemberPath.h"
-#include "ConversionJob.h"
 #include "InputScan.h"
 #include "MemberDataNotes.h"
 #include "TaskTable.h"
-#include "TaskTexts.h"
 #include "WaveHeader.h"
 
 namespace {
@@ -127,31 +125,9 @@ uint64_t GetStartFrame(const TaskTable& table, int index) {
     return (task.precedingDataBytes + GetStartSkipBytes(table, index)) / frameBytes;
 }
 
-bool FormatStartWarning(const TaskTable& table, int index, char* text) {
-    text[0] = '\0';
-    if (!IsTaskIndex(index)) {
-        return false;
-    }
-    const TaskRecord& task = table.tasks[index];
-    char path[PATH_CAPACITY];
-    if (task.startGapNumber <= 0 ||
-        !BuildChainNumberPath(table, index, task.startGapNumber, path)) {
-        return false;
-    }
-    char reason[TASK_TEXT_CAPACITY] = "is missing";
-    if (task.startGapError != 0) {
-        char error[TASK_TEXT_CAPACITY];
-        GetErrorText(task.startGapError, error);
-        size_t length = strlen(error);
-        if (length > 0 && error[length - 1] == '.') {
-            error[length - 1] = '\0';
-        }
-        snprintf(reason, sizeof reason, "is refused: %.200s", error);
-    }
-    // A file name holds at most 255 bytes on the systems we run on: the warning always fits.
-    snprintf(text, PATH_CAPACITY,
-             "%.255s does not start its recording (%.255s %s): if the recorder cut the file in the "
-             "middle of a frame, its channels are shifted.",
-             FileNamePart(task.inputPath), FileNamePart(path), reason);
-    return true;
+// A task that starts at a later file of its recording begins at that file's first whole frame:
+// the bytes before it end a frame the previous file began, which counts as the file's first
+// sample and is left out of the outputs.
+uint64_t FramesSkippedAtTaskStart(const TaskTable& table, int index) {
+    return GetStartSkipBytes(table, index) > 0 ? 1 : 0;
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ByteOrder.h"
-#include "ConversionJob.h"
+#include "TaskTable.h"
 #include "TaskTable.h"
 
 namespace {

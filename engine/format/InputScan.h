@@ -27,9 +27,3 @@ bool FindWaveFileData(const TaskTable& table, FileHandle file, const uint8_t* bl
 // IsWaveHeader under the same rules: an acceptable header, whatever format it states.
 bool IsWaveFile(const TaskTable& table, FileHandle file, const uint8_t* block, uint32_t validBytes);
 
-// The scan of the job's input (the current task's chain member `member`, whose first block the job
-// has just read): sets inputPos, and inputDataOffset, to the first audio byte; when the audio
-// starts beyond the block, the block is read again from there. For member 0 it also takes the
-// input's bext chunk for the outputs when the table's keepTimeStamp option asks for it, and sets
-// headerBytes. 0, or ERR_MEMBER_FORMAT when the scan refuses, ERR_INPUT_READ or ERR_NO_MEMORY.
-int32_t ScanJobInput(TaskTable& table, int member);

@@ -9,7 +9,6 @@ constexpr int MAX_TASKS = 30;     // task slots; valid indices 0..29
 constexpr int MAX_MEMBERS = 100;  // chain members per task
 constexpr int MAX_CHANNELS = 80;  // widest input we split
 
-constexpr int PATH_CAPACITY = 1000;       // path arrays: at most 999 characters and the NUL
 constexpr int TRACK_NAME_CAPACITY = 20;   // iXML track name: at most 18 bytes are accepted
 constexpr int META_TEXT_CAPACITY = 100;   // iXML originator texts: at most 98 bytes
 

@@ -1,9 +1,9 @@
 #include "OutputList.h"
+#include "OutputNames.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "ConversionJob.h"
 #include "IxmlChunk.h"
 #include "TaskTable.h"
 

@@ -5,7 +5,6 @@
 
 #include "BextChunk.h"
 #include "ByteOrder.h"
-#include "ConversionJob.h"
 #include "FileAccess.h"
 #include "InputScan.h"
 #include "IxmlInFront.h"

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "FileAccess.h"
-#include "JobRecord.h"
 
 namespace {
 
@@ -39,7 +38,7 @@ std::string TemporaryOutputPath(const std::string& finalPath) {
     // 999 characters of a path that every final path fits in. In a folder that leaves less than
     // a shortened name needs, the temporary path runs past them: the file calls take it all the
     // same (it is held in no path array of the engine).
-    const size_t pathLimit = static_cast<size_t>(JOB_PATH_CAPACITY - 1);
+    const size_t pathLimit = static_cast<size_t>(PATH_CAPACITY - 1);
     const size_t pathRoom = nameAt < pathLimit ? pathLimit - nameAt : 0;
     size_t room = MAX_NAME_BYTES;
     if (pathRoom < room && pathRoom > marks + checksumBytes) {

@@ -34,12 +34,3 @@ void SizeUnstatedData(TaskTable& table, int index, int member, FileHandle file,
 void NoteMemberLength(TaskTable& table, int index, int member, FileHandle file,
                       uint64_t dataOffset);
 
-enum MemberNoteKind : int32_t {
-    NOTE_UNSTATED_SIZE = 0,    // any member taken: its size came from the file's length
-    NOTE_PARTIAL_SAMPLES = 1,  // a member before the last one taken: 1 or 2 bytes skipped
-    NOTE_SHORT_FILE = 2,       // a member before the last one taken: the run would fail on it
-};
-
-// Fills `text` (1000 bytes) with the note of `kind` for member `member` of the task when it
-// applies to that member with the task's last member as it now stands; false (text empty) when not.
-bool FormatMemberNote(const TaskTable& table, int index, int member, int kind, char* text);

@@ -7,6 +7,7 @@
 #include "BextChunk.h"
 #include "ConversionJob.h"
 #include "OutputHeader.h"
+#include "OutputNames.h"
 #include "TaskTable.h"
 
 namespace {

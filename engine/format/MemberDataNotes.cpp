@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "ByteOrder.h"
-#include "RecordingChain.h"
 #include "TaskTable.h"
 #include "WaveHeader.h"
 
@@ -120,51 +119,3 @@ void NoteMemberLength(TaskTable& table, int index, int member, FileHandle file,
     }
 }
 
-bool FormatMemberNote(const TaskTable& table, int index, int member, int kind, char* text) {
-    text[0] = '\0';
-    if (!IsTaskIndex(index)) {
-        return false;
-    }
-    const TaskRecord& task = table.tasks[index];
-    char name[PATH_CAPACITY];
-    if (member < 0 || member > task.lastMember || !GetMemberName(table, index, member, name)) {
-        return false;
-    }
-    const bool beforeLast = member < task.lastMember;
-    // A file name holds at most 255 bytes on the systems we run on: every note fits.
-    switch (kind) {
-    case NOTE_UNSTATED_SIZE:
-        if (!task.memberSizeUnstated[member]) {
-            return false;
-        }
-        snprintf(text, PATH_CAPACITY,
-                 "%.255s: the header stated no data size (the recorder did not finish it); its "
-                 "audio is read up to the end of the file",
-                 name);
-        return true;
-    case NOTE_PARTIAL_SAMPLES: {
-        const unsigned dropped = task.memberBytesDropped[member];
-        if (!beforeLast || dropped == 0) {
-            return false;
-        }
-        snprintf(text, PATH_CAPACITY,
-                 "%.255s states %llu data bytes, not whole 24-bit samples: its last %s skipped "
-                 "and the audio after it may be wrong.",
-                 name,
-                 static_cast<unsigned long long>(task.memberDataBytes[member] + dropped),
-                 dropped == 1 ? "byte is" : "2 bytes are");
-        return true;
-    }
-    case NOTE_SHORT_FILE:
-        if (!beforeLast || task.memberBytesMissing[member] == 0) {
-            return false;
-        }
-        snprintf(text, PATH_CAPACITY,
-                 "%.255s ends %llu bytes before its stated data size: the conversion would fail "
-                 "on it (choose it as the last file to convert the part before it)",
-                 name, static_cast<unsigned long long>(task.memberBytesMissing[member]));
-        return true;
-    default:
-        return false;
-    }
-}

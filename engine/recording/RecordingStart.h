@@ -25,8 +25,7 @@ uint32_t GetStartSkipBytes(const TaskTable& table, int index);
 // its recording, or whose start is not known.
 uint64_t GetStartFrame(const TaskTable& table, int index);
 
-// Fills `text` (1000 bytes) with the warning of a task whose first file does not start its
-// recording and whose skip is unknown: "QMR02_05.WAV does not start its recording (QMR02_04.WAV is
-// missing): if the recorder cut the file in the middle of a frame, its channels are shifted."
-// False (text empty) when there is nothing to warn of.
-bool FormatStartWarning(const TaskTable& table, int index, char* text);
+// Frames of the task's first input file that the task skips at its start: the outputs' first
+// sample lies that much later than the input's time reference says. One where the file does not
+// start its recording and its first bytes end a frame the previous file began; none otherwise.
+uint64_t FramesSkippedAtTaskStart(const TaskTable& table, int index);

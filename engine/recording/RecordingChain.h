@@ -12,10 +12,6 @@ struct TaskTable;
 // and why; a member that does not exist ends the chain silently.
 void DetectChain(TaskTable& table, int index);
 
-// Fills `text` (1000 bytes) with the note of a chain that stopped early, "the chain QMR07_01.WAV
-// stops before QMR07_03.WAV: " and the error text. False (text empty) when nothing stopped it.
-bool FormatChainStop(const TaskTable& table, int index, char* text);
-
 // Opens member `member` of the task for reading, exclusively; NO_FILE when it cannot.
 FileHandle OpenMember(const TaskTable& table, int index, int member);
 

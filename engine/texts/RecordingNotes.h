@@ -1,0 +1,28 @@
+// The notes and warnings about a task's recording that the front ends show beside it: a chain that
+// stopped early, a first file that does not start its recording, what a member's header says
+// about its data.
+#pragma once
+
+#include <cstdint>
+
+struct TaskTable;
+
+// Fills `text` (1000 bytes) with the note of a chain that stopped early, "the chain QMR07_01.WAV
+// stops before QMR07_03.WAV: " and the error text. False (text empty) when nothing stopped it.
+bool FormatChainStop(const TaskTable& table, int index, char* text);
+
+// Fills `text` (1000 bytes) with the warning of a task whose first file does not start its
+// recording and whose skip is unknown: "QMR02_05.WAV does not start its recording (QMR02_04.WAV is
+// missing): if the recorder cut the file in the middle of a frame, its channels are shifted."
+// False (text empty) when there is nothing to warn of.
+bool FormatStartWarning(const TaskTable& table, int index, char* text);
+
+enum MemberNoteKind : int32_t {
+    NOTE_UNSTATED_SIZE = 0,    // any member taken: its size came from the file's length
+    NOTE_PARTIAL_SAMPLES = 1,  // a member before the last one taken: 1 or 2 bytes skipped
+    NOTE_SHORT_FILE = 2,       // a member before the last one taken: the run would fail on it
+};
+
+// Fills `text` (1000 bytes) with the note of `kind` for member `member` of the task when it
+// applies to that member with the task's last member as it now stands; false (text empty) when not.
+bool FormatMemberNote(const TaskTable& table, int index, int member, int kind, char* text);
