@@ -6,17 +6,13 @@
 #include "Console.h"
 #include "ConsoleText.h"
 #include "ContinueRun.h"
+#include "ExitCodes.h"
 #include "FileAccess.h"
 #include "LevelsReport.h"
 #include "OutputPlan.h"
 #include "TaskOutputFiles.h"
+#include "TaskRequest.h"
 #include "TaskTable.h"
-
-namespace {
-
-constexpr int EXIT_FAILED_TASK = 1;  // a task could not be read; above it: stopped
-
-}  // namespace
 
 int ReadSilentOutputs(const TaskTable& table, const std::vector<int>& which,
                       std::vector<OutputList>& lists, ProgressDisplay& display) {
@@ -25,7 +21,7 @@ int ReadSilentOutputs(const TaskTable& table, const std::vector<int>& which,
     scratch->options = table.options;
     for (size_t j = 0; j < which.size(); ++j) {
         scratch->tasks[j] = table.tasks[which[j]];
-        scratch->tasks[j].layout = LAYOUT_MONO;
+        RequestLayout(scratch->tasks[j], LAYOUT_MONO);
     }
     std::vector<std::vector<ChannelLevel>> levels;
     const int status = MeasureLevels(*scratch, static_cast<int>(which.size()), display, levels);
@@ -57,9 +53,7 @@ int FindSilentOutputsLeftOut(TaskTable& table, int count, std::vector<OutputList
             continue;
         }
         std::vector<TaskOutputFile> outputs;
-        table.job.outputList = &list;
-        const bool named = ListTaskOutputs(table, i, outputs);
-        table.job.outputList = nullptr;
+        const bool named = ListTaskOutputs(table, i, &list, outputs);
         if (named && FindEarlierOutputs(outputs).kind == EarlierOutputs::BROKEN) {
             partly.push_back(i);
             files.push_back(outputs);

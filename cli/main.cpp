@@ -110,13 +110,12 @@ std::vector<std::string> FilesOfTheRun(std::vector<Round>& rounds, const CliOpti
                 }
             }
             const size_t k = static_cast<size_t>(i);
-            table.job.outputList =
+            const OutputList* list =
                 k < round.outputLists.size() && !round.outputLists[k].outputs.empty()
                     ? &round.outputLists[k]
                     : nullptr;
             std::vector<TaskOutputFile> outputs;
-            ListTaskOutputs(table, i, outputs);
-            table.job.outputList = nullptr;
+            ListTaskOutputs(table, i, list, outputs);
             for (const TaskOutputFile& output : outputs) {
                 files.push_back(output.path);
                 files.push_back(output.temporary);
@@ -387,9 +386,12 @@ int Run(int argc, char** argv) {
     };
     InstallStopHandlers();
     ProgressDisplay display(ChooseDisplay(options.quiet), stderr, TerminalColumns());
-    OffloadGuard guard(options.spaceCheck, options.verify);
-    guard.SetContinue(options.continueRun);
-    guard.SetReport(options.report.empty() ? nullptr : &report);
+    RunSteps steps;
+    steps.spaceCheck = options.spaceCheck;
+    steps.verify = options.verify;
+    steps.continueRun = options.continueRun;
+    steps.report = options.report.empty() ? nullptr : &report;
+    OffloadGuard guard(steps);
     display.CountRefusedFiles(refusedFiles);
     display.CountSkippedFolders(skippedFolders);
     int status = refusedFiles + skippedFolders > 0 ? EXIT_FAILED_TASK : 0;
