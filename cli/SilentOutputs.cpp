@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "CliOutput.h"
-#include "Console.h"
 #include "ConsoleText.h"
 #include "ContinueRun.h"
 #include "ExitCodes.h"
@@ -64,8 +63,7 @@ int FindSilentOutputsLeftOut(TaskTable& table, int count, std::vector<OutputList
     }
     WriteText(stderr, "tolvane-cli: reading the levels of the recordings an earlier run left "
                       "partly converted, to find their silent outputs\n");
-    ProgressDisplay display(mode, stderr, TerminalColumns());
-    display.SetReadingOnly();
+    ReadingDisplay display(mode);
     const int status = ReadSilentOutputs(table, partly, lists, display);
     if (status > EXIT_FAILED_TASK) {
         return status;  // stopped
