@@ -5,6 +5,7 @@
 
 #include "BlockRunner.h"
 #include "ConversionJob.h"
+#include "ExitCodes.h"
 #include "ProgressDisplay.h"
 #include "StopRequest.h"
 #include "TaskReports.h"
@@ -36,7 +37,7 @@ int RunBatch(TaskTable& table, int count, ProgressDisplay& display, TaskGuard* g
         }
     }
     if (!StartConversion(table, count)) {
-        return 1;
+        return EXIT_FAILED_TASK;
     }
     bool anyFailed = false;
     for (;;) {
@@ -109,5 +110,5 @@ int RunBatch(TaskTable& table, int count, ProgressDisplay& display, TaskGuard* g
             return StopExitStatus();
         }
     }
-    return anyFailed ? 1 : 0;
+    return anyFailed ? EXIT_FAILED_TASK : EXIT_ALL_DONE;
 }

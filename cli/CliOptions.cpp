@@ -337,25 +337,10 @@ bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options,
             }
         }
     }
-    if (options.help || options.version) {
-        return true;
-    }
-    if (options.info && options.dryRun) {
-        error = "--info and --dry-run exclude each other";
-        return false;
-    }
-    if (options.levels && (options.info || options.dryRun)) {
-        error = std::string("--levels and ") + (options.info ? "--info" : "--dry-run") +
-                " exclude each other";
-        return false;
-    }
-    const char* noRun = options.info ? "--info" : options.dryRun ? "--dry-run" : "--levels";
-    if ((options.info || options.dryRun || options.levels) &&
-        (options.continueRun || !options.report.empty())) {
-        error = std::string(options.continueRun ? "--continue" : "--report") + " and " + noRun +
-                " exclude each other: " + noRun + " converts nothing";
-        return false;
-    }
+    return true;
+}
+
+bool CheckCliOptions(const CliOptions& options, std::string& error) {
     if (!options.pairs.empty() && options.layout != LAYOUT_MONO) {
         error = "--pair works with mono files (--format mono)";
         return false;

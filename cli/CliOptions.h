@@ -33,9 +33,15 @@ struct CliOptions {
     std::vector<std::string> inputs;
 };
 
-// Reads argv[1..argc-1]. False on bad usage, with a one-line reason in `error`.
+// Reads argv[1..argc-1]. False on bad usage, with a one-line reason in `error`. Which modes and
+// options exclude each other is the modes' table's to say (PickMode); CheckCliOptions checks the
+// rest.
 bool ParseCliArguments(int argc, const char* const* argv, CliOptions& options,
                        std::string& error);
+
+// The options that go together only in some ways: --pair with mono files, --channels in pairs
+// for stereo files, and at least one INPUT. False with a one-line reason in `error`.
+bool CheckCliOptions(const CliOptions& options, std::string& error);
 
 // The engine's options for the command line's tables: the files of every common writer are read,
 // and the outputs keep the input's bext time stamp unless --no-bext says otherwise.

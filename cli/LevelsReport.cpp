@@ -9,6 +9,7 @@
 #include "DisplayWidth.h"
 #include "FloatLevels.h"
 #include "OutputList.h"
+#include "TaskRequest.h"
 #include "TaskTable.h"
 #include "TrackNameText.h"
 
@@ -29,7 +30,9 @@ public:
         OutputList& list = m_lists[static_cast<size_t>(index)];
         list = OutputList();
         list.channelLevels = &m_levels[static_cast<size_t>(index)];
-        table.job.outputList = &list;
+        TaskRequest request;
+        request.outputList = &list;
+        ApplyTaskRequest(table.job, request);
         return "";
     }
 
@@ -97,7 +100,7 @@ int MeasureLevels(TaskTable& table, int count, ProgressDisplay& display,
                   std::vector<std::vector<ChannelLevel>>& levels) {
     LevelsGuard guard(count, levels);
     const int status = RunBatch(table, count, display, &guard);
-    table.job.outputList = nullptr;  // the guard's lists end here
+    ApplyTaskRequest(table.job, TaskRequest());  // the guard's lists end here
     return status;
 }
 

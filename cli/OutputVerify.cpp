@@ -201,7 +201,7 @@ std::string VerifyTaskOutputs(const TaskTable& table, int index, const WrittenAu
                               bool& stopped) {
     stopped = false;
     std::vector<TaskOutputFile> outputs;
-    if (!ListTaskOutputs(table, index, outputs)) {
+    if (!ListTaskOutputs(table, index, table.job.outputList, outputs)) {
         return IsTaskIndex(index) ? "verification failed: an output path is too long"
                                   : "verification failed: no such task";
     }

@@ -3,12 +3,13 @@
 #include <string>
 
 #include "CliOutput.h"
+#include "Console.h"
 #include "ConsoleText.h"
-#include "DisplayWidth.h"
 #include "ConversionJob.h"
+#include "DisplayWidth.h"
 #include "RecordingChain.h"
-#include "ShortfallText.h"
 #include "RecordingStart.h"
+#include "ShortfallText.h"
 #include "SizeText.h"
 #include "TaskTable.h"
 #include "TaskWarnings.h"
@@ -252,4 +253,16 @@ void ProgressDisplay::Stopped(const TaskTable& table, int index, bool outputsDel
         PrintLine(m_out, "Stopped.");
     }
     std::fflush(m_out);
+}
+
+DisplayMode ChooseDisplay(bool quiet) {
+    if (quiet) {
+        return DisplayMode::QUIET;
+    }
+    return IsErrorTerminal() ? DisplayMode::LIVE : DisplayMode::LINES;
+}
+
+ReadingDisplay::ReadingDisplay(DisplayMode mode)
+    : ProgressDisplay(mode, stderr, TerminalColumns()) {
+    SetReadingOnly();
 }

@@ -14,6 +14,9 @@ enum class DisplayMode {
     LIVE,   // a terminal: one line redrawn in place while a task runs
 };
 
+// QUIET with --quiet; otherwise LIVE on a terminal, LINES into a file or pipe.
+DisplayMode ChooseDisplay(bool quiet);
+
 class ProgressDisplay {
 public:
     ProgressDisplay(DisplayMode mode, std::FILE* out, int columns);
@@ -77,4 +80,11 @@ private:
     int m_skippedFolders = 0;       // sub-folders of folder INPUTs that could not be read
     uint64_t m_bytesConverted = 0;  // data bytes of the tasks done
     bool m_readingOnly = false;     // nothing is written: "read", never "converted" or "deleted"
+};
+
+// The display on stderr of a pass that only reads its recordings: --levels, the dry run's and
+// --continue's reading of silent outputs.
+class ReadingDisplay final : public ProgressDisplay {
+public:
+    explicit ReadingDisplay(DisplayMode mode);
 };

@@ -3,20 +3,15 @@
 #include <memory>
 
 #include "CliOutput.h"
-#include "Console.h"
 #include "ConsoleText.h"
 #include "ContinueRun.h"
+#include "ExitCodes.h"
 #include "FileAccess.h"
 #include "LevelsReport.h"
 #include "OutputPlan.h"
 #include "TaskOutputFiles.h"
+#include "TaskRequest.h"
 #include "TaskTable.h"
-
-namespace {
-
-constexpr int EXIT_FAILED_TASK = 1;  // a task could not be read; above it: stopped
-
-}  // namespace
 
 int ReadSilentOutputs(const TaskTable& table, const std::vector<int>& which,
                       std::vector<OutputList>& lists, ProgressDisplay& display) {
@@ -25,7 +20,7 @@ int ReadSilentOutputs(const TaskTable& table, const std::vector<int>& which,
     scratch->options = table.options;
     for (size_t j = 0; j < which.size(); ++j) {
         scratch->tasks[j] = table.tasks[which[j]];
-        scratch->tasks[j].layout = LAYOUT_MONO;
+        RequestLayout(scratch->tasks[j], LAYOUT_MONO);
     }
     std::vector<std::vector<ChannelLevel>> levels;
     const int status = MeasureLevels(*scratch, static_cast<int>(which.size()), display, levels);
@@ -57,9 +52,7 @@ int FindSilentOutputsLeftOut(TaskTable& table, int count, std::vector<OutputList
             continue;
         }
         std::vector<TaskOutputFile> outputs;
-        table.job.outputList = &list;
-        const bool named = ListTaskOutputs(table, i, outputs);
-        table.job.outputList = nullptr;
+        const bool named = ListTaskOutputs(table, i, &list, outputs);
         if (named && FindEarlierOutputs(outputs).kind == EarlierOutputs::BROKEN) {
             partly.push_back(i);
             files.push_back(outputs);
@@ -70,8 +63,7 @@ int FindSilentOutputsLeftOut(TaskTable& table, int count, std::vector<OutputList
     }
     WriteText(stderr, "tolvane-cli: reading the levels of the recordings an earlier run left "
                       "partly converted, to find their silent outputs\n");
-    ProgressDisplay display(mode, stderr, TerminalColumns());
-    display.SetReadingOnly();
+    ReadingDisplay display(mode);
     const int status = ReadSilentOutputs(table, partly, lists, display);
     if (status > EXIT_FAILED_TASK) {
         return status;  // stopped

@@ -42,13 +42,13 @@ bool HasTag(const uint8_t* bytes, const char* tag) {
 
 }  // namespace
 
-bool ListTaskOutputs(const TaskTable& table, int index, std::vector<TaskOutputFile>& outputs) {
+bool ListTaskOutputs(const TaskTable& table, int index, const OutputList* list,
+                     std::vector<TaskOutputFile>& outputs) {
     outputs.clear();
     if (!IsTaskIndex(index)) {
         return false;
     }
     const TaskRecord& task = table.tasks[index];
-    const OutputList* list = table.job.outputList;
     bool ok = true;
     for (size_t k = 0; list != nullptr && k < list->outputs.size(); ++k) {
         std::string path;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+struct OutputList;
 struct TaskTable;
 
 struct TaskOutputFile {
@@ -16,9 +17,10 @@ struct TaskOutputFile {
     bool leftOut = false;   // a silent output the run left out
 };
 
-// The outputs of task `index`: the command line's list of the job (table.job.outputList), or the
+// The outputs of task `index`: those of `list` (the command line's choice), or with none the
 // layout's groups. False when a path (or its temporary name) would be too long.
-bool ListTaskOutputs(const TaskTable& table, int index, std::vector<TaskOutputFile>& outputs);
+bool ListTaskOutputs(const TaskTable& table, int index, const OutputList* list,
+                     std::vector<TaskOutputFile>& outputs);
 
 // What the header of a finished output says, and whether the file agrees with it.
 struct OutputFileFacts {

@@ -1,0 +1,113 @@
+// The run: every round converted through the engine, each task with its steps (TaskSteps.h).
+#include "BatchRun.h"
+#include "CliOutput.h"
+#include "Console.h"
+#include "ExitCodes.h"
+#include "Modes.h"
+#include "OffloadGuard.h"
+#include "ProgressDisplay.h"
+#include "RecordingChain.h"
+#include "RunReport.h"
+#include "RunSetUp.h"
+#include "SilentOutputs.h"
+#include "StopRequest.h"
+#include "TaskOutputFiles.h"
+
+namespace {
+
+// Every file the run reads or writes, by the names it uses: the --names file, each task's input
+// members and its outputs (under their final and temporary names).
+std::vector<std::string> FilesOfTheRun(const PreparedRun& prepared) {
+    std::vector<std::string> files;
+    if (!prepared.options.namesFile.empty()) {
+        files.push_back(prepared.options.namesFile);
+    }
+    for (const Round& round : prepared.rounds) {
+        const TaskTable& table = *round.table;
+        for (int i = 0; i < round.count; ++i) {
+            for (int m = 0; m <= table.tasks[i].lastMember; ++m) {
+                char path[PATH_CAPACITY];
+                snprintf(path, sizeof path, "%s", table.tasks[i].inputPath);
+                if (m == 0 || BuildMemberPath(table, i, m, path)) {
+                    files.push_back(path);
+                }
+            }
+            const size_t k = static_cast<size_t>(i);
+            const OutputList* list =
+                k < round.outputLists.size() && !round.outputLists[k].outputs.empty()
+                    ? &round.outputLists[k]
+                    : nullptr;
+            std::vector<TaskOutputFile> outputs;
+            ListTaskOutputs(table, i, list, outputs);
+            for (const TaskOutputFile& output : outputs) {
+                files.push_back(output.path);
+                files.push_back(output.temporary);
+            }
+        }
+    }
+    return files;
+}
+
+}  // namespace
+
+int RunConversion(PreparedRun& prepared) {
+    const CliOptions& options = prepared.options;
+    RunReport report;
+    if (!options.report.empty()) {
+        const std::string same = SameFileAsReport(options.report, FilesOfTheRun(prepared));
+        if (!same.empty()) {
+            PrintError(stderr, "--report " + options.report + ": the same file as " + same +
+                                   ", which the run reads or writes; give the report a name of "
+                                   "its own");
+            return EXIT_USAGE;
+        }
+        std::string error;
+        if (!report.Open(options.report, options.continueRun, error)) {
+            PrintError(stderr, error);
+            return EXIT_USAGE;
+        }
+    }
+    // A report that could not be written to the end fails the run, whatever its tasks did.
+    auto reportStatus = [&](int status) {
+        if (report.Failure().empty()) {
+            return status;
+        }
+        PrintError(stderr, report.Failure());
+        return status > EXIT_FAILED_TASK ? status : EXIT_FAILED_TASK;
+    };
+    InstallStopHandlers();
+    ProgressDisplay display(ChooseDisplay(options.quiet), stderr, TerminalColumns());
+    RunSteps steps;
+    steps.spaceCheck = options.spaceCheck;
+    steps.verify = options.verify;
+    steps.continueRun = options.continueRun;
+    steps.report = options.report.empty() ? nullptr : &report;
+    OffloadGuard guard(steps);
+    display.CountRefusedFiles(prepared.refusedFiles);
+    display.CountSkippedFolders(prepared.skippedFolders);
+    int status =
+        prepared.refusedFiles + prepared.skippedFolders > 0 ? EXIT_FAILED_TASK : EXIT_ALL_DONE;
+    for (Round& round : prepared.rounds) {
+        display.SetRound(round.first, prepared.taskCount);
+        guard.SetFoldersToMake(round.foldersMade);
+        guard.SetOutputLists(round.outputLists.empty() ? nullptr : &round.outputLists);
+        if (options.continueRun && options.skipSilent) {
+            const int read = FindSilentOutputsLeftOut(*round.table, round.count, round.outputLists,
+                                                      ChooseDisplay(options.quiet));
+            if (read > EXIT_FAILED_TASK) {
+                guard.RemoveFoldersLeftEmpty();
+                return reportStatus(read);  // stopped
+            }
+        }
+        int result = RunBatch(*round.table, round.count, display, &guard);
+        round.table.reset();  // its 30 tasks are over: free the table before the next round
+        if (result > EXIT_FAILED_TASK) {
+            guard.RemoveFoldersLeftEmpty();
+            return reportStatus(result);  // stopped
+        }
+        status = result > status ? result : status;
+    }
+    guard.RemoveFoldersLeftEmpty();
+    display.RunEnded();
+    return reportStatus(status);
+}

@@ -1,0 +1,31 @@
+// --skip-silent: a silent output is deleted before it gets its name (it is not read back either);
+// one that cannot be deleted stays, under its final name, and is said to stay.
+#include "FileAccess.h"
+#include "OutputList.h"
+#include "OutputPlan.h"
+#include "TaskSteps.h"
+
+StepResult LeaveOutSilentOutputs(TaskContext& task, std::string& text) {
+    OutputList* list = task.list;
+    if (list == nullptr || list->peakEnough == 0) {
+        return StepResult::NEXT;
+    }
+    std::vector<std::string> leftOut;
+    list->leftOut.assign(list->outputs.size(), false);
+    for (size_t k = 0; k < list->outputs.size() && k < task.outputs.size(); ++k) {
+        if (!IsSilentOutput(*list, k)) {
+            continue;
+        }
+        if (FileDelete(task.outputs[k].temporary.c_str())) {
+            list->leftOut[k] = true;
+            task.outputs[k].leftOut = true;
+            leftOut.push_back(task.outputs[k].path);
+        } else {
+            text += " The silent output " + task.outputs[k].path + " could not be deleted.";
+        }
+    }
+    if (!leftOut.empty()) {
+        text += " " + LeftOutText(leftOut) + ".";
+    }
+    return StepResult::NEXT;
+}

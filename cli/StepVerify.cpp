@@ -1,0 +1,36 @@
+// --verify: every slice the task writes is watched, and its outputs are read back before they get
+// their final names. A stop deletes them; a failed read-back leaves them under their temporary
+// names to be looked at (the next run refuses them, --continue removes them).
+#include "FinalNames.h"
+#include "OutputVerify.h"
+#include "TaskSteps.h"
+#include "TaskTable.h"
+#include "WrittenAudio.h"
+
+StepResult StartWatchingWrites(TaskContext& task, std::string&) {
+    task.written->StartTask(&task.table->job.headerBytes);
+    task.request.writeObserver = task.run->verify ? task.written : nullptr;
+    return StepResult::NEXT;
+}
+
+StepResult VerifyOutputs(TaskContext& task, std::string& text) {
+    if (!task.run->verify) {
+        return StepResult::NEXT;
+    }
+    bool stopped = false;
+    std::string failure = VerifyTaskOutputs(*task.table, task.index, *task.written, stopped);
+    if (stopped) {
+        RemoveTemporaryFiles(task.outputs);
+        if (!text.empty() && text.back() == '.') {
+            text.pop_back();
+        }
+        text += "; stopped before its outputs were verified, and they were deleted.";
+        return StepResult::FAILED;
+    }
+    if (!failure.empty()) {
+        text = failure + "; its outputs are kept under their temporary names";
+        return StepResult::FAILED;
+    }
+    task.verified = true;
+    return StepResult::NEXT;
+}

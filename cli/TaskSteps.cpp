@@ -1,0 +1,19 @@
+#include "TaskSteps.h"
+
+// The order is the run's promise: what an earlier run left is taken up first (a task it converted
+// needs no space), the space check before the names and the folder (a refused task leaves not
+// even its folder behind); after the task, silent outputs go first (they are not read back), the
+// final names come last, when the outputs are known good.
+const std::vector<TaskStep>& TaskSteps() {
+    static const std::vector<TaskStep> steps = {
+        {TakeUpEarlierOutputs, CompareEarlierOutputs, nullptr},  // --continue
+        {CheckSpace, nullptr, nullptr},                          // unless --no-space-check
+        {CheckNamesFree, nullptr, nullptr},
+        {MakeOutputFolder, nullptr, nullptr},           // mirrored folders (-r)
+        {nullptr, LeaveOutSilentOutputs, nullptr},      // --skip-silent
+        {StartWatchingWrites, VerifyOutputs, nullptr},  // --verify
+        {nullptr, GiveOutputsFinalNames, nullptr},      // the temporary names end
+        {nullptr, nullptr, ReportTask},                 // --report
+    };
+    return steps;
+}

@@ -1,0 +1,79 @@
+// The command line's work around each task of a run, as one ordered list of steps (TaskSteps.cpp):
+// what an earlier run left (--continue), the free space, the final names free and the mirrored
+// folder before the task; after it its silent outputs left out (--skip-silent), the read-back
+// (--verify) and the final names; when it has ended, its record (--report). Each step gets the
+// task's context and nothing else.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ContinueRun.h"
+#include "TaskOutputFiles.h"
+#include "TaskRequest.h"
+
+class RunReport;
+class WrittenAudio;
+struct OutputList;
+struct TaskTable;
+
+// What the run asked for, the same for every task.
+struct RunSteps {
+    bool spaceCheck = true;       // off with --no-space-check
+    bool verify = false;          // --verify
+    bool continueRun = false;     // --continue
+    RunReport* report = nullptr;  // --report (not owned); null: none
+};
+
+// One task of the run as its steps see it and leave it for the next.
+struct TaskContext {
+    const RunSteps* run = nullptr;
+    const TaskTable* table = nullptr;
+    int index = 0;
+    OutputList* list = nullptr;                          // the chosen outputs; null: the layout's
+    std::string folderToMake;                            // the mirrored sub-folder; empty: none
+    std::vector<std::string>* foldersCreated = nullptr;  // by the run, outermost first
+    WrittenAudio* written = nullptr;                     // what the task writes, for --verify
+    TaskRequest request;                                 // what the engine is asked for the task
+    std::vector<TaskOutputFile> outputs;                 // the task's outputs
+    bool named = false;  // their paths fit; a path too long is the engine's failure to report
+    // What an earlier run left of them (--continue): ALL or TO_FINISH with --verify run the task
+    // into nothing and compare; NONE converts it now.
+    EarlierOutputs earlier = EarlierOutputs::NONE;
+    std::string earlierText;  // the text of a task converted earlier; empty: the task runs
+    bool verified = false;    // the outputs were read back (or compared)
+};
+
+enum class StepResult {
+    NEXT,    // on to the next step
+    ENOUGH,  // the task is ready (before it) or stands (after it): the steps after are not asked
+    FAILED,  // refused (before it) or failed after all (after it), with the reason in `text`
+};
+
+// A step: what it does before the task creates its first file (`text`: the refusal), after the
+// task has finished its outputs (`text`: the state text, perhaps added to, or the failure), and
+// when the task has ended in any way (`text`: what was shown for it). Null: nothing then.
+struct TaskStep {
+    StepResult (*before)(TaskContext& task, std::string& text);
+    StepResult (*after)(TaskContext& task, std::string& text);
+    void (*ended)(const TaskContext& task, const std::string& text, bool failed);
+};
+
+// The steps in the order they run.
+const std::vector<TaskStep>& TaskSteps();
+
+// The steps, each in a file of its own (Step*.cpp).
+StepResult TakeUpEarlierOutputs(TaskContext& task, std::string& text);
+StepResult CompareEarlierOutputs(TaskContext& task, std::string& text);
+StepResult CheckSpace(TaskContext& task, std::string& text);
+StepResult CheckNamesFree(TaskContext& task, std::string& text);
+StepResult MakeOutputFolder(TaskContext& task, std::string& text);
+StepResult LeaveOutSilentOutputs(TaskContext& task, std::string& text);
+StepResult StartWatchingWrites(TaskContext& task, std::string& text);
+StepResult VerifyOutputs(TaskContext& task, std::string& text);
+StepResult GiveOutputsFinalNames(TaskContext& task, std::string& text);
+void ReportTask(const TaskContext& task, const std::string& text, bool failed);
+
+// " 1 silent output left out: Gig_32.wav." for the outputs of an earlier task that neither run
+// has a file of; empty when there are none.
+std::string EarlierLeftOutText(const std::vector<TaskOutputFile>& outputs);
