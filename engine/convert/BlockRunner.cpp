@@ -286,8 +286,8 @@ void AddUpLevels(OutputList& list, const WorkerLevels* workers, int32_t outputs,
 
 }  // namespace
 
-JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
-                         uint32_t blockBytes) {
+JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, uint32_t blockBytes,
+                         int workers) {
     ConversionJob& job = table.job;
     if (job.state == JOB_COPY && job.copyBegun && !job.inputBuffer) {
         return JOB_COPY;  // a copy this runner stopped: only the abort is left for it
@@ -381,8 +381,10 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
     }
     std::thread helper;
     try {
-        helper = std::thread(Work, std::ref(plan), buffers[1], std::ref(levels[1]),
-                             std::function<void()>());
+        if (workers > 1) {
+            helper = std::thread(Work, std::ref(plan), buffers[1], std::ref(levels[1]),
+                                 std::function<void()>());
+        }
     } catch (const std::system_error&) {
         // No second thread: the calling thread takes every block.
     }

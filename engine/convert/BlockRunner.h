@@ -27,5 +27,8 @@ struct TaskTable;
 // as the engine's last copy step leaves it), JOB_NEXT after a failure (the task carries its error
 // and its outputs are deleted), JOB_COPY when stopped: the job's buffers are gone then, and the
 // only step left for it is JOB_ABORT.
+//
+// `workers` above 1: the second worker on a thread of its own (without one when the system gives
+// none); 1: the calling thread takes every block.
 JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
-                         uint32_t blockBytes = INPUT_BLOCK_BYTES);
+                         uint32_t blockBytes = INPUT_BLOCK_BYTES, int workers = 2);
