@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <functional>
+#include <iterator>
 #include <random>
 
+#include "BextChunk.h"
 #include "BlockRunner.h"
 #include "ConversionJob.h"
 #include "FileFaults.h"
+#include "LevelScan.h"
+#include "OutputList.h"
 #include "OutputNames.h"
 #include "RecordingChain.h"
 #include "TaskFixtures.h"
@@ -28,7 +34,66 @@ struct RunnerCase {
     int lastMember = -1;                // -1: every member found
     bool ixml = false;                  // an iXML track list in the first member
     bool trailingChunk = false;         // a chunk behind each member's data, read but not copied
+    // The members before this one precede the task (it is loaded at this one): its first bytes
+    // end the frame they began, and are skipped. lastMember and lastMissing count from it.
+    int startMember = 0;
+    bool floatSamples = false;  // format tag 3 (32 bits)
+    bool bext = false;          // a bext chunk in the task's first member, kept (the command line)
+
+    RunnerCase& From(int member) {
+        startMember = member;
+        return *this;
+    }
+    RunnerCase& Last(int member) {
+        lastMember = member;
+        return *this;
+    }
+    RunnerCase& Cut(uint32_t missing) {
+        lastMissing = missing;
+        return *this;
+    }
+    RunnerCase& WithIxml() {
+        ixml = true;
+        return *this;
+    }
+    RunnerCase& Trailing() {
+        trailingChunk = true;
+        return *this;
+    }
+    RunnerCase& Float() {
+        floatSamples = true;
+        return *this;
+    }
+    RunnerCase& Bext() {
+        bext = true;
+        return *this;
+    }
 };
+
+RunnerCase Shape(const std::string& name, int channels, int bits, int layout,
+                 std::vector<uint32_t> memberBytes, uint32_t blockBytes) {
+    RunnerCase c;
+    c.name = name;
+    c.channels = channels;
+    c.bits = bits;
+    c.layout = layout;
+    c.memberBytes = std::move(memberBytes);
+    c.blockBytes = blockBytes;
+    return c;
+}
+
+// A bext body with a time reference, which the outputs get adjusted to the task's first frame.
+std::vector<uint8_t> BextBody() {
+    std::vector<uint8_t> body(602 + 37, 0);
+    memcpy(body.data(), "Take 9", 6);
+    body[BEXT_TIME_REFERENCE_AT] = 0x40;
+    body[BEXT_TIME_REFERENCE_AT + 2] = 0x17;
+    body[346] = 1;
+    for (size_t i = 602; i < body.size(); ++i) {
+        body[i] = uint8_t('a' + i % 26);
+    }
+    return body;
+}
 
 std::string MemberName(size_t m) {
     return std::string("QMR07_") + char('0' + (m + 1) / 10) + char('0' + (m + 1) % 10) + ".WAV";
@@ -40,13 +105,20 @@ void WriteRecording(const RunnerCase& c, const TempDir& dir, uint32_t seed) {
     for (int k = 0; k < c.channels; ++k) {
         tracks.push_back({k + 1, k + 1, "T" + std::to_string(k)});
     }
-    const int taken = c.lastMember < 0 ? int(c.memberBytes.size()) - 1 : c.lastMember;
+    const int taken =
+        c.lastMember < 0 ? int(c.memberBytes.size()) - 1 : c.startMember + c.lastMember;
     for (size_t m = 0; m < c.memberBytes.size(); ++m) {
         const bool cut = int(m) == taken && c.lastMissing > 0;
         WavBytes wav = WavBytes()
                            .Channels(uint16_t(c.channels))
                            .Bits(uint16_t(c.bits))
                            .Audio(RandomBytes(c.memberBytes[m], seed + uint32_t(m)));
+        if (c.floatSamples) {
+            wav.FormatTag(3);
+        }
+        if (c.bext && int(m) == c.startMember) {
+            wav.ChunkBeforeData("bext", BextBody());
+        }
         if (cut) {
             // The header states the full size; the file ends inside the data chunk.
             wav.TruncateTo(44 + c.memberBytes[m] - c.lastMissing);
@@ -54,7 +126,7 @@ void WriteRecording(const RunnerCase& c, const TempDir& dir, uint32_t seed) {
         if (c.trailingChunk && !cut) {
             wav.ChunkAfterData("LIST", std::vector<uint8_t>(301, 0x55));
         }
-        if (m == 0 && c.ixml && !cut) {
+        if (int(m) == c.startMember && c.ixml && !cut) {
             wav.Ixml(IxmlDocument(tracks, "REC", "2026-12-16", "07:30:00"));
         }
         WriteBytes(dir.File(MemberName(m)), wav.Build());
@@ -62,12 +134,14 @@ void WriteRecording(const RunnerCase& c, const TempDir& dir, uint32_t seed) {
 }
 
 // Drives a batch the way the command line does: the copy of a task through the runner.
-void RunBatchInBlocks(TaskTable& table, int count, uint32_t blockBytes,
-                      const std::function<bool()>& poll = [] { return true; }) {
+void RunBatchInBlocks(
+    TaskTable& table, int count, uint32_t blockBytes,
+    const std::function<bool()>& poll = [] { return true; }, int workers = 2) {
     StartConversion(table, count);
     for (int steps = 0; steps < 100000; ++steps) {
-        JobState state = table.job.state == JOB_COPY ? RunCopyInBlocks(table, poll, blockBytes)
-                                                     : RunConversionStep(table);
+        JobState state = table.job.state == JOB_COPY
+                             ? RunCopyInBlocks(table, poll, blockBytes, workers)
+                             : RunConversionStep(table);
         if (state == JOB_COMPLETE) {
             return;
         }
@@ -78,8 +152,10 @@ void RunBatchInBlocks(TaskTable& table, int count, uint32_t blockBytes,
 // Loads the recording as task 0 with its layout, last member and output base `base`.
 void LoadRecording(TaskTable& table, const RunnerCase& c, const TempDir& dir,
                    const std::string& base) {
-    ASSERT_EQ(0, LoadTask(table, 0, dir.File(MemberName(0)).c_str()));
-    ASSERT_EQ(int(c.memberBytes.size()), table.tasks[0].chainLength);
+    table.options.readAnyWriter = c.bext || c.floatSamples;  // the command line's options
+    table.options.keepTimeStamp = c.bext;
+    ASSERT_EQ(0, LoadTask(table, 0, dir.File(MemberName(size_t(c.startMember))).c_str()));
+    ASSERT_EQ(int(c.memberBytes.size()) - c.startMember, table.tasks[0].chainLength);
     table.tasks[0].layout = c.layout;
     if (c.lastMember >= 0) {
         SelectLastMember(table, 0, c.lastMember);
@@ -110,6 +186,16 @@ std::pair<std::unique_ptr<TaskTable>, std::unique_ptr<TaskTable>> RunBoth(const 
     LoadRecording(*runner, c, dir, "run");
     RunBatchInBlocks(*runner, 1, c.blockBytes);
     return {std::move(engine), std::move(runner)};
+}
+
+// Runs case `c` through the runner with one worker only: the calling thread takes every block
+// (outputs "one...").
+std::unique_ptr<TaskTable> RunOneWorker(const RunnerCase& c, const TempDir& dir) {
+    auto table = NewTable();
+    LoadRecording(*table, c, dir, "one");
+    RunBatchInBlocks(
+        *table, 1, c.blockBytes, [] { return true; }, 1);
+    return table;
 }
 
 std::vector<RunnerCase> EquivalenceCases() {
@@ -156,7 +242,130 @@ std::vector<RunnerCase> EquivalenceCases() {
         c.name = "random " + std::to_string(n);
         cases.push_back(c);
     }
+    // A task started at a later member, whose skip to the first whole frame runs past that
+    // member's end (and more); float samples; the input's bext chunk kept.
+    const RunnerCase started[] = {
+        Shape("started later, the skip past its first member", 3, 24, LAYOUT_MONO,
+              {93, 3, 9000, 4500}, 1000)
+            .From(1),
+        Shape("started later, the skip across three members, multi", 8, 24, LAYOUT_MULTI,
+              {123, 6, 3, 9, 2400}, 48)
+            .From(1)
+            .WithIxml(),
+        Shape("started later, stereo, members cut inside frames", 6, 16, LAYOUT_STEREO,
+              {1002, 2, 5000, 3001}, 700)
+            .From(1)
+            .Trailing(),
+        Shape("started at the third member, its last cut", 4, 16, LAYOUT_MONO,
+              {5000, 3001, 7, 4000}, 333)
+            .From(2)
+            .Cut(1500)
+            .WithIxml(),
+        Shape("started later, stopped before its last member", 2, 24, LAYOUT_STEREO,
+              {9, 3, 6000, 6000, 6000}, 999)
+            .From(1)
+            .Last(2),
+        Shape("float, mono", 8, 32, LAYOUT_MONO, {8000, 4004}, 1000).Float(),
+        Shape("float, stereo, started later with bext", 4, 32, LAYOUT_STEREO, {70, 8000, 4000}, 640)
+            .From(1)
+            .WithIxml()
+            .Float()
+            .Bext(),
+        Shape("bext, 24-bit multi", 5, 24, LAYOUT_MULTI, {9000, 4500}, 1500).Bext(),
+        Shape("bext, started later, 16-bit mono", 7, 16, LAYOUT_MONO, {1001, 5, 7000}, 560)
+            .From(1)
+            .WithIxml()
+            .Trailing()
+            .Bext(),
+    };
+    cases.insert(cases.end(), std::begin(started), std::end(started));
+    std::mt19937 more(20261231);
+    for (int n = 0; n < 24; ++n) {
+        RunnerCase c;
+        c.floatSamples = n % 4 == 3;
+        c.bits = c.floatSamples ? 32 : (n % 2 == 0 ? 16 : 24);
+        c.layout = n % 3;
+        c.channels = std::uniform_int_distribution<int>(1, 40)(more);
+        if (c.layout == LAYOUT_STEREO && c.channels % 2 != 0) {
+            c.channels += 1;
+        }
+        const uint32_t frame = uint32_t(c.channels * c.bits / 8);
+        const uint32_t sample = uint32_t(c.bits / 8);
+        c.blockBytes = std::uniform_int_distribution<uint32_t>(1, 12 * frame)(more);
+        const int members = std::uniform_int_distribution<int>(2, 5)(more);
+        c.startMember = std::uniform_int_distribution<int>(0, members - 1)(more);
+        for (int m = 0; m < members; ++m) {
+            // Whole samples (24-bit sizes are lowered to them), cut anywhere in a frame; the
+            // first of the task's members often shorter than a frame.
+            const uint32_t most = m == c.startMember && n % 2 == 0 ? frame : 30 * frame;
+            c.memberBytes.push_back(
+                sample * std::uniform_int_distribution<uint32_t>(1, most / sample)(more));
+        }
+        if (more() % 3 == 0 && c.memberBytes.back() > 1) {
+            c.lastMissing =
+                std::uniform_int_distribution<uint32_t>(1, c.memberBytes.back() - 1)(more);
+        }
+        c.ixml = more() % 3 == 0;
+        c.trailingChunk = more() % 4 == 0;
+        c.bext = more() % 3 == 0;
+        c.name = "random started " + std::to_string(n);
+        cases.push_back(c);
+    }
     return cases;
+}
+
+// The audio of a WAV file as the runner writes it: its data chunk's bytes.
+std::vector<uint8_t> DataOf(const std::vector<uint8_t>& file) {
+    for (size_t at = 12; at + 8 <= file.size();) {
+        const uint32_t size = uint32_t(file[at + 4]) | uint32_t(file[at + 5]) << 8 |
+                              uint32_t(file[at + 6]) << 16 | uint32_t(file[at + 7]) << 24;
+        if (memcmp(file.data() + at, "data", 4) == 0) {
+            return std::vector<uint8_t>(file.begin() + long(at + 8),
+                                        file.begin() + long(at + 8 + size));
+        }
+        at += 8 + size + size % 2;
+    }
+    ADD_FAILURE() << "no data chunk";
+    return {};
+}
+
+// The audio each output of case `c` (written with `seed`) should hold, worked out from the bytes
+// the test wrote: the task's members one after the other (the last one taken as far as its file
+// goes), the bytes before the first whole frame of the recording left out, whole frames only, each
+// output its group of channels. Empty when a member holds no whole samples (24-bit sizes are
+// lowered to them, which this does not follow).
+std::vector<std::vector<uint8_t>> ExpectedAudio(const RunnerCase& c, uint32_t seed) {
+    const size_t bytesPerSample = size_t(c.bits / 8);
+    const size_t frame = size_t(c.channels) * bytesPerSample;
+    const int taken =
+        c.lastMember < 0 ? int(c.memberBytes.size()) - 1 : c.startMember + c.lastMember;
+    std::vector<uint8_t> stream;
+    uint64_t preceding = 0;
+    for (int m = 0; m <= taken; ++m) {
+        if (c.memberBytes[size_t(m)] % bytesPerSample != 0) {
+            return {};
+        }
+        std::vector<uint8_t> data = RandomBytes(c.memberBytes[size_t(m)], seed + uint32_t(m));
+        if (m < c.startMember) {
+            preceding += data.size();
+            continue;
+        }
+        if (m == taken) {
+            data.resize(data.size() - c.lastMissing);
+        }
+        stream.insert(stream.end(), data.begin(), data.end());
+    }
+    const size_t skip = c.startMember == 0 ? 0 : (frame - preceding % frame) % frame;
+    const int width = GroupWidthFor(c.layout, c.channels);
+    std::vector<std::vector<uint8_t>> outputs(size_t(c.channels / width));
+    for (size_t f = skip; f + frame <= stream.size(); f += frame) {
+        for (size_t k = 0; k < outputs.size(); ++k) {
+            const auto group = stream.begin() + long(f + k * size_t(width) * bytesPerSample);
+            outputs[k].insert(outputs[k].end(), group,
+                              group + long(size_t(width) * bytesPerSample));
+        }
+    }
+    return outputs;
 }
 
 }  // namespace
@@ -171,6 +380,7 @@ TEST(BlockRunner, WritesTheEngineFiles) {
                                         << c.memberBytes.size() << " members, block "
                                         << c.blockBytes);
         TempDir dir;
+        const std::vector<std::vector<uint8_t>> audio = ExpectedAudio(c, seed);
         WriteRecording(c, dir, seed++);
         auto [engine, runner] = RunBoth(c, dir);
 
@@ -184,6 +394,116 @@ TEST(BlockRunner, WritesTheEngineFiles) {
                              : c.channels / GroupWidthFor(c.layout, c.channels)),
                   expected.size());
         EXPECT_TRUE(expected == Outputs(dir, "run"));
+        // And the audio in them is the recording's, as the test wrote it.
+        if (!audio.empty()) {
+            ASSERT_EQ(audio.size(), expected.size());
+            for (size_t k = 0; k < audio.size(); ++k) {
+                EXPECT_TRUE(audio[k] == DataOf(expected[k].second)) << "output " << k;
+            }
+        }
+        // One worker alone writes them too.
+        auto one = RunOneWorker(c, dir);
+        EXPECT_TRUE(one->tasks[0].done);
+        EXPECT_EQ(engine->job.bytesDone, one->job.bytesDone);
+        EXPECT_TRUE(expected == Outputs(dir, "one"));
+    }
+}
+
+// The command line's lists of outputs, which only the runner splits: one worker and two write the
+// same files and measure the same levels, and each output holds its channels as the engine's own
+// one-channel split gives them, over chains started later, float samples and bext chunks.
+TEST(BlockRunner, ListsOfOutputsHoldTheirChannelsWithEitherWorkerCount) {
+    struct ListCase {
+        RunnerCase recording;
+        std::vector<std::vector<int32_t>> outputs;
+    };
+    const ListCase cases[] = {
+        {Shape("chosen and paired", 8, 24, LAYOUT_MONO, {123, 6, 3, 9, 2400}, 48)
+             .From(1)
+             .WithIxml(),
+         {{7}, {0}, {2, 3}, {5, 6}}},
+        {Shape("every channel, one pair out of order", 6, 16, LAYOUT_MONO, {1002, 2, 5000, 3001},
+               700)
+             .From(1)
+             .Trailing(),
+         {{4, 0}, {1}, {2}, {3}, {5}}},
+        {Shape("float with bext", 4, 32, LAYOUT_MONO, {70, 8000, 4000}, 640)
+             .From(1)
+             .WithIxml()
+             .Float()
+             .Bext(),
+         {{3, 1}, {0}}},
+        {Shape("24-bit with bext, all in one", 5, 24, LAYOUT_MONO, {9000, 4500}, 1500)
+             .Cut(700)
+             .Bext(),
+         {{4, 3, 2, 1, 0}}},
+    };
+    uint32_t seed = 300;
+    for (const ListCase& lc : cases) {
+        const RunnerCase& c = lc.recording;
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteRecording(c, dir, seed++);
+        auto engine = NewTable();
+        LoadRecording(*engine, c, dir, "eng");
+        RunBatch(*engine, 1);
+        ASSERT_TRUE(engine->tasks[0].done);
+        std::vector<std::vector<uint8_t>> channel;
+        for (const auto& file : Outputs(dir, "eng")) {
+            channel.push_back(DataOf(file.second));
+        }
+        ASSERT_EQ(size_t(c.channels), channel.size());
+        const size_t bytesPerSample = size_t(c.bits / 8);
+        std::vector<std::vector<uint8_t>> expected;
+        for (const std::vector<int32_t>& output : lc.outputs) {
+            std::vector<uint8_t> data;
+            for (size_t at = 0; at < channel[0].size(); at += bytesPerSample) {
+                for (int32_t k : output) {
+                    data.insert(data.end(), channel[size_t(k)].begin() + long(at),
+                                channel[size_t(k)].begin() + long(at + bytesPerSample));
+                }
+            }
+            expected.push_back(data);
+        }
+        std::sort(expected.begin(), expected.end());
+
+        std::vector<std::vector<std::pair<std::string, std::vector<uint8_t>>>> files;
+        std::vector<OutputList> lists;
+        std::vector<std::vector<ChannelLevel>> levels(2);
+        for (int workers : {1, 2}) {
+            const std::string base = workers == 1 ? "one" : "two";
+            auto table = NewTable();
+            LoadRecording(*table, c, dir, base);
+            OutputList list;
+            list.outputs = lc.outputs;
+            list.peakEnough = 0x7FFFFFFF;  // every sample looked at
+            list.channelLevels = &levels[size_t(workers - 1)];
+            table->job.outputList = &list;
+            RunBatchInBlocks(
+                *table, 1, c.blockBytes, [] { return true; }, workers);
+            ASSERT_TRUE(table->tasks[0].done) << workers << " workers: " << table->tasks[0].error;
+            EXPECT_EQ(engine->job.bytesDone, table->job.bytesDone);
+            files.push_back(Outputs(dir, base));
+            list.channelLevels = nullptr;
+            lists.push_back(list);
+        }
+        ASSERT_EQ(lc.outputs.size(), files[0].size());
+        EXPECT_TRUE(files[0] == files[1]);
+        std::vector<std::vector<uint8_t>> written;
+        for (const auto& file : files[1]) {
+            written.push_back(DataOf(file.second));
+        }
+        std::sort(written.begin(), written.end());
+        EXPECT_TRUE(expected == written);
+        EXPECT_EQ(lists[0].outputPeak, lists[1].outputPeak);
+        ASSERT_EQ(size_t(c.channels), levels[0].size());
+        ASSERT_EQ(levels[0].size(), levels[1].size());
+        for (size_t k = 0; k < levels[0].size(); ++k) {
+            EXPECT_EQ(levels[0][k].peak, levels[1][k].peak) << "channel " << k;
+            EXPECT_EQ(levels[0][k].clipped, levels[1][k].clipped) << "channel " << k;
+            EXPECT_EQ(levels[0][k].nan, levels[1][k].nan) << "channel " << k;
+            EXPECT_EQ(levels[0][k].infinite, levels[1][k].infinite) << "channel " << k;
+        }
     }
 }
 

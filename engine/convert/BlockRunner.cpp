@@ -14,19 +14,19 @@
 #include "InputScan.h"
 #include "LevelScan.h"
 #include "ListedSplit.h"
+#include "MemberWalk.h"
 #include "OutputList.h"
 #include "RecordingChain.h"
 #include "TaskTable.h"
 
 namespace {
 
-// One member's share of the data stream: where its data bytes lie in its file.
+// One member's share of the data stream (MemberWalk.h) and the file it is read from.
 struct MemberRange {
     FileHandle file = NO_FILE;
-    uint64_t fileOffset = 0;   // of the first data byte
-    uint64_t bytes = 0;        // data bytes taken
-    uint64_t streamStart = 0;  // position of the first of them in the stream
-    std::string path;          // named when a read of it fails
+    MemberSpan span;
+    uint64_t bytes = 0;  // bytes written from it: from span.fileOffset + span.skipBytes on
+    std::string path;    // named when a read of it fails
 };
 
 // The members the runner opened itself (1 and on) are closed when it ends; member 0 is the job's.
@@ -97,15 +97,16 @@ struct WorkerLevels {
 bool ReadStream(BlockPlan& plan, uint64_t position, uint64_t bytes, uint8_t* into) {
     for (size_t m = 0; m < plan.memberCount && bytes > 0; ++m) {
         const MemberRange& member = plan.members[m];
-        const uint64_t end = member.streamStart + member.bytes;
+        const uint64_t end = member.span.streamStart + member.bytes;
         if (position >= end) {
             continue;
         }
-        const uint64_t inMember = position - member.streamStart;
+        const uint64_t at =
+            member.span.fileOffset + member.span.skipBytes + (position - member.span.streamStart);
         const uint32_t piece = static_cast<uint32_t>(end - position < bytes ? end - position : bytes);
         bool failed = false;
         // The lengths were measured before the run: fewer bytes now means the file changed.
-        if (FileReadAt(member.file, into, piece, member.fileOffset + inMember, &failed) != piece) {
+        if (FileReadAt(member.file, into, piece, at, &failed) != piece) {
             plan.Fail(ERR_INPUT_READ, member.path.c_str());
             return false;
         }
@@ -193,20 +194,6 @@ void Work(BlockPlan& plan, WorkerBuffers buffers, WorkerLevels& levels,
     }
 }
 
-// Leaves the first `skip` bytes of the stream out: the end of the frame the file before the task
-// began, which may run past the first member (and more) when the members are short.
-void SkipStreamStart(MemberRanges& ranges, uint64_t skip) {
-    uint64_t streamStart = 0;
-    for (MemberRange& range : ranges.members) {
-        const uint64_t cut = skip < range.bytes ? skip : range.bytes;
-        range.fileOffset += cut;
-        range.bytes -= cut;
-        skip -= cut;
-        range.streamStart = streamStart;
-        streamStart += range.bytes;
-    }
-}
-
 // Opens members 1..last through the engine's own calls (OpenMember, ScanWaveFile: the same
 // checks as the engine's change of member) and measures every member's range. False with the
 // task's error code in `error` and, as the engine names it, the member concerned noted in the job.
@@ -214,7 +201,6 @@ bool MeasureMembers(TaskTable& table, MemberRanges& ranges, int32_t* error) {
     ConversionJob& job = table.job;
     const TaskRecord& task = table.tasks[job.current];
     *error = ERR_INPUT_READ;
-    uint64_t streamStart = 0;
     for (int32_t m = 0; m <= task.lastMember; ++m) {
         ranges.members.push_back(MemberRange{});
         MemberRange& range = ranges.members.back();
@@ -230,7 +216,7 @@ bool MeasureMembers(TaskTable& table, MemberRanges& ranges, int32_t* error) {
         } else {
             range.file = OpenMember(table, job.current, m);
             if (range.file == NO_FILE) {
-                NoteFailedFile(job, range.path.c_str());
+                NoteFailedMember(table, m);
                 return false;
             }
             uint8_t probe[HEADER_PROBE_BYTES];
@@ -238,47 +224,33 @@ bool MeasureMembers(TaskTable& table, MemberRanges& ranges, int32_t* error) {
             uint32_t got = FileReadAt(range.file, probe, HEADER_PROBE_BYTES, 0, &failed);
             if (failed || got < MIN_INPUT_BYTES ||
                 !ScanWaveFile(table, job.current, m, range.file, probe, got, &dataOffset)) {
-                NoteFailedFile(job, range.path.c_str());
+                NoteFailedMember(table, m);
                 return false;
             }
         }
         uint64_t length = 0;
         if (!FileLength(range.file, &length)) {
-            NoteFailedFile(job, range.path.c_str());
+            NoteFailedMember(table, m);
             return false;
         }
-        const uint64_t stated = task.memberDataBytes[m];
         const uint64_t held = length > dataOffset ? length - dataOffset : 0;
-        // A member that ends before its stated size is damaged, unless it is the last one taken:
-        // a recorder that stopped abruptly leaves exactly that, and its bytes up to the end count.
-        if (held < stated && m < task.lastMember) {
-            NoteFailedFile(job, range.path.c_str());
-            job.failedError = 0;  // no system error: the file is short
-            job.failedMissingBytes = stated - held;
+        const uint64_t missing = CutMemberMissingBytes(task, m, held);
+        if (missing != 0) {
+            NoteCutMember(table, m, missing);
             return false;
         }
-        range.fileOffset = dataOffset;
-        range.streamStart = streamStart;
-        range.bytes = held < stated ? held : stated;
-        streamStart += range.bytes;
+        range.span = GetMemberSpan(table, job.current, m, dataOffset);
+        range.bytes = SpanBytesWritten(range.span, held);
     }
-    SkipStreamStart(ranges, job.startSkipBytes);
     *error = ERR_NONE;
     return true;
-}
-
-bool FreshlyOpened(const ConversionJob& job) {
-    return job.state == JOB_COPY && job.member == 0 &&
-           job.memberBytesRead + job.skipBytesLeft == job.startSkipBytes &&
-           job.outputFill == static_cast<int32_t>(job.headerBytes) && job.frameByte == 0 &&
-           job.groupChannel == 0 && job.bytesDone == 0;
 }
 
 // The member whose data holds stream position `position`, for the progress line.
 int32_t MemberAt(const MemberRanges& ranges, uint64_t position) {
     int32_t member = 0;
     for (size_t m = 0; m < ranges.members.size(); ++m) {
-        if (ranges.members[m].streamStart <= position) {
+        if (ranges.members[m].span.streamStart <= position) {
             member = static_cast<int32_t>(m);
         }
     }
@@ -314,10 +286,13 @@ void AddUpLevels(OutputList& list, const WorkerLevels* workers, int32_t outputs,
 
 }  // namespace
 
-JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
-                         uint32_t blockBytes) {
+JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, uint32_t blockBytes,
+                         int workers) {
     ConversionJob& job = table.job;
-    if (!IsTaskIndex(job.current) || !FreshlyOpened(job)) {
+    if (job.state == JOB_COPY && job.copyBegun && !job.inputBuffer) {
+        return JOB_COPY;  // a copy this runner stopped: only the abort is left for it
+    }
+    if (!IsTaskIndex(job.current) || !CopyNotBegun(job)) {
         if (job.state == JOB_COPY && job.outputList != nullptr) {
             FailTask(table, ERR_OUTPUT_WRITE);  // the engine's steps know no list of outputs
             return JOB_NEXT;
@@ -348,7 +323,7 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
     const uint32_t block = blockBytes < INPUT_BLOCK_BYTES ? blockBytes : INPUT_BLOCK_BYTES;
     plan.blockFrames = block < plan.frameBytes ? 1 : block / plan.frameBytes;
     const MemberRange& last = ranges.members.back();
-    plan.totalFrames = (last.streamStart + last.bytes) / plan.frameBytes;
+    plan.totalFrames = (last.span.streamStart + last.bytes) / plan.frameBytes;
     plan.blocks = (plan.totalFrames + plan.blockFrames - 1) / plan.blockFrames;
     plan.members = ranges.members.data();
     plan.memberCount = ranges.members.size();
@@ -364,11 +339,7 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
 
     // The workers' blocks come from the task's region, whose pages the open step has touched
     // already; the job's own buffers are not used again.
-    job.inputBuffer.reset();
-    for (ByteBuffer& buffer : job.outputBuffer) {
-        buffer.reset();
-    }
-    job.buffers.Rewind();
+    HandCopyOver(job);
     const size_t pieceBytes = static_cast<size_t>(plan.blockFrames) * plan.frameBytes;
     WorkerBuffers buffers[2];
     for (WorkerBuffers& worker : buffers) {
@@ -410,8 +381,10 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
     }
     std::thread helper;
     try {
-        helper = std::thread(Work, std::ref(plan), buffers[1], std::ref(levels[1]),
-                             std::function<void()>());
+        if (workers > 1) {
+            helper = std::thread(Work, std::ref(plan), buffers[1], std::ref(levels[1]),
+                                 std::function<void()>());
+        }
     } catch (const std::system_error&) {
         // No second thread: the calling thread takes every block.
     }
@@ -445,13 +418,6 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
             return JOB_NEXT;
         }
     }
-    FileClose(job.inputFile);
-    job.inputFile = NO_FILE;
-    job.outputFill = 0;
-    job.member = task.lastMember + 1;
-    job.memberBytesRead = last.bytes;
-    job.inputPos = 0;
-    job.inputFill = 0;
-    job.state = JOB_FINISH;
+    EndCopy(table, plan.bytesDone.load(), 0);  // every byte is written: none is held
     return JOB_FINISH;
 }

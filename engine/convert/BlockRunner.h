@@ -11,9 +11,11 @@
 
 struct TaskTable;
 
-// Does the whole JOB_COPY phase of the current task when the job has just been opened (JOB_OPEN
-// left it in JOB_COPY); a job in any other state gets one ordinary RunConversionStep, but a copy
-// under way with a list of outputs (job.outputList), which only the runner splits, fails.
+// Does the whole JOB_COPY phase of the current task when the job has just been opened and its
+// copy has not begun (CopyNotBegun: the runner takes it over with HandCopyOver and ends it with
+// EndCopy, as the engine's last copy step does); a job in any other state gets one ordinary
+// RunConversionStep, but a copy under way with a list of outputs (job.outputList), which only the
+// runner splits, fails, and a copy this runner stopped is left as it is, for the abort.
 //
 // The recording's data stream (each member's data bytes, a member that is not the last one taken
 // whole as its header states) is cut into blocks of `blockBytes` rounded down to whole frames; two
@@ -21,9 +23,12 @@ struct TaskTable;
 // job.bytesDone and job.member brought up to date; when it returns false the workers stop and the
 // job stays in JOB_COPY with its outputs, for the caller to abort.
 //
-// Returns the state the job is left in: JOB_FINISH when every block is written (the job as the
-// engine's last copy step leaves it), JOB_NEXT after a failure (the task carries its error and its
-// outputs are deleted), JOB_COPY when stopped: the job's buffers are gone then, and the only
-// step left for it is JOB_ABORT.
+// Returns the state the job is left in: JOB_FINISH when every block is written (through EndCopy,
+// as the engine's last copy step leaves it), JOB_NEXT after a failure (the task carries its error
+// and its outputs are deleted), JOB_COPY when stopped: the job's buffers are gone then, and the
+// only step left for it is JOB_ABORT.
+//
+// `workers` above 1: the second worker on a thread of its own (without one when the system gives
+// none); 1: the calling thread takes every block.
 JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
-                         uint32_t blockBytes = INPUT_BLOCK_BYTES);
+                         uint32_t blockBytes = INPUT_BLOCK_BYTES, int workers = 2);

@@ -9,6 +9,7 @@
 #include "FinalOutputNames.h"
 #include "InputScan.h"
 #include "JobInput.h"
+#include "MemberWalk.h"
 #include "OutputHeader.h"
 #include "OutputList.h"
 #include "OutputNames.h"
@@ -38,19 +39,6 @@ uint32_t ReadBlock(ConversionJob& job, bool* failed = nullptr) {
     return job.inputFill;
 }
 
-// Names the chain member being read as the file the task failed on.
-void NoteFailedMember(TaskTable& table) {
-    ConversionJob& job = table.job;
-    char path[PATH_CAPACITY];
-    int32_t error = FileLastError();
-    if (job.member == 0) {
-        NoteFailedFile(job, table.tasks[job.current].inputPath);
-    } else if (BuildMemberPath(table, job.current, job.member, path)) {
-        NoteFailedFile(job, path);
-    }
-    job.failedError = error;
-}
-
 // An output path that does not fit in 999 characters cannot be named whole: the failure names
 // the output base it starts with, and why.
 void NoteTooLongOutput(ConversionJob& job, const char* outputBase) {
@@ -59,31 +47,33 @@ void NoteTooLongOutput(ConversionJob& job, const char* outputBase) {
     job.failedError = 0;
 }
 
-// Consumes, unwritten, what is left of the start skip in the current block and member.
-void SkipStartBytes(ConversionJob& job, uint64_t memberDataBytes) {
-    const uint64_t memberLeft =
-        memberDataBytes > job.memberBytesRead ? memberDataBytes - job.memberBytesRead : 0;
-    uint32_t skip = job.skipBytesLeft;
+// The span of the member being read (MemberWalk.h), its header scanned.
+MemberSpan CurrentSpan(const TaskTable& table) {
+    const ConversionJob& job = table.job;
+    return GetMemberSpan(table, job.current, job.member, job.inputDataOffset);
+}
+
+// Consumes, unwritten, what is left of the member's share of the start skip in the current block.
+// The skip comes first in the member: while fewer of its bytes are read, it is not yet done.
+void SkipStartBytes(ConversionJob& job, const MemberSpan& span) {
+    uint64_t skip = span.skipBytes > job.memberBytesRead ? span.skipBytes - job.memberBytesRead : 0;
     if (skip > job.inputFill - job.inputPos) {
         skip = job.inputFill - job.inputPos;
     }
-    if (skip > memberLeft) {
-        skip = static_cast<uint32_t>(memberLeft);
-    }
-    job.inputPos += skip;
+    job.inputPos += static_cast<uint32_t>(skip);
     job.memberBytesRead += skip;
-    job.skipBytesLeft -= skip;
+    job.skipBytesLeft -= static_cast<uint32_t>(skip);
 }
 
 // A first file that does not start its recording begins with the end of the frame its previous
 // member began: those bytes are consumed unwritten, so channel K of the outputs is channel K of
 // the recording. A first file shorter than that is skipped whole and the rest is skipped in the
-// members that follow. The block runner starts from where this leaves the job.
+// members that follow.
 void SkipToFirstWholeFrame(TaskTable& table) {
     ConversionJob& job = table.job;
     job.startSkipBytes = GetStartSkipBytes(table, job.current);
     job.skipBytesLeft = job.startSkipBytes;
-    SkipStartBytes(job, table.tasks[job.current].memberDataBytes[0]);
+    SkipStartBytes(job, CurrentSpan(table));
 }
 
 // Creates output `i` at its path as the job asks: there, under its hidden temporary name, or on
@@ -226,14 +216,17 @@ void StepOpen(TaskTable& table) {
     job.outputOffset = 0;
     job.member = 0;
     SkipToFirstWholeFrame(table);
+    job.copyBegun = false;
     job.state = JOB_COPY;
 }
 
 void StepCopy(TaskTable& table) {
     ConversionJob& job = table.job;
     TaskRecord& task = table.tasks[job.current];
-    SkipStartBytes(job, task.memberDataBytes[job.member]);
-    if (!DeinterleaveBlock(job, task.memberDataBytes[job.member])) {
+    job.copyBegun = true;
+    const MemberSpan span = CurrentSpan(table);
+    SkipStartBytes(job, span);
+    if (!DeinterleaveBlock(job, span.statedBytes)) {
         return FailTask(table, ERR_OUTPUT_WRITE);
     }
     // Bytes behind the member's data chunk are read but not copied; only a read of 0 bytes ends
@@ -244,29 +237,25 @@ void StepCopy(TaskTable& table) {
         return;
     }
     if (readFailed) {
-        NoteFailedMember(table);
+        NoteFailedMember(table, job.member);
         return FailTask(table, ERR_INPUT_READ);
     }
-    // A member before the last one taken that ends short of its stated size is damaged (a cut
-    // copy): the next member's bytes would fill the gap and shift every channel from there on.
-    // Only the last member may end early, as a recorder that stopped abruptly leaves it.
-    if (job.member < task.lastMember && job.memberBytesRead < task.memberDataBytes[job.member]) {
-        NoteFailedMember(table);
-        job.failedError = 0;  // no system error: the file is short
-        job.failedMissingBytes = task.memberDataBytes[job.member] - job.memberBytesRead;
+    // The member's file has ended: it held the bytes read of it.
+    const uint64_t missing = CutMemberMissingBytes(task, job.member, job.memberBytesRead);
+    if (missing != 0) {
+        NoteCutMember(table, job.member, missing);
         return FailTask(table, ERR_INPUT_READ);
+    }
+    if (job.member == task.lastMember) {
+        return EndCopy(table, job.bytesDone, job.outputFill);
     }
     FileClose(job.inputFile);
     job.inputFile = NO_FILE;
     job.member += 1;
-    if (job.member > task.lastMember) {
-        job.state = JOB_FINISH;
-        return;
-    }
     job.inputFile = OpenMember(table, job.current, job.member);
     if (job.inputFile == NO_FILE || ReadBlock(job) < MIN_INPUT_BYTES ||
         ScanJobInput(table, job.member) != ERR_NONE) {
-        NoteFailedMember(table);
+        NoteFailedMember(table, job.member);
         return FailTask(table, ERR_INPUT_READ);
     }
     job.memberBytesRead = 0;
@@ -297,6 +286,34 @@ void FailTask(TaskTable& table, int32_t error) {
     ReleaseJobFiles(table);
     table.tasks[table.job.current].error = error;
     table.job.state = JOB_NEXT;
+}
+
+bool CopyNotBegun(const ConversionJob& job) {
+    return job.state == JOB_COPY && !job.copyBegun;
+}
+
+void HandCopyOver(ConversionJob& job) {
+    job.copyBegun = true;
+    job.inputBuffer.reset();
+    for (ByteBuffer& buffer : job.outputBuffer) {
+        buffer.reset();
+    }
+    job.buffers.Rewind();  // its pages, touched by the open step, serve the runner's blocks
+    job.inputPos = 0;
+    job.inputFill = 0;
+    job.outputFill = 0;
+}
+
+void EndCopy(TaskTable& table, uint64_t bytesDone, int32_t heldBytes) {
+    ConversionJob& job = table.job;
+    FileClose(job.inputFile);
+    job.inputFile = NO_FILE;
+    job.member = table.tasks[job.current].lastMember + 1;
+    job.bytesDone = bytesDone;
+    job.outputFill = heldBytes;
+    job.inputPos = 0;
+    job.inputFill = 0;
+    job.state = JOB_FINISH;
 }
 
 bool StartConversion(TaskTable& table, int taskCount) {

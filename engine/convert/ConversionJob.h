@@ -15,6 +15,22 @@ bool StartConversion(TaskTable& table, int taskCount);
 // Does the work of the current state once and returns the state the job is left in.
 JobState RunConversionStep(TaskTable& table);
 
+// True when the current task has just been opened (JOB_COPY) and no copy of its stream has begun.
+bool CopyNotBegun(const ConversionJob& job);
+
+// Takes the copy of a task not begun (CopyNotBegun) away from the steps, for the command line's
+// block runner: the copy counts as begun, and the job's input block and output buffers go back to
+// its region (rewound) for the runner's own blocks. They held nothing the runner needs: the open
+// step's first block is read again, and the reserved header bytes are the runner's to write.
+void HandCopyOver(ConversionJob& job);
+
+// The end of the copy of a task's whole stream, by the steps or by the block runner: `bytesDone`
+// stream bytes (whole frames) went to the outputs, each file positioned at the end of what was
+// written to it, and the last `heldBytes` of each output are still in the job's buffers for the
+// finishing step to write first (0 when nothing is held). Closes the input, moves the walk past
+// the last member and leaves the job in JOB_FINISH.
+void EndCopy(TaskTable& table, uint64_t bytesDone, int32_t heldBytes);
+
 // Fraction of the current task done (0 when its size is 0), and the current task's index.
 void GetJobProgress(const TaskTable& table, double& fraction, int& taskIndex);
 

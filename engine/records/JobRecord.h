@@ -78,6 +78,10 @@ struct ConversionJob {
     // skipped (the engine's steps skip them block by block, member by member).
     uint32_t startSkipBytes = 0;
     uint32_t skipBytesLeft = 0;
+    // False from the open step until the copy of the task's stream begins: at the first copy
+    // step, or when the command line's block runner takes the whole copy over (it takes only a
+    // copy not begun).
+    bool copyBegun = false;
     OutputWriteObserver* writeObserver = nullptr;  // told of every slice written; not owned
     // Bytes in front of each output's audio: the 80-byte header (94 for float samples), or with
     // the input's bext chunk copied (the command line) that chunk too. Set when a task is opened.
