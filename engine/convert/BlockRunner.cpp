@@ -252,9 +252,7 @@ bool MeasureMembers(TaskTable& table, MemberRanges& ranges, int32_t* error) {
         // A member that ends before its stated size is damaged, unless it is the last one taken:
         // a recorder that stopped abruptly leaves exactly that, and its bytes up to the end count.
         if (held < stated && m < task.lastMember) {
-            NoteFailedFile(job, range.path.c_str());
-            job.failedError = 0;  // no system error: the file is short
-            job.failedMissingBytes = stated - held;
+            NoteFailure(job, range.path.c_str(), 0, stated - held);  // no system error: it is short
             return false;
         }
         range.fileOffset = dataOffset;
@@ -429,8 +427,7 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll,
     }
     if (plan.error.load() != ERR_NONE) {
         if (plan.failedPath != nullptr) {
-            NoteFailedFile(job, plan.failedPath);
-            job.failedError = plan.failedError;  // the failed worker's, not this thread's
+            NoteFailure(job, plan.failedPath, plan.failedError);  // the failed worker's error
         }
         FailTask(table, plan.error.load());
         return JOB_NEXT;

@@ -38,25 +38,25 @@ uint32_t ReadBlock(ConversionJob& job, bool* failed = nullptr) {
     return job.inputFill;
 }
 
-// Names the chain member being read as the file the task failed on.
-void NoteFailedMember(TaskTable& table) {
+// Names the chain member being read as the file the task failed on, with `error` (0: the system
+// gave none) and the bytes it lacks when it ended short.
+void NoteFailedMember(TaskTable& table, int32_t error, uint64_t missingBytes = 0) {
     ConversionJob& job = table.job;
     char path[PATH_CAPACITY];
-    int32_t error = FileLastError();
     if (job.member == 0) {
-        NoteFailedFile(job, table.tasks[job.current].inputPath);
+        NoteFailure(job, table.tasks[job.current].inputPath, error, missingBytes);
     } else if (BuildMemberPath(table, job.current, job.member, path)) {
-        NoteFailedFile(job, path);
+        NoteFailure(job, path, error, missingBytes);
     }
-    job.failedError = error;
 }
 
 // An output path that does not fit in 999 characters cannot be named whole: the failure names
 // the output base it starts with, and why.
 void NoteTooLongOutput(ConversionJob& job, const char* outputBase) {
-    snprintf(job.failedPath, JOB_PATH_CAPACITY,
-             "%.880s... (an output path would be longer than 999 characters)", outputBase);
-    job.failedError = 0;
+    char named[JOB_PATH_CAPACITY];
+    snprintf(named, sizeof named, "%.880s... (an output path would be longer than 999 characters)",
+             outputBase);
+    NoteFailure(job, named, 0);
 }
 
 // Consumes, unwritten, what is left of the start skip in the current block and member.
@@ -143,9 +143,7 @@ void StepOpen(TaskTable& table) {
     TaskRecord& task = table.tasks[job.current];
     task.error = ERR_NONE;
     ReleaseOutputHolds(job);  // the previous task's, should its caller not have let go of them
-    job.failedPath[0] = '\0';
-    job.failedError = 0;
-    job.failedMissingBytes = 0;
+    ClearFailure(job);
     if (task.outputBase[0] == '\0' || (task.channels % 2 != 0 && task.layout == LAYOUT_STEREO)) {
         task.error = ERR_OUTPUT_CREATE;
         job.state = JOB_NEXT;
@@ -206,8 +204,8 @@ void StepOpen(TaskTable& table) {
     for (int i : firsts) {
         job.outputFile[i] = CreateOutput(job, i);
         job.outputBuffer[i] = TakeJobBuffer(job, static_cast<size_t>(job.bufferBytes));
-        if (!failed && (job.outputFile[i] == NO_FILE || !job.outputBuffer[i])) {
-            NoteFailedFile(job, job.outputPath[i]);  // the first one: the reason the user needs
+        if (job.outputFile[i] == NO_FILE || !job.outputBuffer[i]) {
+            NoteFailedFile(job, job.outputPath[i]);  // the first is kept: the reason the user needs
         }
         failed = failed || job.outputFile[i] == NO_FILE || !job.outputBuffer[i];
         if (job.outputBuffer[i]) {
@@ -244,16 +242,15 @@ void StepCopy(TaskTable& table) {
         return;
     }
     if (readFailed) {
-        NoteFailedMember(table);
+        NoteFailedMember(table, FileLastError());
         return FailTask(table, ERR_INPUT_READ);
     }
     // A member before the last one taken that ends short of its stated size is damaged (a cut
     // copy): the next member's bytes would fill the gap and shift every channel from there on.
     // Only the last member may end early, as a recorder that stopped abruptly leaves it.
     if (job.member < task.lastMember && job.memberBytesRead < task.memberDataBytes[job.member]) {
-        NoteFailedMember(table);
-        job.failedError = 0;  // no system error: the file is short
-        job.failedMissingBytes = task.memberDataBytes[job.member] - job.memberBytesRead;
+        // No system error: the file is short.
+        NoteFailedMember(table, 0, task.memberDataBytes[job.member] - job.memberBytesRead);
         return FailTask(table, ERR_INPUT_READ);
     }
     FileClose(job.inputFile);
@@ -266,7 +263,7 @@ void StepCopy(TaskTable& table) {
     job.inputFile = OpenMember(table, job.current, job.member);
     if (job.inputFile == NO_FILE || ReadBlock(job) < MIN_INPUT_BYTES ||
         ScanJobInput(table, job.member) != ERR_NONE) {
-        NoteFailedMember(table);
+        NoteFailedMember(table, FileLastError());
         return FailTask(table, ERR_INPUT_READ);
     }
     job.memberBytesRead = 0;
