@@ -81,9 +81,7 @@ int RunBatch(TaskTable& table, int count, ProgressDisplay& display, TaskGuard* g
             std::string shown = text;
             if (failed) {
                 shown = !mismatch.empty() ? mismatch
-                                          : DescribeTaskFailure(table, index, text, job.failedPath,
-                                                                job.failedError,
-                                                                job.failedMissingBytes);
+                                          : DescribeTaskFailure(table, index, JobFailure(job));
             } else if (guard != nullptr) {
                 failed = !guard->AfterTask(table, index, shown);
             }

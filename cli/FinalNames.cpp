@@ -2,11 +2,10 @@
 
 #include <cerrno>
 
+#include "FailureText.h"
 #include "FileAccess.h"
 #include "PathQueries.h"
-#include "TaskReports.h"
 #include "TaskTable.h"
-#include "TaskTexts.h"
 
 namespace {
 
@@ -20,9 +19,9 @@ constexpr int32_t NAME_TAKEN_ERROR = EEXIST;
 }  // namespace
 
 std::string NameTakenText(const std::string& path) {
-    char state[TASK_TEXT_CAPACITY];
-    GetErrorText(ERR_OUTPUT_CREATE, state);
-    return DescribeFailure(state, path.c_str(), NAME_TAKEN_ERROR);
+    char text[FAILURE_TEXT_CAPACITY];
+    FormatFailure(ERR_OUTPUT_CREATE, FailureRecord{path.c_str(), NAME_TAKEN_ERROR, 0, false}, text);
+    return text;
 }
 
 std::string InUseText(const std::string& temporary) {

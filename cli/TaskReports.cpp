@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "BextChunk.h"
-#include "ChainStopNote.h"
 #include "CliOutput.h"
 #include "ConversionJob.h"
 #include "FileAccess.h"
@@ -171,9 +170,9 @@ void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out,
             }
             PrintLabelled(out, m == 0 ? "Members" : "", entry);
         }
-        const std::string note = ChainStopNote(table, i);
-        if (!note.empty()) {
-            PrintLabelled(out, "", "warning: " + note);
+        char note[FAILURE_TEXT_CAPACITY];
+        if (FormatChainStop(table, i, FAILURE_FULL, note)) {
+            PrintLabelled(out, "", std::string("warning: ") + note);
         }
         for (const std::string& line : TaskWarningLines(table, i)) {
             PrintLabelled(out, "", line);
@@ -285,55 +284,22 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
     return status;
 }
 
-std::string DescribeTaskFailure(const TaskTable& table, int index, const char* stateText,
-                                const char* failedPath, int32_t failedError,
-                                uint64_t missingBytes) {
-    std::string text = DescribeFailure(stateText, failedPath, failedError, missingBytes);
-    if (failedPath == nullptr || failedPath[0] == '\0' || !IsTaskIndex(index)) {
-        return text;
-    }
-    // A write that stores less than asked, even when asked again for the rest, with no error
-    // from the system, is what a full disk does (as the window says too).
-    if (table.tasks[index].error == ERR_OUTPUT_WRITE && failedError == 0 && missingBytes == 0) {
-        return text + " (disk full?)";
-    }
-    // The task's own earlier output of the same name made the creation fail: that file is the
-    // task's, deleted with the failure, so "File exists" would name a file that is gone.
-    const TaskRecord& task = table.tasks[index];
-    const int32_t width = GroupWidthFor(task.layout, task.channels);
-    int named = 0;
-    for (int channel = 0; channel < task.channels && width > 0; channel += width) {
-        char path[PATH_CAPACITY];
-        if (BuildOutputPath(table, index, channel, path) && SameFileName(path, failedPath)) {
-            ++named;
+// The task's own earlier output of the same name made the creation fail: that file is the task's,
+// deleted with the failure. A file that is still there was not the task's.
+std::string DescribeTaskFailure(const TaskTable& table, int index, FailureRecord failure) {
+    if (failure.path != nullptr && failure.path[0] != '\0' && IsTaskIndex(index)) {
+        const TaskRecord& task = table.tasks[index];
+        const int32_t width = GroupWidthFor(task.layout, task.channels);
+        int named = 0;
+        for (int channel = 0; channel < task.channels && width > 0; channel += width) {
+            char path[PATH_CAPACITY];
+            if (BuildOutputPath(table, index, channel, path) && SameFileName(path, failure.path)) {
+                ++named;
+            }
         }
+        failure.sharedName = named >= 2 && !PathExists(failure.path);
     }
-    if (named < 2 || PathExists(failedPath)) {  // a file that is still there was not the task's
-        return text;
-    }
-    return DescribeFailure(stateText, failedPath, 0) +
-           " (a second output of the task has this name)";
-}
-
-// "Output file can not be created." becomes "Output file can not be created: <path> (<reason>)".
-std::string DescribeFailure(const char* stateText, const char* failedPath, int32_t failedError,
-                            uint64_t missingBytes) {
-    std::string text = stateText;
-    if (failedPath == nullptr || failedPath[0] == '\0') {
-        return text;
-    }
-    if (!text.empty() && text.back() == '.') {
-        text.pop_back();
-    }
-    text += std::string(": ") + failedPath;
-    std::string reason = SystemReason(failedError);
-    if (missingBytes > 0) {
-        char shortMember[TASK_TEXT_CAPACITY];
-        FormatShortMemberReason(missingBytes, shortMember);
-        reason = shortMember;
-    }
-    if (!reason.empty()) {
-        text += " (" + reason + ")";
-    }
+    char text[FAILURE_TEXT_CAPACITY];
+    FormatTaskFailure(table, index, failure, FAILURE_FULL, text);
     return text;
 }

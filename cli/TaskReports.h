@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "FailureText.h"
+
 struct OutputList;
 struct TaskTable;
 
@@ -42,17 +44,9 @@ struct DryRunPlan {
 int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE* err,
                     const DryRunPlan& plan = DryRunPlan());
 
-// The state text of a failed task with the file it failed on and the system's reason, as the job
-// recorded them: "Output file can not be created: /out/Gig_03.wav (File exists)". The state text
-// alone when no file was named. `missingBytes`: the named member ended that many bytes before its
-// stated data size, said in place of a system reason.
-std::string DescribeFailure(const char* stateText, const char* failedPath, int32_t failedError,
-                            uint64_t missingBytes = 0);
-
-// DescribeFailure for task `index`, and where two outputs of the task have the name it failed on
-// (one channel number twice in the iXML), that reason in place of the system's: "Output file can
-// not be created: /out/Gig_I_01_Kick.wav (a second output of the task has this name)". A write
-// that failed without a reason from the system says "(disk full?)".
-std::string DescribeTaskFailure(const TaskTable& table, int index, const char* stateText,
-                                const char* failedPath, int32_t failedError,
-                                uint64_t missingBytes = 0);
+// The line of task `index` that failed as `failure` records it (FormatTaskFailure's full form):
+// "Output file can not be created: /out/Gig_03.wav (File exists)". Where two outputs of the task
+// have the name it failed on (one channel number twice in the iXML), that reason in place of the
+// system's: "Output file can not be created: /out/Gig_I_01_Kick.wav (a second output of the task
+// has this name)".
+std::string DescribeTaskFailure(const TaskTable& table, int index, FailureRecord failure);

@@ -1,7 +1,7 @@
 #include "TaskSetup.h"
 
-#include "ChainStopNote.h"
 #include "CliOutput.h"
+#include "FailureText.h"
 #include "FileAccess.h"
 #include "PathQueries.h"
 #include "TaskLoading.h"
@@ -47,9 +47,9 @@ bool LoadInputs(TaskTable& table, const CliOptions& options, std::FILE* err) {
     for (const std::string& input : options.inputs) {
         int32_t error = LoadTask(table, count, input.c_str());
         if (error == 0) {
-            const std::string note = ChainStopNote(table, count);
-            if (!note.empty()) {
-                PrintLine(err, "warning: " + note);  // loaded all the same, shorter
+            char note[FAILURE_TEXT_CAPACITY];
+            if (FormatChainStop(table, count, FAILURE_FULL, note)) {
+                PrintLine(err, std::string("warning: ") + note);  // loaded all the same, shorter
             }
             ++count;
             continue;

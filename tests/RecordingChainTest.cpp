@@ -13,9 +13,9 @@
 #include <sys/stat.h>
 #endif
 
+#include "FailureText.h"
 #include "FileAccess.h"
 #include "FileFaults.h"
-#include "RecordingNotes.h"
 #include "TaskFixtures.h"
 #include "TaskLoading.h"
 #include "TaskTable.h"
@@ -402,15 +402,19 @@ TEST(RecordingChain, ReportsTheFileThatStoppedTheChain) {
         if (c.kind == STOP_OPEN_FAILS || c.kind == STOP_READ_FAILS) {
             EXPECT_EQ(EIO, task.chainStopSystemError);  // the tests' file layer's fault
         }
-        char text[PATH_CAPACITY] = "stale";
-        EXPECT_EQ(c.error != ERR_NONE, FormatChainStop(*table, 0, text));
+        char text[FAILURE_TEXT_CAPACITY] = "stale";
+        EXPECT_EQ(c.error != ERR_NONE, FormatChainStop(*table, 0, FAILURE_FULL, text));
         if (c.error == ERR_NONE) {
             EXPECT_STREQ("", text);
             continue;
         }
         char reason[100];
         GetErrorText(c.error, reason);
-        EXPECT_EQ(std::string("the chain QMR03_07.WAV stops before QMR03_09.WAV: ") + reason, text);
+        char system[256];
+        FormatSystemError(task.chainStopSystemError, system, sizeof system);
+        EXPECT_EQ(std::string("the chain QMR03_07.WAV stops before QMR03_09.WAV: ") + reason +
+                      (systemRefused ? std::string(" (") + system + ")" : ""),
+                  text);
     }
 }
 

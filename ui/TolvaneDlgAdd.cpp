@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CodePageText.h"
+#include "FailureText.h"
 #include "FileAccess.h"
 #include "PathEllipsis.h"
 #include "RecordingChain.h"
@@ -45,46 +46,12 @@ bool InNameOrder(const std::string& a, const std::string& b) {
     return byName != 0 ? byName < 0 : ComparePaths(a.c_str(), b.c_str()) < 0;
 }
 
-// Why a chain member was refused, said of that member: the error texts speak of the file the
-// user selected, which this one is not.
-std::string MemberRefusal(int32_t error) {
-    switch (error) {
-    case ERR_INPUT_OPEN:
-        return "it can not be opened";
-    case ERR_INPUT_READ:
-        return "it can not be read";
-    case ERR_INPUT_TOO_SMALL:
-        return "it is too small";
-    case ERR_INPUT_FORMAT:
-        return "it has an incompatible WAV format";
-    case ERR_MEMBER_FORMAT:
-        return "it does not match the format of the first file";
-    case ERR_NO_MEMORY:
-        return "no system memory was available";
-    default:
-        return "it was refused";
-    }
-}
-
 }  // namespace
 
 // "The chain QMR03_01.WAV stops before QMR03_03.WAV: it can not be opened (Access denied)."
 std::string CTolvaneDlg::ChainStopNote(int task) const {
-    const TaskRecord& record = m_table.tasks[task];
-    char member[PATH_CAPACITY] = {};
-    if (record.chainStopMember <= 0 ||
-        !BuildMemberPath(m_table, task, record.chainStopMember, member)) {
-        return std::string();
-    }
-    std::string note = std::string("The chain ") + FileNamePart(record.inputPath) +
-                       " stops before " + FileNamePart(member) + ": " +
-                       MemberRefusal(record.chainStopError);
-    char reason[256] = {};
-    FormatSystemError(record.chainStopSystemError, reason, sizeof(reason));
-    if (reason[0] != '\0') {
-        note += std::string(" (") + reason + ")";
-    }
-    return note + ".";
+    char note[FAILURE_TEXT_CAPACITY];
+    return FormatChainStop(m_table, task, FAILURE_COMPACT, note) ? note : std::string();
 }
 
 // The row (from 0) of the task whose recording holds `path`: as its first file (`member` 0) or

@@ -2,10 +2,10 @@
 // shortened in its middle (the file name stays), its tooltip holds the whole path, and a failed
 // task names the file it failed on and the system's reason, from the engine's failure record.
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "ConversionJob.h"
+#include "FailureText.h"
 #include "FileAccess.h"
 #include "MemberDataNotes.h"
 #include "PathEllipsis.h"
@@ -96,31 +96,20 @@ void CTolvaneDlg::RemoveFailureNote(int task) {
     m_failures.back() = FailureNote();
 }
 
-// The reason is the system's where it gave one. A member that ends short has none: how much it
-// lacks is the reason, in full or as "4096 bytes missing" where room is short. A write that came
-// back short without an error is what a full disk does.
+// The file and the reason as the engine words them: a short member's in full, or in brief where
+// room is short.
 std::wstring CTolvaneDlg::FailureDetail(int task, bool compact) const {
-    if (task < 0 || task >= m_taskCount || GetTaskStatus(m_table, task) != STATUS_ERROR ||
-        m_failures[size_t(task)].path.empty()) {
+    if (task < 0 || task >= m_taskCount || GetTaskStatus(m_table, task) != STATUS_ERROR) {
         return std::wstring();
     }
     const FailureNote& note = m_failures[size_t(task)];
-    std::wstring detail = WidenText(note.path.c_str());
-    char reason[TASK_TEXT_CAPACITY] = {};
-    if (note.missingBytes > 0 && compact) {
-        snprintf(reason, sizeof(reason), "%llu bytes missing",
-                 static_cast<unsigned long long>(note.missingBytes));
-    } else if (note.missingBytes > 0) {
-        FormatShortMemberReason(note.missingBytes, reason);
-    } else if (note.error != 0) {
-        FormatSystemError(note.error, reason, sizeof(reason));
-    } else if (m_table.tasks[task].error == ERR_OUTPUT_WRITE) {
-        snprintf(reason, sizeof(reason), "disk full?");
+    const FailureRecord failure{note.path.c_str(), note.error, note.missingBytes, false};
+    char detail[FAILURE_TEXT_CAPACITY];
+    if (!FormatTaskFailure(m_table, task, failure, compact ? FAILURE_COMPACT : FAILURE_DETAIL,
+                           detail)) {
+        return std::wstring();
     }
-    if (reason[0] != '\0') {
-        detail += L" (" + WidenText(reason) + L")";
-    }
-    return detail;
+    return WidenText(detail);
 }
 
 std::string CTolvaneDlg::TaskWarning(int task) const {

@@ -402,8 +402,7 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
     }
     if (plan.error.load() != ERR_NONE) {
         if (plan.failedPath != nullptr) {
-            NoteFailedFile(job, plan.failedPath);
-            job.failedError = plan.failedError;  // the failed worker's, not this thread's
+            NoteFailure(job, plan.failedPath, plan.failedError);  // the failed worker's error
         }
         FailTask(table, plan.error.load());
         return JOB_NEXT;

@@ -42,9 +42,10 @@ uint32_t ReadBlock(ConversionJob& job, bool* failed = nullptr) {
 // An output path that does not fit in 999 characters cannot be named whole: the failure names
 // the output base it starts with, and why.
 void NoteTooLongOutput(ConversionJob& job, const char* outputBase) {
-    snprintf(job.failedPath, JOB_PATH_CAPACITY,
-             "%.880s... (an output path would be longer than 999 characters)", outputBase);
-    job.failedError = 0;
+    char named[JOB_PATH_CAPACITY];
+    snprintf(named, sizeof named, "%.880s... (an output path would be longer than 999 characters)",
+             outputBase);
+    NoteFailure(job, named, 0);
 }
 
 // The span of the member being read (MemberWalk.h), its header scanned.
@@ -133,9 +134,7 @@ void StepOpen(TaskTable& table) {
     TaskRecord& task = table.tasks[job.current];
     task.error = ERR_NONE;
     ReleaseOutputHolds(job);  // the previous task's, should its caller not have let go of them
-    job.failedPath[0] = '\0';
-    job.failedError = 0;
-    job.failedMissingBytes = 0;
+    ClearFailure(job);
     if (task.outputBase[0] == '\0' || (task.channels % 2 != 0 && task.layout == LAYOUT_STEREO)) {
         task.error = ERR_OUTPUT_CREATE;
         job.state = JOB_NEXT;
@@ -196,8 +195,8 @@ void StepOpen(TaskTable& table) {
     for (int i : firsts) {
         job.outputFile[i] = CreateOutput(job, i);
         job.outputBuffer[i] = TakeJobBuffer(job, static_cast<size_t>(job.bufferBytes));
-        if (!failed && (job.outputFile[i] == NO_FILE || !job.outputBuffer[i])) {
-            NoteFailedFile(job, job.outputPath[i]);  // the first one: the reason the user needs
+        if (job.outputFile[i] == NO_FILE || !job.outputBuffer[i]) {
+            NoteFailedFile(job, job.outputPath[i]);  // the first is kept: the reason the user needs
         }
         failed = failed || job.outputFile[i] == NO_FILE || !job.outputBuffer[i];
         if (job.outputBuffer[i]) {

@@ -1,7 +1,6 @@
 #include "FinalOutputNames.h"
 
 #include <cerrno>
-#include <cstdio>
 
 #include "FileAccess.h"
 #include "TemporaryNames.h"
@@ -14,15 +13,6 @@ int32_t NameTakenError() {
 #endif
 }
 
-namespace {
-
-void NoteNameTaken(ConversionJob& job, const char* path) {
-    snprintf(job.failedPath, sizeof job.failedPath, "%s", path);
-    job.failedError = NameTakenError();
-}
-
-}  // namespace
-
 // A temporary file of the task's own name is what an interrupted run of this task left: no other
 // task writes under it, so it goes. One still open elsewhere cannot be deleted on Windows (the
 // outputs are opened without delete sharing); the task then fails naming it and leaves it alone.
@@ -30,12 +20,11 @@ bool ClearOutputNames(ConversionJob& job, const std::vector<int32_t>& firsts) {
     for (int32_t i : firsts) {
         job.temporaryPath[i] = TemporaryOutputPath(job.outputPath[i]);
         if (job.temporaryPath[i].empty()) {
-            snprintf(job.failedPath, sizeof job.failedPath, "%s", job.outputPath[i]);
-            job.failedError = 0;
+            NoteFailure(job, job.outputPath[i], 0);
             return false;
         }
         if (FileNameExists(job.outputPath[i])) {
-            NoteNameTaken(job, job.outputPath[i]);
+            NoteFailure(job, job.outputPath[i], NameTakenError());
             return false;
         }
         const char* temporary = job.temporaryPath[i].c_str();
@@ -57,9 +46,9 @@ bool GiveOutputsFinalNames(ConversionJob& job, const std::vector<int32_t>& first
             continue;
         }
         const int32_t error = FileLastError();
-        snprintf(job.failedPath, sizeof job.failedPath, "%s", job.outputPath[i]);
         // Taken during the run: nothing is replaced, and the text says the name is taken.
-        job.failedError = FileNameExists(job.outputPath[i]) ? NameTakenError() : error;
+        NoteFailure(job, job.outputPath[i],
+                    FileNameExists(job.outputPath[i]) ? NameTakenError() : error);
         for (size_t j = 0; j < firsts.size(); ++j) {
             const int32_t other = firsts[j];
             FileDelete(j < k ? job.outputPath[other] : job.temporaryPath[other].c_str());

@@ -36,20 +36,26 @@ uint64_t CutMemberMissingBytes(const TaskRecord& task, int member, uint64_t held
     return member < task.lastMember && heldBytes < stated ? stated - heldBytes : 0;
 }
 
-void NoteFailedMember(TaskTable& table, int member) {
+namespace {
+
+// Names member `member` of the current task as the file it failed on, with `error` (0: the
+// system gave none) and the bytes the member lacks.
+void NoteMemberFailure(TaskTable& table, int member, int32_t error, uint64_t missingBytes) {
     ConversionJob& job = table.job;
-    const int32_t error = FileLastError();  // before the path is built
     char path[PATH_CAPACITY];
     if (member == 0) {
-        NoteFailedFile(job, table.tasks[job.current].inputPath);
+        NoteFailure(job, table.tasks[job.current].inputPath, error, missingBytes);
     } else if (BuildMemberPath(table, job.current, member, path)) {
-        NoteFailedFile(job, path);
+        NoteFailure(job, path, error, missingBytes);
     }
-    job.failedError = error;
+}
+
+}  // namespace
+
+void NoteFailedMember(TaskTable& table, int member) {
+    NoteMemberFailure(table, member, FileLastError(), 0);
 }
 
 void NoteCutMember(TaskTable& table, int member, uint64_t missingBytes) {
-    NoteFailedMember(table, member);
-    table.job.failedError = 0;  // no system error: the file is short
-    table.job.failedMissingBytes = missingBytes;
+    NoteMemberFailure(table, member, 0, missingBytes);  // no system error: the file is short
 }

@@ -51,7 +51,24 @@ void ReleaseOutputHolds(ConversionJob& job) {
     }
 }
 
-void NoteFailedFile(ConversionJob& job, const char* path) {
-    job.failedError = FileLastError();
+// The first failure is the cause; what fails after it (a cleanup, a caller that notes the same
+// failure again) is its consequence and would hide it. A failure that names no file records
+// nothing: the texts say nothing of a reason without a file.
+void NoteFailure(ConversionJob& job, const char* path, int32_t error, uint64_t missingBytes) {
+    if (job.failedPath[0] != '\0' || path == nullptr || path[0] == '\0') {
+        return;
+    }
     snprintf(job.failedPath, sizeof job.failedPath, "%s", path);
+    job.failedError = error;
+    job.failedMissingBytes = missingBytes;
+}
+
+void NoteFailedFile(ConversionJob& job, const char* path) {
+    NoteFailure(job, path, FileLastError());
+}
+
+void ClearFailure(ConversionJob& job) {
+    job.failedPath[0] = '\0';
+    job.failedError = 0;
+    job.failedMissingBytes = 0;
 }

@@ -109,8 +109,9 @@ struct ConversionJob {
     // renames, a failed task's release after its files are deleted.
     FileHandle outputHold[JOB_MAX_OUTPUTS];
     // The file the current task failed on and the system's error number for it (FileLastError):
-    // what the task's error code cannot tell. Cleared when a task is opened; empty and 0 when the
-    // failure concerns no one file or the system gave no reason.
+    // what the task's error code cannot tell. Written only through NoteFailedFile and NoteFailure,
+    // which keep the first failure; cleared when a task is opened (ClearFailure). Empty and 0 when
+    // the failure concerns no one file or the system gave no reason.
     char failedPath[JOB_PATH_CAPACITY];
     int32_t failedError = 0;
     uint64_t failedMissingBytes = 0;  // a member before the last that ended short: by how much
@@ -130,5 +131,14 @@ void ReleaseJobSlots(ConversionJob& job);
 void ReleaseOutputHolds(ConversionJob& job);
 
 // Records `path` as the file the current task failed on, with the system's error of the file
-// operation that has just failed (FileLastError). Call before anything else touches a file.
+// operation that has just failed (FileLastError). Call before anything else touches a file. The
+// first failure of a task is the one kept: once a file is recorded, later calls change nothing
+// until ClearFailure.
 void NoteFailedFile(ConversionJob& job, const char* path);
+
+// NoteFailedFile with the reason given: `error` (0: the system gave none) and, for a member before
+// the last that ended short, the `missingBytes` it lacks. The first failure is kept likewise.
+void NoteFailure(ConversionJob& job, const char* path, int32_t error, uint64_t missingBytes = 0);
+
+// Forgets the failure recorded: a task is being opened.
+void ClearFailure(ConversionJob& job);

@@ -8,24 +8,6 @@
 #include "TaskTable.h"
 #include "TaskTexts.h"
 
-bool FormatChainStop(const TaskTable& table, int index, char* text) {
-    text[0] = '\0';
-    if (!IsTaskIndex(index)) {
-        return false;
-    }
-    const TaskRecord& task = table.tasks[index];
-    char path[PATH_CAPACITY];
-    if (task.chainStopMember <= 0 || !BuildMemberPath(table, index, task.chainStopMember, path)) {
-        return false;
-    }
-    char reason[TASK_TEXT_CAPACITY];
-    GetErrorText(task.chainStopError, reason);
-    // A file name holds at most 255 bytes on the systems we run on: the note always fits.
-    snprintf(text, PATH_CAPACITY, "the chain %.255s stops before %.255s: %s",
-             FileNamePart(task.inputPath), FileNamePart(path), reason);
-    return true;
-}
-
 bool FormatStartWarning(const TaskTable& table, int index, char* text) {
     text[0] = '\0';
     if (!IsTaskIndex(index)) {

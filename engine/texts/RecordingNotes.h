@@ -1,15 +1,11 @@
-// The notes and warnings about a task's recording that the front ends show beside it: a chain that
-// stopped early, a first file that does not start its recording, what a member's header says
-// about its data.
+// The notes and warnings about a task's recording that the front ends show beside it: a first file
+// that does not start its recording, what a member's header says about its data. A chain that
+// stopped early: FailureText.h.
 #pragma once
 
 #include <cstdint>
 
 struct TaskTable;
-
-// Fills `text` (1000 bytes) with the note of a chain that stopped early, "the chain QMR07_01.WAV
-// stops before QMR07_03.WAV: " and the error text. False (text empty) when nothing stopped it.
-bool FormatChainStop(const TaskTable& table, int index, char* text);
 
 // Fills `text` (1000 bytes) with the warning of a task whose first file does not start its
 // recording and whose skip is unknown: "QMR02_05.WAV does not start its recording (QMR02_04.WAV is
