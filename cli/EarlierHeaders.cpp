@@ -1,7 +1,6 @@
 #include "EarlierHeaders.h"
 
-#include "BextChunk.h"
-#include "OutputHeader.h"
+#include "OutputSet.h"
 #include "RecordingStart.h"
 #include "TaskTable.h"
 
@@ -55,12 +54,22 @@ std::string CheckEarlierHeader(const TaskTable& table, int index, const TaskOutp
     if (!facts.opened) {
         return file + ": cannot be read";
     }
-    const uint16_t bytesPerSample = static_cast<uint16_t>((task.bitsPerSample + 7) / 8);
-    const uint64_t dataBytes =
-        ChannelBytesOfTask(table, index) * static_cast<uint64_t>(output.width);
-    const uint32_t headerBytes = OutputHeaderBytes(task.bextBytes, task.floatSamples != 0);
-    const bool rf64 = IsRf64Output(dataBytes, headerBytes);
-    const uint16_t formatTag = task.floatSamples != 0 ? 3 : 1;
+    const OutputSet set =
+        PlanOutputSet(table, index, table.job.outputList,
+                      TaskOutputBasis(table, index, ChannelBytesOfTask(table, index)));
+    const PlannedOutput* planned = nullptr;
+    for (const PlannedOutput& candidate : set.outputs) {
+        if (candidate.channels.front() == output.channel) {
+            planned = &candidate;
+        }
+    }
+    if (planned == nullptr) {
+        return file + ": not an output of this run";
+    }
+    const uint16_t bytesPerSample = set.bytesPerSample;
+    const uint64_t dataBytes = planned->dataBytes;
+    const bool rf64 = planned->rf64;
+    const uint16_t formatTag = set.container->formatTag;
     const uint64_t frameBytes = static_cast<uint64_t>(bytesPerSample) * output.width;
     const uint64_t frames = frameBytes == 0 ? 0 : dataBytes / frameBytes;
     if (facts.channels == 0 && facts.sampleRate == 0) {

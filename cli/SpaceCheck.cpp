@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <cwchar>
-#include <memory>
-#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -12,13 +10,10 @@
 #include <sys/statvfs.h>
 #endif
 
-#include "BextChunk.h"
 #include "CodePageText.h"
 #include "ConversionJob.h"
-#include "IxmlChunk.h"
 #include "LongPaths.h"
-#include "OutputList.h"
-#include "OutputNames.h"
+#include "OutputSet.h"
 #include "PathQueries.h"
 #include "RecordingChain.h"
 #include "SizeText.h"
@@ -97,64 +92,35 @@ uint64_t RoundUp(uint64_t bytes, uint64_t unit) {
     return (bytes + unit - 1) / unit * unit;
 }
 
-// The bytes of the listed outputs on the disk; with `keptOnly`, of those the run keeps (a silent
-// output that it deletes when the task is done takes no space from the tasks after it).
-uint64_t ListedOutputBytes(const TaskTable& table, int index, uint64_t unitBytes,
-                           const OutputList& list, bool keptOnly) {
+// The output set of task `index` with the audio the conversion can read, in whole frames.
+OutputSet PlanSpaceOutputs(const TaskTable& table, int index, const OutputList* list) {
     const TaskRecord& task = table.tasks[index];
     const uint64_t bytesPerSample = (task.bitsPerSample + 7u) / 8u;
     const uint64_t frames = ReadableDataBytes(table, index) / (bytesPerSample * task.channels);
+    return PlanOutputSet(table, index, list,
+                         TaskOutputBasis(table, index, frames * bytesPerSample));
+}
+
+// The bytes of the set's outputs on the disk; with `keptOnly`, of those the run keeps (a silent
+// output that it deletes when the task is done takes no space from the tasks after it).
+uint64_t SetOutputBytes(const OutputSet& set, uint64_t unitBytes, bool keptOnly) {
     uint64_t total = 0;
-    std::vector<uint8_t> listedChunk;
-    for (size_t k = 0; k < list.outputs.size(); ++k) {
-        if (keptOnly && k < list.leftOut.size() && list.leftOut[k]) {
-            continue;
+    for (const PlannedOutput& output : set.outputs) {
+        if (!keptOnly || !output.leftOut) {
+            total += RoundUp(output.fileBytes, unitBytes);
         }
-        const uint64_t audio = frames * bytesPerSample * list.outputs[k].size();
-        BuildListedIxmlChunk(task, list, k, listedChunk);
-        const uint64_t fileBytes =
-            OutputHeaderBytes(task.bextBytes, task.floatSamples != 0) + audio + audio % 2 +
-            listedChunk.size();
-        total += RoundUp(fileBytes, unitBytes);
     }
     return total;
 }
 
 }  // namespace
 
-// The iXML chunk is built for the task alone in a table of its own: the builder reads the job's
-// current task and group width, which belong to the run.
 uint64_t TaskOutputBytes(const TaskTable& table, int index, uint64_t unitBytes,
                          const OutputList* list) {
     if (!IsTaskIndex(index) || table.tasks[index].channels == 0 || unitBytes == 0) {
         return 0;
     }
-    const TaskRecord& task = table.tasks[index];
-    const int32_t width = GroupWidthFor(task.layout, task.channels);
-    const uint64_t bytesPerSample = (task.bitsPerSample + 7u) / 8u;
-    const uint64_t frames = ReadableDataBytes(table, index) / (bytesPerSample * task.channels);
-    const uint64_t headerBytes = OutputHeaderBytes(task.bextBytes, task.floatSamples != 0);
-    if (list != nullptr) {
-        return ListedOutputBytes(table, index, unitBytes, *list, false);
-    }
-    const uint64_t audioBytes = frames * bytesPerSample * static_cast<uint64_t>(width);
-    std::unique_ptr<TaskTable> scratch;
-    std::unique_ptr<uint8_t[]> chunk;
-    if (task.trackDataValid) {
-        scratch = std::make_unique<TaskTable>();
-        scratch->tasks[0] = task;
-        scratch->job.current = 0;
-        scratch->job.groupWidth = width;
-        chunk = std::make_unique<uint8_t[]>(IXML_CHUNK_MAX_BYTES);
-    }
-    uint64_t total = 0;
-    for (int channel = 0; channel < task.channels; channel += width) {
-        uint64_t chunkBytes = chunk ? 8 + BuildIxmlChunk(*scratch, chunk.get(), channel) : 0;
-        total +=
-            RoundUp(headerBytes + audioBytes + audioBytes % 2 + chunkBytes,
-                    unitBytes);
-    }
-    return total;
+    return SetOutputBytes(PlanSpaceOutputs(table, index, list), unitBytes, false);
 }
 
 std::string CheckTaskSpace(const TaskTable& table, int index,
@@ -167,14 +133,16 @@ std::string CheckTaskSpace(const TaskTable& table, int index,
     if (!QueryFreeSpace(NearestExistingFolder(folder), space)) {
         return "";
     }
-    const uint64_t needed = TaskOutputBytes(table, index, space.unitBytes, list);
+    OutputSet set;  // a task of no channels has no outputs
+    if (table.tasks[index].channels != 0) {
+        set = PlanSpaceOutputs(table, index, list);
+    }
+    const uint64_t needed = SetOutputBytes(set, space.unitBytes, false);
     uint64_t before = claimed != nullptr ? (*claimed)[space.device] : 0;
     uint64_t left = space.freeBytes > before ? space.freeBytes - before : 0;
     if (needed <= left) {
         if (claimed != nullptr) {
-            (*claimed)[space.device] +=
-                list != nullptr ? ListedOutputBytes(table, index, space.unitBytes, *list, true)
-                                : needed;
+            (*claimed)[space.device] += SetOutputBytes(set, space.unitBytes, true);
         }
         return "";
     }

@@ -1,10 +1,12 @@
-// The files a task's outputs are: their final paths, where the run writes them first (a hidden
-// temporary name), and what a finished one's header says about it.
+// The files a task's outputs are (its output set, OutputSet.h): their final paths, where the run
+// writes them first (a hidden temporary name), and the hash of a finished one.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "ContainerTable.h"
 
 struct OutputList;
 struct TaskTable;
@@ -17,27 +19,13 @@ struct TaskOutputFile {
     bool leftOut = false;   // a silent output the run left out
 };
 
-// The outputs of task `index`: those of `list` (the command line's choice), or with none the
-// layout's groups. False when a path (or its temporary name) would be too long.
+// The outputs of task `index` as its output set has them: those of `list` (the command line's
+// choice), or with none the layout's groups. False when a path (or its temporary name) would be
+// too long.
 bool ListTaskOutputs(const TaskTable& table, int index, const OutputList* list,
                      std::vector<TaskOutputFile>& outputs);
 
-// What the header of a finished output says, and whether the file agrees with it.
-struct OutputFileFacts {
-    bool opened = false;   // the file could be opened and read
-    bool whole = false;    // a finished header whose sizes agree with the file's length
-    bool rf64 = false;     // the RF64 form (a ds64 chunk), not plain RIFF
-    uint16_t formatTag = 0;  // 1 PCM, 3 IEEE float
-    uint64_t fileBytes = 0;
-    uint16_t channels = 0;
-    uint32_t sampleRate = 0;
-    uint16_t bits = 0;     // bits per sample as the header states them
-    uint64_t frames = 0;   // data bytes / block align
-};
-
-// Reads the header of the WAV or RF64 file at `path`: the form, RIFF size and data size of a
-// finished output, which the conversion writes last (until then its place holds zeros).
-OutputFileFacts InspectOutputFile(const std::string& path);
+// InspectOutputFile (ContainerTable.h) reads back what the header of a finished output says.
 
 // The XXH3-64 (seed 0) of every byte of the file, as 16 lower-case hex digits; empty when it
 // cannot be read to its end. `bytes` (when given): how many were hashed.

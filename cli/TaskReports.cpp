@@ -3,14 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "BextChunk.h"
 #include "CliOutput.h"
 #include "ConversionJob.h"
 #include "FileAccess.h"
-#include "OutputHeader.h"
 #include "OutputList.h"
 #include "OutputNames.h"
 #include "OutputPlan.h"
+#include "OutputSet.h"
 #include "PathQueries.h"
 #include "RecordingChain.h"
 #include "SpaceCheck.h"
@@ -42,7 +41,7 @@ void PrintIxml(std::FILE* out, const char* text) {
 }
 
 // One output the dry run checks, and the problems it found for it.
-struct PlannedOutput {
+struct CheckedOutput {
     std::string path;
     std::vector<std::string> problems;
 };
@@ -72,7 +71,7 @@ std::string FileInFolderPlace(const std::string& folder, const std::string& exis
 // twice, a file of that name. The creation of the outputs would fail on each of these. A folder
 // the run creates (`folderMade`) is created in the nearest folder above it that exists: that one
 // is asked in its place.
-void CheckPlannedOutputs(std::vector<PlannedOutput>& outputs, bool folderMade) {
+void CheckPlannedOutputs(std::vector<CheckedOutput>& outputs, bool folderMade) {
     const std::string folder = FolderOf(outputs.front().path);
     const std::string asked = folderMade ? NearestExistingFolder(folder) : folder;
     if (!folderMade && !folder.empty() && !IsDirectory(folder)) {
@@ -93,7 +92,7 @@ void CheckPlannedOutputs(std::vector<PlannedOutput>& outputs, bool folderMade) {
     }
     const size_t maxName = MaxNameLength(asked);
     for (size_t k = 0; k < outputs.size(); ++k) {
-        PlannedOutput& output = outputs[k];
+        CheckedOutput& output = outputs[k];
         const std::string name = output.path.substr(folder.size());
         for (size_t j = 0; j < k; ++j) {
             if (SameFileName(name, outputs[j].path.substr(folder.size()))) {
@@ -138,12 +137,13 @@ std::string ListedSpaceText(const TaskTable& table, int index, const OutputList&
     const TaskRecord& task = table.tasks[index];
     const uint64_t bytesPerSample = (task.bitsPerSample + 7u) / 8u;
     const uint64_t frameBytes = bytesPerSample * task.channels;
+    const uint64_t frames = frameBytes == 0 ? 0 : task.totalDataBytes / frameBytes;
+    // The same header as without --channels: the bext copy goes in front of every output.
+    const OutputSet set =
+        PlanOutputSet(table, index, &list, TaskOutputBasis(table, index, frames * bytesPerSample));
     bool rf64 = false;
-    for (const std::vector<int32_t>& output : list.outputs) {
-        const uint64_t frames = frameBytes == 0 ? 0 : task.totalDataBytes / frameBytes;
-        // The same header as without --channels: the bext copy goes in front of every output.
-        rf64 = rf64 || IsRf64Output(frames * bytesPerSample * output.size(),
-                                    OutputHeaderBytes(task.bextBytes, task.floatSamples != 0));
+    for (const PlannedOutput& output : set.outputs) {
+        rf64 = rf64 || output.rf64;
     }
     char text[TASK_TEXT_CAPACITY];
     std::snprintf(text, sizeof text, "%zu file%s%s, %2.2f GB total", list.outputs.size(),
@@ -217,32 +217,16 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
             status = 1;
         }
         const OutputList* list = ChosenOutputs(plan.outputLists, i);
-        std::vector<PlannedOutput> outputs;
-        std::vector<std::string> leftOut;
-        bool tooLong = false;
-        for (size_t k = 0; list != nullptr && k < list->outputs.size(); ++k) {
-            std::string path;
-            if (!BuildListedOutputPath(table, i, *list, k, path)) {
-                tooLong = true;
-                break;
-            }
-            outputs.push_back({path, {}});
-        }
-        if (tooLong) {
+        const OutputSet set = PlanOutputSet(table, i, list, TaskOutputBasis(table, i, 0));
+        if (!set.pathsFit) {
             PrintError(err, std::string(task.inputPath) + TOO_LONG_OUTPUT);
             status = 1;
             continue;
         }
-        int32_t width = GroupWidthFor(task.layout, task.channels);
-        for (int channel = 0; list == nullptr && channel < task.channels; channel += width) {
-            char path[PATH_CAPACITY];
-            if (!BuildOutputPath(table, i, channel, path)) {
-                PrintError(err, std::string(task.inputPath) + TOO_LONG_OUTPUT);
-                status = 1;
-                outputs.clear();
-                break;
-            }
-            outputs.push_back({path, {}});
+        std::vector<CheckedOutput> outputs;
+        std::vector<std::string> leftOut;
+        for (const PlannedOutput& output : set.outputs) {
+            outputs.push_back({output.path, {}});
         }
         if (outputs.empty()) {
             continue;
@@ -252,9 +236,9 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
         CheckPlannedOutputs(outputs, folderMade);
         bool wouldFail = false;
         for (size_t k = 0; k < outputs.size(); ++k) {
-            const PlannedOutput& output = outputs[k];
+            const CheckedOutput& output = outputs[k];
             // A silent output is written and then deleted: its problems are the run's all the same.
-            if (list != nullptr && k < list->leftOut.size() && list->leftOut[k]) {
+            if (set.outputs[k].leftOut) {
                 leftOut.push_back(output.path);
             } else {
                 PrintLine(out, (plan.showTasks ? "  " : "") + output.path);

@@ -5,8 +5,8 @@
 #include "BextChunk.h"
 #include "BlockRunner.h"
 #include "ByteOrder.h"
+#include "ContainerTable.h"
 #include "ConversionJob.h"
-#include "OutputHeader.h"
 #include "TaskFixtures.h"
 #include "TaskLoading.h"
 #include "TempDir.h"
@@ -123,22 +123,28 @@ TEST(BextChunk, CopyRules) {
     EXPECT_EQ(BEXT_MIN_BYTES, BextBytesToCopy(BEXT_MIN_BYTES));
     EXPECT_EQ(BEXT_MAX_COPY_BYTES, BextBytesToCopy(BEXT_MAX_COPY_BYTES));
     EXPECT_EQ(BEXT_MAX_COPY_BYTES, BextBytesToCopy(BEXT_MAX_COPY_BYTES + 1));
-    EXPECT_EQ(80u, OutputHeaderBytes(0));
-    EXPECT_EQ(80u + 8 + 603 + 1, OutputHeaderBytes(603));
+    EXPECT_EQ(80u, ChooseContainer(false).headerBytes(0));
+    EXPECT_EQ(80u + 8 + 603 + 1, ChooseContainer(false).headerBytes(603));
 }
 
 // The longer header counts where the file reaches 2 GiB.
 TEST(BextChunk, Rf64ThresholdCountsTheBextChunk) {
-    const uint32_t headerBytes = OutputHeaderBytes(602);       // 690
+    const OutputContainer& pcm = ChooseContainer(false);
+    const uint32_t headerBytes = pcm.headerBytes(602);         // 690
     const uint64_t lastPlain = 2147483648u - headerBytes - 2;  // even: no pad byte
-    EXPECT_FALSE(IsRf64Output(lastPlain, headerBytes));
-    EXPECT_TRUE(IsRf64Output(lastPlain + 2, headerBytes));
-    EXPECT_FALSE(IsRf64Output(lastPlain + 2));  // the same data under the 80-byte header
+    EXPECT_FALSE(IsRf64Output(pcm, lastPlain, headerBytes));
+    EXPECT_TRUE(IsRf64Output(pcm, lastPlain + 2, headerBytes));
+    // The same data under the 80-byte header.
+    EXPECT_FALSE(IsRf64Output(pcm, lastPlain + 2, pcm.headerBytes(0)));
 
-    OutputHeader h{lastPlain + 2, lastPlain + 2 + headerBytes - 8, 1, 48000, 2, headerBytes};
-    uint8_t header[80];
-    ComposeHeader(h, header);
-    EXPECT_TRUE(IsTag(header, "RF64"));
+    const std::vector<uint8_t> body(602, 0);
+    const bool rf64 = IsRf64Output(pcm, lastPlain + 2, headerBytes);
+    OutputHeader h{lastPlain + 2, lastPlain + 2 + headerBytes - 8, 1, 48000, 2, rf64};
+    h.bext = body.data();
+    h.bextBytes = 602;
+    std::vector<uint8_t> header(headerBytes);
+    pcm.composeHeader(h, header.data());
+    EXPECT_TRUE(IsTag(header.data(), "RF64"));
 }
 
 // A task started at the second file of a recording that the recorder cut inside a frame begins at
@@ -228,7 +234,7 @@ TEST(BextChunk, ASixMebibyteBextChunkIsCopiedUpToItsLimit) {
         TempDir dir;
         Convert(dir, plain.Build(), "plain", true, true, inBlocks);
         Convert(dir, withBext.Build(), "big", true, true, inBlocks);
-        const uint32_t headerBytes = OutputHeaderBytes(BEXT_MAX_COPY_BYTES);
+        const uint32_t headerBytes = ChooseContainer(false).headerBytes(BEXT_MAX_COPY_BYTES);
         for (int k = 1; k <= 4; ++k) {
             SCOPED_TRACE(k);
             const std::string suffix = "_0" + std::to_string(k) + ".wav";

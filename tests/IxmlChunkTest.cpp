@@ -43,7 +43,7 @@ TEST(IxmlChunk, SecondStereoFileOfFourTracks) {
     auto table =
         TableWithTracks(4, 2, {"AN1", "AN2", "Mic 3", "Mic 4"}, "REC", "2022-09-12", "08:15:00");
     uint8_t chunk[IXML_CHUNK_MAX_BYTES];
-    uint32_t length = BuildIxmlChunk(*table, chunk, 2);
+    uint32_t length = BuildIxmlChunk(table->tasks[0], chunk, 2, table->job.groupWidth);
     EXPECT_EQ(472u, length);
     EXPECT_TRUE(IsTag(chunk, "iXML"));
     EXPECT_EQ(472u, GetLe32(chunk + 4));
@@ -61,7 +61,7 @@ TEST(IxmlChunk, SecondStereoFileOfFourTracks) {
 TEST(IxmlChunk, SmallestChunkHasNoNamesAndPlaceholders) {
     auto table = TableWithTracks(2, 1, {}, "", "", "");
     uint8_t chunk[IXML_CHUNK_MAX_BYTES];
-    uint32_t length = BuildIxmlChunk(*table, chunk, 1);
+    uint32_t length = BuildIxmlChunk(table->tasks[0], chunk, 1, table->job.groupWidth);
     EXPECT_EQ(348u, length);
     std::string doc = Document(chunk, length);
     EXPECT_EQ(std::string::npos, doc.find("<NAME>"));
@@ -80,7 +80,7 @@ TEST(IxmlChunk, LargestChunkFitsTheBuffer) {
         table->tasks[0].channelIndex[i] = int16_t(100 + i);  // three digits each
     }
     std::vector<uint8_t> chunk(IXML_CHUNK_MAX_BYTES + 64, 0xEE);
-    uint32_t length = BuildIxmlChunk(*table, chunk.data(), 0);
+    uint32_t length = BuildIxmlChunk(table->tasks[0], chunk.data(), 0, table->job.groupWidth);
     EXPECT_EQ(IXML_CHUNK_MAX_BYTES, length + 8);
     EXPECT_EQ(0xEE, chunk[IXML_CHUNK_MAX_BYTES]);  // nothing written past the chunk
 }
@@ -117,7 +117,7 @@ TEST(IxmlChunk, FieldsAndNumbers) {
         auto table = TableWithTracks(1, 1, {c.trackName}, "", c.date, c.time);
         table->tasks[0].channelIndex[0] = c.channel;
         uint8_t chunk[IXML_CHUNK_MAX_BYTES];
-        uint32_t length = BuildIxmlChunk(*table, chunk, 0);
+        uint32_t length = BuildIxmlChunk(table->tasks[0], chunk, 0, table->job.groupWidth);
         EXPECT_EQ(0u, length % 2);
         EXPECT_NE(std::string::npos, Document(chunk, length).find(c.expected));
     }
@@ -127,7 +127,7 @@ TEST(IxmlChunk, EvenDocumentGetsNoPadSpace) {
     // The smallest document is 347 bytes; one more originator byte makes it even.
     auto table = TableWithTracks(1, 1, {}, "A", "", "");
     uint8_t chunk[IXML_CHUNK_MAX_BYTES];
-    uint32_t length = BuildIxmlChunk(*table, chunk, 0);
+    uint32_t length = BuildIxmlChunk(table->tasks[0], chunk, 0, table->job.groupWidth);
     EXPECT_EQ(348u, length);
     EXPECT_EQ('>', chunk[8 + length - 1]);
 }

@@ -2,16 +2,18 @@
 
 #include <vector>
 
-#include "BextChunk.h"
 #include "ByteOrder.h"
-#include "OutputHeader.h"
+#include "ContainerTable.h"
 
 namespace {
 
 std::vector<uint8_t> Compose(uint64_t dataBytes, uint64_t riffBytes, uint16_t channels,
                              uint16_t bytesPerSample, uint32_t rate = 48000) {
     std::vector<uint8_t> out(80, 0xEE);
-    ComposeHeader(OutputHeader{dataBytes, riffBytes, channels, rate, bytesPerSample}, out.data());
+    const OutputContainer& pcm = ChooseContainer(false);
+    const bool rf64 = IsRf64Output(pcm, dataBytes, pcm.headerBytes(0));
+    pcm.composeHeader(OutputHeader{dataBytes, riffBytes, channels, rate, bytesPerSample, rf64},
+                      out.data());
     return out;
 }
 
@@ -74,7 +76,10 @@ TEST(OutputHeader, FormChangesAtTwoGibibytes) {
         uint64_t riff = 72 + c.dataBytes + c.dataBytes % 2;
         std::vector<uint8_t> h = Compose(c.dataBytes, riff, 1, c.bytesPerSample);
         EXPECT_EQ(c.rf64, IsTag(h.data(), "RF64"));
-        EXPECT_EQ(c.rf64, IsRf64Output(c.dataBytes));  // the question the space text asks
+        const OutputContainer& pcm = ChooseContainer(false);
+        EXPECT_EQ(80u, pcm.headerBytes(0));
+        // The question the space text asks.
+        EXPECT_EQ(c.rf64, IsRf64Output(pcm, c.dataBytes, pcm.headerBytes(0)));
         if (c.rf64) {
             EXPECT_EQ(riff, GetLe64(h.data() + 20));
             EXPECT_EQ(c.dataBytes, GetLe64(h.data() + 28));
@@ -109,17 +114,18 @@ TEST(OutputHeader, FloatFormByteForByte) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const uint32_t headerBytes = OutputHeaderBytes(c.bextBytes, true);
+        const OutputContainer& container = ChooseContainer(true);
+        EXPECT_EQ(3u, container.formatTag);
+        const uint32_t headerBytes = container.headerBytes(c.bextBytes);
         EXPECT_EQ(94u + (c.bextBytes ? 8 + c.bextBytes + c.bextBytes % 2 : 0), headerBytes);
-        OutputHeader h{c.dataBytes, headerBytes - 8 + c.dataBytes, 2, 48000, c.bytesPerSample,
-                       headerBytes};
-        h.floatSamples = true;
-        std::vector<uint8_t> out(headerBytes, 0xEE);
-        ComposeHeader(h, out.data());
         const std::vector<uint8_t> body(c.bextBytes, 0x5A);
-        if (c.bextBytes != 0) {
-            InsertBextChunk(out.data(), body.data(), c.bextBytes, true);
-        }
+        const bool rf64 = IsRf64Output(container, c.dataBytes, headerBytes);
+        OutputHeader h{c.dataBytes, headerBytes - 8 + c.dataBytes, 2, 48000, c.bytesPerSample,
+                       rf64};
+        h.bext = body.data();
+        h.bextBytes = c.bextBytes;
+        std::vector<uint8_t> out(headerBytes, 0xEE);
+        container.composeHeader(h, out.data());
         const uint8_t* p = out.data();
         EXPECT_TRUE(IsTag(p, c.rf64 ? "RF64" : "RIFF"));
         EXPECT_TRUE(IsTag(p + 48, "fmt "));

@@ -16,6 +16,7 @@
 #include "ListedSplit.h"
 #include "MemberWalk.h"
 #include "OutputList.h"
+#include "OutputSet.h"
 #include "RecordingChain.h"
 #include "TaskTable.h"
 
@@ -42,7 +43,7 @@ struct MemberRanges {
 // Everything the two workers share. The atomics are the only fields written while they run.
 struct BlockPlan {
     SplitShape shape;
-    const OutputList* list = nullptr;  // the outputs; the specialised copies when `layoutSplit`
+    const OutputList* list = nullptr;  // the command line's list; null: the layout's groups
     bool layoutSplit = true;
     bool floatSamples = false;  // levels and peaks of float samples
     uint32_t frameBytes = 0;
@@ -311,15 +312,22 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
     plan.shape = {job.channels, job.bytesPerSample, job.groupWidth};
     plan.floatSamples = task.floatSamples != 0;
     plan.frameBytes = static_cast<uint32_t>(job.channels * job.bytesPerSample);
-    // Today's layouts are lists too; the specialised copies do those of them they can.
-    const OutputList layoutList = LayoutOutputList(job.channels, job.groupWidth);
-    plan.list = job.outputList != nullptr ? job.outputList : &layoutList;
-    int32_t groupWidth = 0;
-    plan.layoutSplit = IsLayoutSplit(*plan.list, job.channels, &groupWidth);
+    // The outputs as the open step created them. The window's layouts split as the specialised
+    // copies do; a list of the command line's does so too where it is a layout.
+    OutputSet set;
+    try {
+        set = PlanJobOutputSet(table, 0);
+    } catch (const std::bad_alloc&) {
+        FailTask(table, ERR_NO_MEMORY);
+        return JOB_NEXT;
+    }
+    plan.list = job.outputList;
+    int32_t groupWidth = job.groupWidth;
+    plan.layoutSplit = plan.list == nullptr || IsLayoutSplit(*plan.list, job.channels, &groupWidth);
     if (plan.layoutSplit) {
         plan.shape.groupWidth = groupWidth;
     }
-    plan.outputs = static_cast<int32_t>(plan.list->outputs.size());
+    plan.outputs = static_cast<int32_t>(set.outputs.size());
     const uint32_t block = blockBytes < INPUT_BLOCK_BYTES ? blockBytes : INPUT_BLOCK_BYTES;
     plan.blockFrames = block < plan.frameBytes ? 1 : block / plan.frameBytes;
     const MemberRange& last = ranges.members.back();
@@ -330,7 +338,7 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
     plan.observer = job.writeObserver;
     plan.headerBytes = job.headerBytes;
     for (int32_t k = 0; k < plan.outputs; ++k) {
-        const std::vector<int32_t>& tracks = plan.list->outputs[static_cast<size_t>(k)];
+        const std::vector<int32_t>& tracks = set.outputs[static_cast<size_t>(k)].channels;
         plan.outputFile[k] = job.outputFile[tracks.front()];
         plan.outputPath[k] = job.outputPath[tracks.front()];
         plan.outputIndex[k] = tracks.front();

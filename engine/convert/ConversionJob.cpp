@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,11 @@
 #include "JobInput.h"
 #include "MemberWalk.h"
 #include "OutputHeader.h"
-#include "OutputList.h"
 #include "OutputNames.h"
+#include "OutputSet.h"
 #include "RecordingChain.h"
 #include "RecordingStart.h"
 #include "TaskTable.h"
-#include "TemporaryNames.h"
 #include "WaveHeader.h"
 
 namespace {
@@ -77,16 +77,17 @@ void SkipToFirstWholeFrame(TaskTable& table) {
     SkipStartBytes(job, CurrentSpan(table));
 }
 
-// Creates output `i` at its path as the job asks: there, under its hidden temporary name, or on
-// the null device. An existing file is never touched.
-FileHandle CreateOutput(ConversionJob& job, int i) {
-    if (job.discardOutputs) {
+// Creates output `i` where the set has it written: at its path, under its hidden temporary name,
+// or on the null device. An existing file is never touched.
+FileHandle CreateOutput(ConversionJob& job, int i, const OutputSet& set,
+                        const PlannedOutput& output) {
+    if (set.write == OutputWrite::DISCARDED) {
         return FileOpenDiscard();
     }
-    if (!job.temporaryNames) {
+    if (set.write == OutputWrite::FINAL) {
         return FileCreateNew(job.outputPath[i]);
     }
-    job.temporaryPath[i] = TemporaryOutputPath(job.outputPath[i]);
+    job.temporaryPath[i] = output.temporary;
     if (job.temporaryPath[i].empty()) {
         return NO_FILE;
     }
@@ -97,21 +98,6 @@ FileHandle CreateOutput(ConversionJob& job, int i) {
         job.outputHold[i] = FileHoldAgainstOthers(job.temporaryPath[i].c_str());
     }
     return file;
-}
-
-// The index of each output's first channel: the command line's list, or the layout's groups.
-std::vector<int32_t> OutputFirsts(const ConversionJob& job) {
-    std::vector<int32_t> firsts;
-    if (job.outputList != nullptr) {
-        for (const std::vector<int32_t>& output : job.outputList->outputs) {
-            firsts.push_back(output.front());
-        }
-    } else {
-        for (int32_t i = 0; i < job.channels; i += job.groupWidth) {
-            firsts.push_back(i);
-        }
-    }
-    return firsts;
 }
 
 bool NamesByJob(const ConversionJob& job) {
@@ -168,32 +154,28 @@ void StepOpen(TaskTable& table) {
 
     // Every output path is checked before the first file is created, so a name that does not fit
     // leaves nothing behind. An output is held at the index of its first channel.
-    std::vector<int32_t> firsts;
-    if (job.outputList != nullptr) {
-        for (size_t k = 0; k < job.outputList->outputs.size(); ++k) {
-            std::string path;
-            if (!BuildListedOutputPath(table, job.current, *job.outputList, k, path)) {
-                NoteTooLongOutput(job, task.outputBase);
-                return FailTask(table, ERR_OUTPUT_CREATE);
-            }
-            firsts.push_back(job.outputList->outputs[k].front());
-            snprintf(job.outputPath[firsts.back()], JOB_PATH_CAPACITY, "%s", path.c_str());
-        }
-    } else {
-        for (int i = 0; i < task.channels; i += job.groupWidth) {
-            if (!BuildOutputPath(table, job.current, i, job.outputPath[i])) {
-                NoteTooLongOutput(job, task.outputBase);
-                return FailTask(table, ERR_OUTPUT_CREATE);
-            }
-            firsts.push_back(i);
-        }
+    OutputSet set;
+    try {
+        set = PlanJobOutputSet(table, 0);
+    } catch (const std::bad_alloc&) {
+        return FailTask(table, ERR_NO_MEMORY);
     }
+    for (const PlannedOutput& output : set.outputs) {
+        if (output.path.empty()) {
+            NoteTooLongOutput(job, task.outputBase);
+            return FailTask(table, ERR_OUTPUT_CREATE);
+        }
+        snprintf(job.outputPath[output.channels.front()], JOB_PATH_CAPACITY, "%s",
+                 output.path.c_str());
+    }
+    const std::vector<int32_t> firsts = OutputFirsts(set);
     if (NamesByJob(job) && !ClearOutputNames(job, firsts)) {
         return FailTask(table, ERR_OUTPUT_CREATE);  // nothing was created
     }
     bool failed = false;
-    for (int i : firsts) {
-        job.outputFile[i] = CreateOutput(job, i);
+    for (const PlannedOutput& output : set.outputs) {
+        const int32_t i = output.channels.front();
+        job.outputFile[i] = CreateOutput(job, i, set, output);
         job.outputBuffer[i] = TakeJobBuffer(job, static_cast<size_t>(job.bufferBytes));
         if (job.outputFile[i] == NO_FILE || !job.outputBuffer[i]) {
             NoteFailedFile(job, job.outputPath[i]);  // the first is kept: the reason the user needs
@@ -262,10 +244,18 @@ void StepCopy(TaskTable& table) {
 
 // The files are complete only when every write of the finishing step went through.
 void StepFinish(TaskTable& table) {
-    if (!FinishOutputs(table)) {
+    ConversionJob& job = table.job;
+    // Each channel's bytes in every output: the audio of one channel.
+    OutputSet set;
+    try {
+        set = PlanJobOutputSet(table, job.bytesDone / static_cast<uint64_t>(job.channels));
+    } catch (const std::bad_alloc&) {
         return FailTask(table, ERR_OUTPUT_WRITE);
     }
-    if (NamesByJob(table.job) && !GiveOutputsFinalNames(table.job, OutputFirsts(table.job))) {
+    if (!FinishOutputs(table, set)) {
+        return FailTask(table, ERR_OUTPUT_WRITE);
+    }
+    if (NamesByJob(table.job) && !GiveOutputsFinalNames(table.job, OutputFirsts(set))) {
         return FailTask(table, ERR_OUTPUT_CREATE);  // the files went; the name is noted
     }
     table.tasks[table.job.current].done = 1;

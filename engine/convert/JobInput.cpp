@@ -3,6 +3,7 @@
 #include <new>
 
 #include "BextChunk.h"
+#include "ContainerTable.h"
 #include "InputScan.h"
 #include "RecordingStart.h"
 #include "TaskTable.h"
@@ -33,7 +34,7 @@ int32_t TakeInputBext(TaskTable& table, uint64_t bodyOffset, uint32_t bodySize) 
     PrepareOutputBext(body.get(), bytes, FramesSkippedAtTaskStart(table, job.current));
     job.bext = std::move(body);
     job.bextBytes = bytes;
-    job.headerBytes = OutputHeaderBytes(bytes, task.floatSamples != 0);
+    job.headerBytes = ChooseContainer(task.floatSamples != 0).headerBytes(bytes);
     return ERR_NONE;
 }
 
@@ -60,7 +61,7 @@ int32_t ScanJobInput(TaskTable& table, int member) {
     }
     if (member == 0) {
         const bool floatSamples = table.tasks[job.current].floatSamples != 0;
-        job.headerBytes = OutputHeaderBytes(job.bextBytes, floatSamples);
+        job.headerBytes = ChooseContainer(floatSamples).headerBytes(job.bextBytes);
     }
     job.inputDataOffset = offset;
     if (offset <= job.inputFill) {

@@ -1,5 +1,6 @@
 // The broadcast-wave bext chunk: the command line copies the input's into every output, in front
-// of the data, so the outputs keep the recording's place on a timeline.
+// of the data, so the outputs keep the recording's place on a timeline. The output's container
+// composes the chunk in its header (WaveContainer.h).
 #pragma once
 
 #include <cstdint>
@@ -19,17 +20,6 @@ constexpr uint32_t BEXT_MAX_COPY_BYTES = 65536;
 // the time reference and UMID (it is left out), at most BEXT_MAX_COPY_BYTES.
 uint32_t BextBytesToCopy(uint32_t bodySize);
 
-// The bytes in front of an output's audio when it carries a bext body of `bextBytes` (0: none):
-// the 80-byte header (94 for float samples), and the bext chunk with its pad byte in front of the
-// data chunk.
-uint32_t OutputHeaderBytes(uint32_t bextBytes, bool floatSamples = false);
-
 // The copy for the outputs: the time reference moved on by `framesSkipped`, the UMID cleared
 // (two files must not claim one), everything else (the coding history too) kept.
 void PrepareOutputBext(uint8_t* body, uint32_t bytes, uint64_t framesSkipped);
-
-// Moves the data chunk header of the header at `header` (80 bytes, 94 for float samples) behind a
-// bext chunk of `bytes` (and its pad byte) put in its place; `header` holds
-// OutputHeaderBytes(bytes, floatSamples) bytes.
-void InsertBextChunk(uint8_t* header, const uint8_t* body, uint32_t bytes,
-                     bool floatSamples = false);

@@ -4,7 +4,6 @@
 
 #include "ByteOrder.h"
 #include "TaskTable.h"
-#include "TaskTable.h"
 
 namespace {
 
@@ -39,20 +38,18 @@ void AppendDecimal(uint8_t value, uint32_t& position, uint8_t* buffer) {
     buffer[position++] = static_cast<uint8_t>('0' + value % 10);
 }
 
-uint32_t BuildIxmlChunk(const TaskTable& table, uint8_t* buffer, int firstChannel) {
-    const ConversionJob& job = table.job;
-    const TaskRecord& task = table.tasks[job.current];
+uint32_t BuildIxmlChunk(const TaskRecord& task, uint8_t* buffer, int firstChannel, int width) {
     int32_t channelNumber[MAX_CHANNELS];
     const char* name[MAX_CHANNELS];
     size_t nameBytes[MAX_CHANNELS];
-    for (int i = 0; i < job.groupWidth; ++i) {
+    for (int i = 0; i < width; ++i) {
         const int channel = firstChannel + i;
         channelNumber[i] = task.channelIndex[channel];
         name[i] = task.trackNamesValid ? task.trackName[channel] : nullptr;
         nameBytes[i] =
             task.trackNamesValid ? strnlen(task.trackName[channel], TRACK_NAME_CAPACITY - 2) : 0;
     }
-    return BuildIxmlTracksChunk(task, buffer, job.groupWidth, channelNumber, name, nameBytes);
+    return BuildIxmlTracksChunk(task, buffer, width, channelNumber, name, nameBytes);
 }
 
 // No XML library: fixed texts, stored texts and small numbers, byte for byte, no line breaks.

@@ -5,15 +5,14 @@
 #include <cstdint>
 
 struct TaskRecord;
-struct TaskTable;
 
 // 80 tracks, 3-digit numbers, 18-byte names, 98-byte originator, date and time.
 constexpr uint32_t IXML_CHUNK_MAX_BYTES = 10058;
 
-// Builds the whole chunk ("iXML", length, document) for the output whose first input channel is
-// `firstChannel`, into `buffer` (at least IXML_CHUNK_MAX_BYTES). Returns the document length; the
-// chunk is that plus 8 bytes.
-uint32_t BuildIxmlChunk(const TaskTable& table, uint8_t* buffer, int firstChannel);
+// Builds the whole chunk ("iXML", length, document) for the output of `task` that holds `width`
+// input channels from `firstChannel` on, into `buffer` (at least IXML_CHUNK_MAX_BYTES). Returns
+// the document length; the chunk is that plus 8 bytes.
+uint32_t BuildIxmlChunk(const TaskRecord& task, uint8_t* buffer, int firstChannel, int width);
 
 // The same for an output of `count` tracks of `task` given one by one: the recorder's channel
 // number of each, and its name (`nameBytes[i]` bytes at `name[i]`, written as they are; a null

@@ -13,9 +13,9 @@
 struct OutputList;
 
 constexpr uint32_t INPUT_BLOCK_BYTES = 4194304;      // one input block per call
-constexpr uint32_t OUTPUT_HEADER_BYTES = 80;         // reserved at the start of every output
-// A float output's: its fmt chunk is 2 bytes longer (cbSize) and a fact chunk follows it.
-constexpr uint32_t FLOAT_OUTPUT_HEADER_BYTES = OUTPUT_HEADER_BYTES + 2 + 12;
+// The header of an integer output without a bext copy; the open step sets the task's own from
+// its output container (ContainerTable.h).
+constexpr uint32_t OUTPUT_HEADER_BYTES = 80;
 constexpr int32_t MIN_OUTPUT_BUFFER_BYTES = 131072;  // smallest buffer per output file
 constexpr int JOB_MAX_OUTPUTS = 80;                  // one entry per input channel
 constexpr int JOB_PATH_CAPACITY = PATH_CAPACITY;

@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "BextChunk.h"
+#include "ContainerTable.h"
 #include "ConversionJob.h"
-#include "OutputHeader.h"
 #include "OutputNames.h"
 #include "TaskTable.h"
 
@@ -52,16 +51,19 @@ void FormatAudioTime(const TaskRecord& task, char* text) {
              seconds / 60 % 60, seconds % 60);
 }
 
-// The audio bytes of each output file as the conversion writes them: whole frames of the input,
-// each giving one group of channels to the file.
-uint64_t OutputDataBytes(const TaskRecord& task) {
+// Whether the layout's outputs are written as RF64: each holds whole frames of the input, each
+// frame giving one group of channels to the file, behind the header its container has. Asked of
+// the container table itself: the text allocates nothing.
+bool OutputsNeedRf64(const TaskRecord& task) {
     const uint64_t bytesPerSample = (static_cast<uint64_t>(task.bitsPerSample) + 7) / 8;
     const uint64_t frameBytes = bytesPerSample * task.channels;
     if (frameBytes == 0) {
-        return 0;
+        return false;
     }
     const uint64_t groupWidth = static_cast<uint64_t>(GroupWidthFor(task.layout, task.channels));
-    return task.totalDataBytes / frameBytes * groupWidth * bytesPerSample;
+    const uint64_t dataBytes = task.totalDataBytes / frameBytes * groupWidth * bytesPerSample;
+    const OutputContainer& container = ChooseContainer(task.floatSamples != 0);
+    return IsRf64Output(container, dataBytes, container.headerBytes(task.bextBytes));
 }
 
 // A channel count of 0 gives 0.00 per file instead of a division by zero. The "(RF64)" note is
@@ -75,10 +77,8 @@ void FormatRequiredSpace(const TaskRecord& task, char* text) {
         perFile = task.layout == LAYOUT_STEREO ? total / (task.channels * 0.5)
                                                : total / task.channels;
     }
-    const uint32_t headerBytes = OutputHeaderBytes(task.bextBytes, task.floatSamples != 0);
-    const char* format = IsRf64Output(OutputDataBytes(task), headerBytes)
-                             ? "%2.2f GB per file (RF64), %2.2f GB total"
-                             : "%2.2f GB per file, %2.2f GB total";
+    const char* format = OutputsNeedRf64(task) ? "%2.2f GB per file (RF64), %2.2f GB total"
+                                               : "%2.2f GB per file, %2.2f GB total";
     snprintf(text, TASK_TEXT_CAPACITY, format, perFile, total);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "OutputList.h"
+#include "OutputSet.h"
 #include "SizeText.h"
 #include "SpaceCheck.h"
 #include "TaskFixtures.h"
@@ -175,5 +176,62 @@ TEST(SpaceCheck, SizesSideBySideDifferWhereTheyDiffer) {
         DistinctSizeTexts(c.a, c.b, a, b);
         EXPECT_EQ(c.aText, a);
         EXPECT_EQ(c.bText, b);
+    }
+}
+
+// The space check counts the output set's files, no list of its own: for the window's layouts
+// and the command line's lists (a silent one included), with bext copies, float headers and iXML
+// chunks, each file rounded up to whole units.
+TEST(SpaceCheck, CountsTheOutputSetsFiles) {
+    struct Case {
+        const char* name;
+        int layout;
+        std::vector<std::vector<int32_t>> list;  // empty: the layout's
+        bool floatSamples;
+        uint32_t bextBytes;
+    };
+    const Case cases[] = {
+        {"mono with iXML", LAYOUT_MONO, {}, false, 0},
+        {"stereo, float, an odd bext copy", LAYOUT_STEREO, {}, true, 603},
+        {"multi", LAYOUT_MULTI, {}, false, 0},
+        {"a list, one output silent", LAYOUT_MONO, {{2}, {0, 3}, {1}}, false, 602},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WavBytes wav = WavBytes().Channels(4).Bits(c.floatSamples ? 32 : 24).Frames(1001);
+        wav.Ixml(IxmlDocument({{1, 1, "Kick"}, {2, 2, "Snare"}, {3, 3, "Hat"}, {4, 4, "Ox"}}));
+        if (c.floatSamples) {
+            wav.FormatTag(3);
+        }
+        if (c.bextBytes != 0) {
+            wav.ChunkBeforeFmt("bext", std::vector<uint8_t>(c.bextBytes, 0));
+        }
+        WriteBytes(dir.File("in.wav"), wav.Build());
+        auto table = NewTable();
+        table->options.readAnyWriter = true;
+        table->options.keepTimeStamp = c.bextBytes != 0;
+        ASSERT_EQ(0, LoadTask(*table, 0, dir.File("in.wav").c_str()));
+        table->tasks[0].layout = c.layout;
+        ASSERT_TRUE(SetTaskOutput(*table, 0, dir.File("Gig").c_str(), 1));
+        OutputList list;
+        list.outputs = c.list;
+        list.leftOut.assign(c.list.size(), false);
+        if (!c.list.empty()) {
+            list.leftOut.back() = true;
+        }
+        const OutputList* chosen = c.list.empty() ? nullptr : &list;
+        const uint64_t channelBytes = 1001u * (c.floatSamples ? 4 : 3);
+        const OutputSet set =
+            PlanOutputSet(*table, 0, chosen, TaskOutputBasis(*table, 0, channelBytes));
+        ASSERT_FALSE(set.outputs.empty());
+        for (uint64_t unit : {uint64_t{1}, uint64_t{512}, uint64_t{4096}}) {
+            SCOPED_TRACE(unit);
+            uint64_t files = 0;
+            for (const PlannedOutput& output : set.outputs) {
+                files += (output.fileBytes + unit - 1) / unit * unit;
+            }
+            EXPECT_EQ(files, TaskOutputBytes(*table, 0, unit, chosen));
+        }
     }
 }

@@ -1,0 +1,63 @@
+#include "ContainerTable.h"
+
+#include <cstddef>
+
+#include "FloatWaveContainer.h"
+#include "WaveContainer.h"
+
+namespace {
+
+constexpr uint64_t RF64_THRESHOLD = 2147483648u;  // a plain RIFF size field cannot pass 2 GiB
+
+// One entry per container: a new kind of output is its file and a line here.
+struct ContainerChoice {
+    bool floatSamples;
+    const OutputContainer* container;
+};
+const ContainerChoice kContainers[] = {
+    {false, &WAVE_CONTAINER},
+    {true, &FLOAT_WAVE_CONTAINER},
+};
+
+}  // namespace
+
+const OutputContainer& ChooseContainer(bool floatSamples) {
+    for (const ContainerChoice& choice : kContainers) {
+        if (choice.floatSamples == floatSamples) {
+            return *choice.container;
+        }
+    }
+    return WAVE_CONTAINER;
+}
+
+bool UseRf64(uint64_t finalFileBytes) {
+    return finalFileBytes >= RF64_THRESHOLD;
+}
+
+bool IsRf64Output(const OutputContainer& container, uint64_t dataBytes, uint32_t headerBytes) {
+    return UseRf64(headerBytes + dataBytes + container.padBytes(dataBytes));
+}
+
+// Each reader is asked once, in the table's order; the first whose container's format tag the
+// file states answers. The WAVE kinds share one reader, which reads every one of them.
+OutputFileFacts InspectOutputFile(const std::string& path) {
+    OutputFileFacts first;
+    for (size_t i = 0; i < sizeof kContainers / sizeof kContainers[0]; ++i) {
+        const OutputContainer& container = *kContainers[i].container;
+        bool asked = false;
+        for (size_t j = 0; j < i; ++j) {
+            asked = asked || kContainers[j].container->readBack == container.readBack;
+        }
+        if (asked) {
+            continue;
+        }
+        const OutputFileFacts facts = container.readBack(path);
+        if (i == 0) {
+            first = facts;
+        }
+        if (facts.formatTag == container.formatTag) {
+            return facts;
+        }
+    }
+    return first;
+}

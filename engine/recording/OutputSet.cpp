@@ -1,0 +1,105 @@
+#include "OutputSet.h"
+
+#include "ContainerTable.h"
+#include "IxmlChunk.h"
+#include "OutputList.h"
+#include "OutputNames.h"
+#include "TaskTable.h"
+#include "TemporaryNames.h"
+
+namespace {
+
+// The path the run writes the output at.
+std::string WritePath(const PlannedOutput& output, OutputWrite write) {
+    switch (write) {
+    case OutputWrite::TEMPORARY:
+        return output.temporary;
+    case OutputWrite::DISCARDED:
+        return "";
+    default:
+        return output.path;
+    }
+}
+
+}  // namespace
+
+OutputSet PlanOutputSet(const TaskTable& table, int index, const OutputList* list,
+                        const OutputSetBasis& basis) {
+    OutputSet set;
+    set.write = basis.write;
+    if (!IsTaskIndex(index)) {
+        return set;
+    }
+    const TaskRecord& task = table.tasks[index];
+    set.container = &ChooseContainer(task.floatSamples != 0);
+    set.headerBytes = set.container->headerBytes(basis.bextBytes);
+    set.bytesPerSample = static_cast<uint16_t>((task.bitsPerSample + 7) / 8);
+    if (list != nullptr) {
+        for (size_t k = 0; k < list->outputs.size(); ++k) {
+            PlannedOutput output;
+            output.channels = list->outputs[k];
+            BuildListedOutputPath(table, index, *list, k, output.path);
+            output.leftOut = k < list->leftOut.size() && list->leftOut[k];
+            BuildListedIxmlChunk(task, *list, k, output.ixml);
+            set.outputs.push_back(std::move(output));
+        }
+    } else {
+        // The last group of a stereo layout over an odd count reaches past the channels: such a
+        // task fails when it opens, and is listed as its layout has it all the same.
+        const int32_t width = GroupWidthFor(task.layout, task.channels);
+        uint8_t chunk[IXML_CHUNK_MAX_BYTES];
+        for (int32_t first = 0; width > 0 && first < task.channels; first += width) {
+            PlannedOutput output;
+            for (int32_t c = first; c < first + width; ++c) {
+                output.channels.push_back(c);
+            }
+            char path[PATH_CAPACITY];
+            if (BuildOutputPath(table, index, first, path)) {
+                output.path = path;
+            }
+            if (task.trackDataValid) {
+                const uint32_t length = 8 + BuildIxmlChunk(task, chunk, first, width);
+                output.ixml.assign(chunk, chunk + length);
+            }
+            set.outputs.push_back(std::move(output));
+        }
+    }
+    for (PlannedOutput& output : set.outputs) {
+        output.temporary = TemporaryOutputPath(output.path);
+        output.writePath = WritePath(output, basis.write);
+        set.pathsFit = set.pathsFit && !output.path.empty();
+        set.namesFit = set.namesFit && !output.path.empty() && !output.temporary.empty();
+        output.dataBytes = basis.channelBytes * output.channels.size();
+        output.padBytes = set.container->padBytes(output.dataBytes);
+        output.rf64 = IsRf64Output(*set.container, output.dataBytes, set.headerBytes);
+        output.fileBytes =
+            set.headerBytes + output.dataBytes + output.padBytes + output.ixml.size();
+    }
+    return set;
+}
+
+OutputSetBasis TaskOutputBasis(const TaskTable& table, int index, uint64_t channelBytes) {
+    OutputSetBasis basis;
+    basis.channelBytes = channelBytes;
+    basis.bextBytes = IsTaskIndex(index) ? table.tasks[index].bextBytes : 0;
+    return basis;
+}
+
+OutputSet PlanJobOutputSet(const TaskTable& table, uint64_t channelBytes) {
+    const ConversionJob& job = table.job;
+    OutputSetBasis basis;
+    basis.channelBytes = channelBytes;
+    basis.bextBytes = job.bextBytes;
+    basis.write = job.discardOutputs   ? OutputWrite::DISCARDED
+                  : job.temporaryNames ? OutputWrite::TEMPORARY
+                                       : OutputWrite::FINAL;
+    return PlanOutputSet(table, job.current, job.outputList, basis);
+}
+
+std::vector<int32_t> OutputFirsts(const OutputSet& set) {
+    std::vector<int32_t> firsts;
+    for (const PlannedOutput& output : set.outputs) {
+        firsts.push_back(output.channels.front());
+    }
+    return firsts;
+}

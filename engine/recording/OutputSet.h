@@ -1,0 +1,68 @@
+// A task's outputs worked out once: for each its channels, its final path and where the run writes
+// it, its container and form, and the bytes of its header, audio, pad byte and iXML chunk. The
+// open step, the runner, the finishing step and every listing of the command line read this set
+// in place of listing the outputs themselves.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "OutputContainer.h"
+
+struct ConversionJob;
+struct OutputList;
+struct TaskTable;
+
+// Where the run writes an output.
+enum class OutputWrite {
+    FINAL,      // under its final name
+    TEMPORARY,  // under its hidden temporary name until it is whole (TemporaryNames.h)
+    DISCARDED,  // on the null device: nothing is kept
+};
+
+// What the set is worked out from beyond the task and its list.
+struct OutputSetBasis {
+    uint64_t channelBytes = 0;  // audio bytes of one input channel, in every output alike
+    uint32_t bextBytes = 0;     // the bext body each output carries; 0: none
+    OutputWrite write = OutputWrite::FINAL;
+};
+
+struct PlannedOutput {
+    std::vector<int32_t> channels;  // its input channels in file order; the first names it
+    std::string path;               // its final path; empty when it would pass 999 characters
+    std::string temporary;          // its hidden temporary name; empty when it cannot be made
+    std::string writePath;          // where the run writes it: path, temporary, empty (discarded)
+    bool leftOut = false;           // a silent output the run left out (the list's leftOut)
+    bool rf64 = false;              // written in the RF64 form
+    uint64_t dataBytes = 0;         // its audio
+    uint32_t padBytes = 0;          // behind the audio, in front of the chunk
+    std::vector<uint8_t> ixml;      // the whole chunk behind the audio; empty: none
+    uint64_t fileBytes = 0;         // header, audio, pad byte and chunk
+};
+
+struct OutputSet {
+    const OutputContainer* container = nullptr;  // every output's, by the task's samples
+    uint32_t headerBytes = 0;  // in front of every output's audio, the bext chunk included
+    uint16_t bytesPerSample = 0;
+    OutputWrite write = OutputWrite::FINAL;
+    bool pathsFit = true;  // every final path fits (none is empty)
+    bool namesFit = true;  // and so does every temporary name
+    std::vector<PlannedOutput> outputs;
+};
+
+// The outputs of task `index` as `list` chooses them (null: the task's layout, every group of its
+// width from each group's first channel on, as the window splits). A bad index gives an empty set.
+// Builds strings and chunks: throws std::bad_alloc when memory runs out.
+OutputSet PlanOutputSet(const TaskTable& table, int index, const OutputList* list,
+                        const OutputSetBasis& basis);
+
+// The basis of a plan made before a run: the task's own bext copy, the final names.
+OutputSetBasis TaskOutputBasis(const TaskTable& table, int index, uint64_t channelBytes);
+
+// The set of the job's current task as the job writes it: its list (job.outputList), its bext
+// copy and where it writes, with `channelBytes` of audio per channel.
+OutputSet PlanJobOutputSet(const TaskTable& table, uint64_t channelBytes);
+
+// The first channel of each output: the index the job holds it at.
+std::vector<int32_t> OutputFirsts(const OutputSet& set);
