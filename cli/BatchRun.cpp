@@ -62,13 +62,13 @@ int RunBatch(TaskTable& table, int count, ProgressDisplay& display, TaskGuard* g
                 guard != nullptr && !mismatched ? guard->BeforeTask(table, job.current) : "";
             std::string earlier;
             if (!refusal.empty()) {
-                job.state = JOB_NEXT;  // nothing is open yet: the next step takes the next task
+                SkipCurrentTask(table);  // nothing is open yet: the next step takes the next task
                 display.TaskEnded(table, job.current, refusal.c_str(), true, 0);
                 guard->TaskEnded(table, job.current, refusal, true);
                 anyFailed = true;
             } else if (guard != nullptr && !mismatched &&
                        guard->ConvertedEarlier(table, job.current, earlier)) {
-                job.state = JOB_NEXT;
+                SkipCurrentTask(table);
                 display.TaskConvertedEarlier(table, job.current, earlier.c_str());
                 guard->TaskEnded(table, job.current, earlier, false);
             }
@@ -97,7 +97,7 @@ int RunBatch(TaskTable& table, int count, ProgressDisplay& display, TaskGuard* g
         if (StopRequested()) {
             bool hadOutputs = job.state == JOB_COPY || job.state == JOB_FINISH;
             int stopped = job.current;
-            job.state = JOB_ABORT;
+            StopConversion(table);
             RunConversionStep(table);
             if (guard != nullptr && hadOutputs) {
                 guard->TaskEnded(table, stopped, "stopped; its unfinished outputs were deleted",

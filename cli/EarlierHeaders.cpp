@@ -55,7 +55,7 @@ std::string CheckEarlierHeader(const TaskTable& table, int index, const TaskOutp
         return file + ": cannot be read";
     }
     const OutputSet set =
-        PlanOutputSet(table, index, table.job.outputList,
+        PlanOutputSet(table, index, table.job.request.outputs,
                       TaskOutputBasis(table, index, ChannelBytesOfTask(table, index)));
     const PlannedOutput* planned = nullptr;
     for (const PlannedOutput& candidate : set.outputs) {

@@ -6,10 +6,11 @@
 
 #include "BatchRun.h"
 #include "CliOutput.h"
+#include "ConversionJob.h"
 #include "DisplayWidth.h"
 #include "FloatLevels.h"
 #include "OutputList.h"
-#include "TaskRequest.h"
+#include "TaskResult.h"
 #include "TaskTable.h"
 #include "TrackNameText.h"
 
@@ -27,13 +28,17 @@ public:
     }
 
     std::string BeforeTask(TaskTable& table, int index) override {
-        OutputList& list = m_lists[static_cast<size_t>(index)];
-        list = OutputList();
-        list.channelLevels = &m_levels[static_cast<size_t>(index)];
+        m_lists[static_cast<size_t>(index)] = OutputList();
         TaskRequest request;
-        request.outputList = &list;
-        ApplyTaskRequest(table.job, request);
+        request.outputs = &m_lists[static_cast<size_t>(index)];
+        request.channelLevels = true;
+        SetTaskRequest(table, request);
         return "";
+    }
+
+    // What the runner measured of the task, however it ended.
+    void TaskEnded(const TaskTable& table, int index, const std::string&, bool) override {
+        m_levels[static_cast<size_t>(index)] = GetTaskResult(table).channelLevels;
     }
 
     bool AfterTask(const TaskTable&, int, std::string& doneText) override {
@@ -100,7 +105,7 @@ int MeasureLevels(TaskTable& table, int count, ProgressDisplay& display,
                   std::vector<std::vector<ChannelLevel>>& levels) {
     LevelsGuard guard(count, levels);
     const int status = RunBatch(table, count, display, &guard);
-    ApplyTaskRequest(table.job, TaskRequest());  // the guard's lists end here
+    SetTaskRequest(table, TaskRequest());  // the guard's lists end here
     return status;
 }
 

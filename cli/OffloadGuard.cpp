@@ -1,6 +1,8 @@
 #include "OffloadGuard.h"
 
+#include "ConversionJob.h"
 #include "FolderInputs.h"
+#include "OutputList.h"
 #include "TaskTable.h"
 
 void OffloadGuard::StartContext(const TaskTable& table, int index) {
@@ -21,9 +23,9 @@ void OffloadGuard::StartContext(const TaskTable& table, int index) {
 // to the job only when the task is let go.
 std::string OffloadGuard::BeforeTask(TaskTable& table, int index) {
     StartContext(table, index);
-    m_task.request.outputList = m_task.list;
-    m_task.request.temporaryNames = true;
-    m_task.request.discardOutputs = false;
+    m_task.request.outputs = m_task.list;
+    m_task.request.write = OutputWrite::TEMPORARY;
+    m_task.request.peakEnough = m_task.list != nullptr ? m_task.list->peakEnough : 0;
     m_task.named = ListTaskOutputs(table, index, m_task.list, m_task.outputs);
     for (const TaskStep& step : TaskSteps()) {
         if (step.before == nullptr) {
@@ -38,7 +40,7 @@ std::string OffloadGuard::BeforeTask(TaskTable& table, int index) {
             break;
         }
     }
-    ApplyTaskRequest(table.job, m_task.request);
+    SetTaskRequest(table, m_task.request);
     return "";
 }
 

@@ -95,9 +95,8 @@ OutputList PlanTaskOutputs(const TaskTable& table, int index, const CliOptions& 
     return list;
 }
 
-bool IsSilentOutput(const OutputList& list, size_t k) {
-    return list.peakEnough > 0 && k < list.outputPeak.size() &&
-           list.outputPeak[k] < list.peakEnough;
+bool IsSilentOutput(const OutputList& list, const std::vector<uint32_t>& peaks, size_t k) {
+    return list.peakEnough > 0 && k < peaks.size() && peaks[k] < list.peakEnough;
 }
 
 bool IsSilentByLevels(const OutputList& list, size_t k, const std::vector<ChannelLevel>& levels) {

@@ -28,9 +28,9 @@ OutputList PlanTaskOutputs(const TaskTable& table, int index, const CliOptions& 
                            const std::vector<std::string>& names);
 
 // True when output `k` of `list` holds nothing above the silence its list asks about
-// (peakEnough), by the peaks the block runner measured (outputPeak) or, for the dry run, by the
-// levels of the channels read beforehand (`levels`, one per input channel).
-bool IsSilentOutput(const OutputList& list, size_t k);
+// (peakEnough), by the peaks the block runner measured (`peaks`, TaskResult.h) or, for the dry run,
+// by the levels of the channels read beforehand (`levels`, one per input channel).
+bool IsSilentOutput(const OutputList& list, const std::vector<uint32_t>& peaks, size_t k);
 bool IsSilentByLevels(const OutputList& list, size_t k, const std::vector<ChannelLevel>& levels);
 
 // "3 silent outputs left out: Gig_30.wav, Gig_31.wav, Gig_32.wav" for the file names of `paths`.

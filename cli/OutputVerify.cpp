@@ -201,16 +201,17 @@ std::string VerifyTaskOutputs(const TaskTable& table, int index, const WrittenAu
                               bool& stopped) {
     stopped = false;
     std::vector<TaskOutputFile> outputs;
-    if (!ListTaskOutputs(table, index, table.job.outputList, outputs)) {
+    if (!ListTaskOutputs(table, index, table.job.request.outputs, outputs)) {
         return IsTaskIndex(index) ? "verification failed: an output path is too long"
                                   : "verification failed: no such task";
     }
     std::vector<FileToCompare> files;
     for (const TaskOutputFile& output : outputs) {
         if (!output.leftOut) {
-            files.push_back({output.channel,
-                             table.job.temporaryNames ? output.temporary : output.path,
-                             output.path});
+            files.push_back(
+                {output.channel,
+                 table.job.request.write == OutputWrite::TEMPORARY ? output.temporary : output.path,
+                 output.path});
         }
     }
     return CompareOutputFiles(files, written, true, stopped);

@@ -11,7 +11,6 @@
 #include "NamesFile.h"
 #include "OutputPlan.h"
 #include "PathQueries.h"
-#include "TaskRequest.h"
 #include "TaskSetup.h"
 #include "TaskTexts.h"
 #include "TaskWarnings.h"

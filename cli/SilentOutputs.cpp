@@ -10,7 +10,7 @@
 #include "LevelsReport.h"
 #include "OutputPlan.h"
 #include "TaskOutputFiles.h"
-#include "TaskRequest.h"
+#include "TaskSetup.h"
 #include "TaskTable.h"
 
 int ReadSilentOutputs(const TaskTable& table, const std::vector<int>& which,

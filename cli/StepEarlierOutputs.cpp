@@ -16,8 +16,7 @@ namespace {
 StepResult StartEarlierTask(TaskContext& task, const EarlierFindings& findings, std::string& text) {
     task.earlier = findings.kind;
     if (task.run->verify) {
-        task.request.temporaryNames = false;
-        task.request.discardOutputs = true;
+        task.request.write = OutputWrite::DISCARDED;
         task.written->StartTask(&task.table->job.headerBytes);
         task.request.writeObserver = task.written;
         return StepResult::ENOUGH;

@@ -3,6 +3,7 @@
 #include "FileAccess.h"
 #include "OutputList.h"
 #include "OutputPlan.h"
+#include "TaskResult.h"
 #include "TaskSteps.h"
 
 StepResult LeaveOutSilentOutputs(TaskContext& task, std::string& text) {
@@ -10,10 +11,11 @@ StepResult LeaveOutSilentOutputs(TaskContext& task, std::string& text) {
     if (list == nullptr || list->peakEnough == 0) {
         return StepResult::NEXT;
     }
+    const std::vector<uint32_t> peaks = GetTaskResult(*task.table).outputPeak;
     std::vector<std::string> leftOut;
     list->leftOut.assign(list->outputs.size(), false);
     for (size_t k = 0; k < list->outputs.size() && k < task.outputs.size(); ++k) {
-        if (!IsSilentOutput(*list, k)) {
+        if (!IsSilentOutput(*list, peaks, k)) {
             continue;
         }
         if (FileDelete(task.outputs[k].temporary.c_str())) {

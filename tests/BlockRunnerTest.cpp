@@ -17,6 +17,7 @@
 #include "RecordingChain.h"
 #include "TaskFixtures.h"
 #include "TaskLoading.h"
+#include "TaskResult.h"
 #include "TempDir.h"
 #include "WavBytes.h"
 
@@ -468,7 +469,7 @@ TEST(BlockRunner, ListsOfOutputsHoldTheirChannelsWithEitherWorkerCount) {
         std::sort(expected.begin(), expected.end());
 
         std::vector<std::vector<std::pair<std::string, std::vector<uint8_t>>>> files;
-        std::vector<OutputList> lists;
+        std::vector<std::vector<uint32_t>> peaks;
         std::vector<std::vector<ChannelLevel>> levels(2);
         for (int workers : {1, 2}) {
             const std::string base = workers == 1 ? "one" : "two";
@@ -477,15 +478,19 @@ TEST(BlockRunner, ListsOfOutputsHoldTheirChannelsWithEitherWorkerCount) {
             OutputList list;
             list.outputs = lc.outputs;
             list.peakEnough = 0x7FFFFFFF;  // every sample looked at
-            list.channelLevels = &levels[size_t(workers - 1)];
-            table->job.outputList = &list;
+            TaskRequest request;
+            request.outputs = &list;
+            request.peakEnough = list.peakEnough;
+            request.channelLevels = true;
+            SetTaskRequest(*table, request);
             RunBatchInBlocks(
                 *table, 1, c.blockBytes, [] { return true; }, workers);
             ASSERT_TRUE(table->tasks[0].done) << workers << " workers: " << table->tasks[0].error;
             EXPECT_EQ(engine->job.bytesDone, table->job.bytesDone);
             files.push_back(Outputs(dir, base));
-            list.channelLevels = nullptr;
-            lists.push_back(list);
+            const TaskResult result = GetTaskResult(*table);
+            levels[size_t(workers - 1)] = result.channelLevels;
+            peaks.push_back(result.outputPeak);
         }
         ASSERT_EQ(lc.outputs.size(), files[0].size());
         EXPECT_TRUE(files[0] == files[1]);
@@ -495,7 +500,7 @@ TEST(BlockRunner, ListsOfOutputsHoldTheirChannelsWithEitherWorkerCount) {
         }
         std::sort(written.begin(), written.end());
         EXPECT_TRUE(expected == written);
-        EXPECT_EQ(lists[0].outputPeak, lists[1].outputPeak);
+        EXPECT_EQ(peaks[0], peaks[1]);
         ASSERT_EQ(size_t(c.channels), levels[0].size());
         ASSERT_EQ(levels[0].size(), levels[1].size());
         for (size_t k = 0; k < levels[0].size(); ++k) {
@@ -653,7 +658,7 @@ TEST(BlockRunner, AStopEndsBothWorkersAndTheAbortDeletesTheOutputs) {
     EXPECT_EQ(JOB_COPY, RunCopyInBlocks(*table, [] { return false; }, c.blockBytes));
     EXPECT_LT(table->job.bytesDone, 2000000u);
     EXPECT_EQ(9u, dir.List().size());  // the input and eight partial outputs
-    table->job.state = JOB_ABORT;
+    StopConversion(*table);
     EXPECT_EQ(JOB_COMPLETE, RunConversionStep(*table));
     EXPECT_EQ(std::vector<std::string>{MemberName(0)}, dir.List());
     EXPECT_FALSE(table->tasks[0].done);

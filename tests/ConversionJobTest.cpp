@@ -255,7 +255,7 @@ TEST(ConversionJob, OutputBufferSizes) {
         ASSERT_EQ(JOB_COPY, RunConversionStep(*table));
         EXPECT_EQ(c.bufferBytes, table->job.bufferBytes);
         EXPECT_EQ(0, table->job.bufferBytes % 512);
-        table->job.state = JOB_ABORT;
+        StopConversion(*table);
         EXPECT_EQ(JOB_COMPLETE, RunConversionStep(*table));
     }
 }
@@ -500,7 +500,7 @@ TEST(ConversionJob, StopDeletesOnlyTheCurrentTasksOutputs) {
         ASSERT_NE(JOB_COMPLETE, RunConversionStep(*table));
     }
     EXPECT_TRUE(FileExists(dir.File("b_01.wav")));
-    table->job.state = JOB_ABORT;
+    StopConversion(*table);
     EXPECT_EQ(JOB_COMPLETE, RunConversionStep(*table));
     EXPECT_EQ((std::vector<std::string>{"a_01.wav", "a_02.wav", "long.wav", "short.wav"}),
               dir.List());
@@ -539,7 +539,7 @@ TEST(ConversionJob, StopAfterTheLastFinishDeletesNothing) {
     StartConversion(*table, 1);
     while (RunConversionStep(*table) != JOB_NEXT || !table->tasks[0].done) {
     }
-    table->job.state = JOB_ABORT;
+    StopConversion(*table);
     EXPECT_EQ(JOB_COMPLETE, RunConversionStep(*table));
     EXPECT_TRUE(FileExists(dir.File("out_01.wav")));
 }

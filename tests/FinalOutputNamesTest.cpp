@@ -20,8 +20,10 @@ const std::vector<uint8_t> MINE = {'m', 'i', 'n', 'e'};
 // channel.
 std::unique_ptr<TaskTable> WindowTable(const std::string& input, const std::string& base) {
     auto table = NewTable();
-    table->job.temporaryNames = true;
-    table->job.finalNamesByJob = true;
+    TaskRequest request;
+    request.write = OutputWrite::TEMPORARY;
+    request.finalNamesByEngine = true;
+    SetTaskRequest(*table, request);
     EXPECT_EQ(0, LoadTask(*table, 0, input.c_str()));
     EXPECT_TRUE(SetTaskOutput(*table, 0, base.c_str(), 1));
     return table;
@@ -58,7 +60,7 @@ TEST(FinalOutputNames, OutputsGetTheirNamesOnlyWhenWhole) {
     EXPECT_EQ((std::vector<std::string>{".out_01.wav.partial", ".out_02.wav.partial",
                                         "direct_01.wav", "direct_02.wav", "in.wav"}),
               dir.List());
-    table->job.state = JOB_ABORT;
+    StopConversion(*table);
     EXPECT_EQ(JOB_COMPLETE, RunConversionStep(*table));
     EXPECT_EQ((std::vector<std::string>{"direct_01.wav", "direct_02.wav", "in.wav"}), dir.List());
 

@@ -15,6 +15,7 @@
 #include "OutputList.h"
 #include "TaskFixtures.h"
 #include "TaskLoading.h"
+#include "TaskResult.h"
 #include "TempDir.h"
 #include "WavBytes.h"
 
@@ -45,10 +46,22 @@ void ReferenceLevel(const uint8_t* p, int bytesPerSample, ChannelLevel& level) {
     level.clipped += (value == half - 1 || value == -half) ? 1 : 0;
 }
 
-// Drives a batch as the command line does, with `list` as the job's outputs.
-void RunListed(TaskTable& table, OutputList& list, uint32_t blockBytes) {
-    table.job.outputList = &list;
+// Drives a batch as the command line does, with `list` as the job's outputs, measuring each
+// output's peak up to the list's peakEnough and, with `levels`, every channel's levels into it.
+// The outputs' peaks are the result's.
+std::vector<uint32_t> RunListed(TaskTable& table, OutputList& list, uint32_t blockBytes,
+                                std::vector<ChannelLevel>* levels = nullptr) {
+    TaskRequest request;
+    request.outputs = &list;
+    request.peakEnough = list.peakEnough;
+    request.channelLevels = levels != nullptr;
+    SetTaskRequest(table, request);
     RunBatchInBlocks(table, blockBytes);
+    const TaskResult result = GetTaskResult(table);
+    if (levels != nullptr) {
+        *levels = result.channelLevels;
+    }
+    return result.outputPeak;
 }
 
 }  // namespace
@@ -116,10 +129,9 @@ TEST(ListedOutputs, TheRunnerWritesEachOutputsOwnChannels) {
         }
         list.peakEnough = 0xFFFFFFFFu;  // measure each output's peak to the end
         std::vector<ChannelLevel> levels;
-        list.channelLevels = &levels;
         list.names.assign(size_t(channels), "");
         list.names[size_t(order.front())] = "Kick & <Snare>";
-        RunListed(*table, list, blockBytes);
+        const std::vector<uint32_t> outputPeak = RunListed(*table, list, blockBytes, &levels);
         ASSERT_TRUE(table->tasks[0].done);
 
         const size_t totalFrames = frames0 + frames1;
@@ -135,7 +147,7 @@ TEST(ListedOutputs, TheRunnerWritesEachOutputsOwnChannels) {
             EXPECT_EQ(expectedLevels[c].peak, levels[c].peak) << "channel " << c;
             EXPECT_EQ(expectedLevels[c].clipped, levels[c].clipped) << "channel " << c;
         }
-        ASSERT_EQ(list.outputs.size(), list.outputPeak.size());
+        ASSERT_EQ(list.outputs.size(), outputPeak.size());
         size_t files = 0;
         for (const std::string& name : dir.List()) {
             files += name.compare(0, 3, "out") == 0 ? 1 : 0;
@@ -159,7 +171,7 @@ TEST(ListedOutputs, TheRunnerWritesEachOutputsOwnChannels) {
             for (int32_t c : own) {
                 peak = std::max(peak, expectedLevels[size_t(c)].peak);
             }
-            EXPECT_EQ(peak, list.outputPeak[k]) << path;
+            EXPECT_EQ(peak, outputPeak[k]) << path;
             ASSERT_EQ(expected.size(), Le32(file, 76)) << path;
             EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + 80)) << path;
             // The iXML chunk names its own tracks: the count, each channel in its order, the name

@@ -10,6 +10,7 @@
 #include "BlockRunner.h"
 #include "ByteOrder.h"
 #include "ContainerTable.h"
+#include "ConversionJob.h"
 #include "OutputList.h"
 #include "OutputSet.h"
 #include "TaskFixtures.h"
@@ -289,13 +290,15 @@ TEST(OutputSet, TheFilesWrittenAreTheSetsOutputs) {
                 PlanOutputSet(*table, 0, chosen, TaskOutputBasis(*table, 0, channelBytes));
             const uint32_t bextChunk = c.bextBytes != 0 ? 8 + c.bextBytes + c.bextBytes % 2 : 0;
             EXPECT_EQ((c.floatSamples ? 94u : 80u) + bextChunk, set.headerBytes);
-            table->job.outputList = const_cast<OutputList*>(chosen);
+            TaskRequest request;
+            request.outputs = chosen;
+            SetTaskRequest(*table, request);
             if (inBlocks) {
                 RunBatchInBlocks(*table, 4096);
             } else {
                 RunBatch(*table, 1);
             }
-            table->job.outputList = nullptr;
+            SetTaskRequest(*table, TaskRequest());
             ASSERT_TRUE(table->tasks[0].done);
             ASSERT_EQ(set.outputs.size() + 1, dir.List().size());
             for (const PlannedOutput& output : set.outputs) {

@@ -10,8 +10,10 @@ CTolvaneDlg::CTolvaneDlg(HWND parent) : CDialogEx(IDD_TOLVANE_DIALOG, parent) {
     m_hIcon = ::LoadIconA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME));
     // Outputs are written under hidden temporary names and named when whole: a crash or a
     // power loss never leaves a broken file under a final name.
-    m_table.job.temporaryNames = true;
-    m_table.job.finalNamesByJob = true;
+    TaskRequest request;
+    request.write = OutputWrite::TEMPORARY;
+    request.finalNamesByEngine = true;
+    SetTaskRequest(m_table, request);
 }
 
 // The members go in reverse order: m_table's teardown releases a cut-off run, deleting the
@@ -146,6 +148,6 @@ void CTolvaneDlg::OnDestroy() {
     KillTimer(m_timerId);
     ReleaseTips();
     ReleaseOutputText();
-    m_table.job.state = JOB_ABORT;
+    StopConversion(m_table);
     Default();
 }

@@ -130,7 +130,7 @@ void CTolvaneDlg::OnTimer(UINT_PTR id) {
                 // The selection notification makes the current task m_selected and refreshes.
                 SelectTaskRow(current);
                 if (m_stopRequested) {
-                    m_table.job.state = JOB_ABORT;  // carried out at the next tick
+                    StopConversion(m_table);  // carried out at the next tick
                     m_stopRequested = false;
                 }
                 if (++m_animation == 16) {

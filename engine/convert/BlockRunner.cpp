@@ -44,6 +44,10 @@ struct MemberRanges {
 struct BlockPlan {
     SplitShape shape;
     const OutputList* list = nullptr;  // the command line's list; null: the layout's groups
+    // What the request has measured, for a list only: each output's peak up to this magnitude
+    // (0: none), every input channel's levels.
+    uint32_t peakEnough = 0;
+    bool channelLevels = false;
     bool layoutSplit = true;
     bool floatSamples = false;  // levels and peaks of float samples
     uint32_t frameBytes = 0;
@@ -132,7 +136,7 @@ bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, WorkerLevels& leve
     if (!ReadStream(plan, firstFrame * plan.frameBytes, inputBytes, buffers.input)) {
         return false;
     }
-    if (plan.list != nullptr && plan.list->channelLevels != nullptr) {
+    if (plan.channelLevels) {
         auto scan = plan.floatSamples ? ScanFloatChannelLevels : ScanChannelLevels;
         scan(buffers.input, frames, plan.shape.channels, plan.shape.bytesPerSample,
              levels.channel);
@@ -153,7 +157,7 @@ bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, WorkerLevels& leve
                               buffers.input, slices, frames);
         }
     }
-    const uint32_t enough = plan.list != nullptr ? plan.list->peakEnough : 0;
+    const uint32_t enough = plan.peakEnough;
     for (int32_t k = 0; k < plan.outputs; ++k) {
         const uint32_t sliceBytes = frames * plan.groupBytes[k];
         const uint64_t at = plan.headerBytes + firstFrame * plan.groupBytes[k];
@@ -258,22 +262,23 @@ int32_t MemberAt(const MemberRanges& ranges, uint64_t position) {
     return member;
 }
 
-// The two workers' measures into the list the command line reads.
-void AddUpLevels(OutputList& list, const WorkerLevels* workers, int32_t outputs, int32_t channels) {
-    if (list.peakEnough > 0) {
-        list.outputPeak.assign(static_cast<size_t>(outputs), 0);
+// The two workers' measures into the job's result (TaskResult.h).
+void AddUpLevels(const BlockPlan& plan, ConversionJob& job, const WorkerLevels* workers,
+                 int32_t outputs, int32_t channels) {
+    if (plan.peakEnough > 0) {
+        job.outputPeak.assign(static_cast<size_t>(outputs), 0);
         for (int32_t k = 0; k < outputs; ++k) {
             for (int w = 0; w < 2; ++w) {
                 const uint32_t peak = workers[w].outputPeak[k];
-                uint32_t& sum = list.outputPeak[static_cast<size_t>(k)];
+                uint32_t& sum = job.outputPeak[static_cast<size_t>(k)];
                 sum = peak > sum ? peak : sum;
             }
         }
     }
-    if (list.channelLevels != nullptr) {
-        list.channelLevels->resize(static_cast<size_t>(channels));
+    if (plan.channelLevels) {
+        job.channelLevels.resize(static_cast<size_t>(channels));
         for (int32_t c = 0; c < channels; ++c) {
-            ChannelLevel& sum = (*list.channelLevels)[static_cast<size_t>(c)];
+            ChannelLevel& sum = job.channelLevels[static_cast<size_t>(c)];
             for (int w = 0; w < 2; ++w) {
                 sum.peak =
                     workers[w].channel[c].peak > sum.peak ? workers[w].channel[c].peak : sum.peak;
@@ -294,7 +299,7 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
         return JOB_COPY;  // a copy this runner stopped: only the abort is left for it
     }
     if (!IsTaskIndex(job.current) || !CopyNotBegun(job)) {
-        if (job.state == JOB_COPY && job.outputList != nullptr) {
+        if (job.state == JOB_COPY && job.request.outputs != nullptr) {
             FailTask(table, ERR_OUTPUT_WRITE);  // the engine's steps know no list of outputs
             return JOB_NEXT;
         }
@@ -321,7 +326,9 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
         FailTask(table, ERR_NO_MEMORY);
         return JOB_NEXT;
     }
-    plan.list = job.outputList;
+    plan.list = job.request.outputs;
+    plan.peakEnough = plan.list != nullptr ? job.request.peakEnough : 0;
+    plan.channelLevels = plan.list != nullptr && job.request.channelLevels;
     int32_t groupWidth = job.groupWidth;
     plan.layoutSplit = plan.list == nullptr || IsLayoutSplit(*plan.list, job.channels, &groupWidth);
     if (plan.layoutSplit) {
@@ -335,7 +342,7 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
     plan.blocks = (plan.totalFrames + plan.blockFrames - 1) / plan.blockFrames;
     plan.members = ranges.members.data();
     plan.memberCount = ranges.members.size();
-    plan.observer = job.writeObserver;
+    plan.observer = job.request.writeObserver;
     plan.headerBytes = job.headerBytes;
     for (int32_t k = 0; k < plan.outputs; ++k) {
         const std::vector<int32_t>& tracks = set.outputs[static_cast<size_t>(k)].channels;
@@ -400,8 +407,8 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
     if (helper.joinable()) {
         helper.join();
     }
-    if (job.outputList != nullptr) {
-        AddUpLevels(*job.outputList, levels.get(), plan.outputs, job.channels);
+    if (plan.list != nullptr) {
+        AddUpLevels(plan, job, levels.get(), plan.outputs, job.channels);
     }
     job.bytesDone = plan.bytesDone.load();
     if (stopped) {

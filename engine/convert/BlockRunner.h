@@ -14,8 +14,8 @@ struct TaskTable;
 // Does the whole JOB_COPY phase of the current task when the job has just been opened and its
 // copy has not begun (CopyNotBegun: the runner takes it over with HandCopyOver and ends it with
 // EndCopy, as the engine's last copy step does); a job in any other state gets one ordinary
-// RunConversionStep, but a copy under way with a list of outputs (job.outputList), which only the
-// runner splits, fails, and a copy this runner stopped is left as it is, for the abort.
+// RunConversionStep, but a copy under way with a list of outputs (the request's outputs), which
+// only the runner splits, fails, and a copy this runner stopped is left as it is, for the abort.
 //
 // The recording's data stream (each member's data bytes, a member that is not the last one taken
 // whole as its header states) is cut into blocks of `blockBytes` rounded down to whole frames; two

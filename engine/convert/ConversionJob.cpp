@@ -101,7 +101,7 @@ FileHandle CreateOutput(ConversionJob& job, int i, const OutputSet& set,
 }
 
 bool NamesByJob(const ConversionJob& job) {
-    return job.temporaryNames && job.finalNamesByJob && !job.discardOutputs;
+    return job.request.write == OutputWrite::TEMPORARY && job.request.finalNamesByEngine;
 }
 
 //--- States
@@ -121,6 +121,8 @@ void StepOpen(TaskTable& table) {
     task.error = ERR_NONE;
     ReleaseOutputHolds(job);  // the previous task's, should its caller not have let go of them
     ClearFailure(job);
+    job.outputPeak.clear();
+    job.channelLevels.clear();
     if (task.outputBase[0] == '\0' || (task.channels % 2 != 0 && task.layout == LAYOUT_STEREO)) {
         task.error = ERR_OUTPUT_CREATE;
         job.state = JOB_NEXT;
@@ -303,6 +305,31 @@ void EndCopy(TaskTable& table, uint64_t bytesDone, int32_t heldBytes) {
     job.inputPos = 0;
     job.inputFill = 0;
     job.state = JOB_FINISH;
+}
+
+bool SetTaskRequest(TaskTable& table, const TaskRequest& request) {
+    ConversionJob& job = table.job;
+    if (job.state == JOB_COPY || job.state == JOB_FINISH || job.state == JOB_ABORT) {
+        return false;
+    }
+    job.request = request;
+    return true;
+}
+
+void StopConversion(TaskTable& table) {
+    ConversionJob& job = table.job;
+    if (job.state != JOB_IDLE && job.state != JOB_COMPLETE) {
+        job.state = JOB_ABORT;
+    }
+}
+
+bool SkipCurrentTask(TaskTable& table) {
+    ConversionJob& job = table.job;
+    if (job.state != JOB_OPEN) {
+        return false;
+    }
+    job.state = JOB_NEXT;
+    return true;
 }
 
 bool StartConversion(TaskTable& table, int taskCount) {

@@ -12,6 +12,20 @@ struct TaskTable;
 // False (nothing changes) while a batch is under way.
 bool StartConversion(TaskTable& table, int taskCount);
 
+// Gives the job what a front end asks for the tasks it opens from now on (TaskRequest.h), kept
+// until it is given again. Only before a task opens: not while one is open (JOB_COPY, JOB_FINISH)
+// or being released (JOB_ABORT); false (nothing changes) then. In JOB_OPEN the request is the
+// one the task about to open gets.
+bool SetTaskRequest(TaskTable& table, const TaskRequest& request);
+
+// Stops the batch: the next step releases the job, deleting the current task's outputs, and
+// leaves it in JOB_COMPLETE. Nothing to stop in JOB_IDLE or JOB_COMPLETE.
+void StopConversion(TaskTable& table);
+
+// Passes over the task the job is about to open (JOB_OPEN), before anything of it is open: the
+// next step takes the next task. False (nothing changes) in any other state.
+bool SkipCurrentTask(TaskTable& table);
+
 // Does the work of the current state once and returns the state the job is left in.
 JobState RunConversionStep(TaskTable& table);
 

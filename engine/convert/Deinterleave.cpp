@@ -361,9 +361,9 @@ bool FlushOutputs(ConversionJob& job) {
             NoteFailedFile(job, job.outputPath[channel]);
             return false;
         }
-        if (job.writeObserver != nullptr) {
-            job.writeObserver->OutputWritten(channel, job.outputOffset,
-                                             job.outputBuffer[channel].get(), bytes);
+        if (job.request.writeObserver != nullptr) {
+            job.request.writeObserver->OutputWritten(channel, job.outputOffset,
+                                                     job.outputBuffer[channel].get(), bytes);
         }
     }
     job.outputOffset += bytes;

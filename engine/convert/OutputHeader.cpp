@@ -42,8 +42,8 @@ bool FinishOutputs(TaskTable& table, const OutputSet& set) {
     const uint8_t zero = 0;
     // The observer sees every byte the file gets, these last ones too (--verify compares them all).
     auto told = [&](int32_t channel, uint64_t offset, const uint8_t* bytes, uint32_t count) {
-        if (job.writeObserver != nullptr) {
-            job.writeObserver->OutputWritten(channel, offset, bytes, count);
+        if (job.request.writeObserver != nullptr) {
+            job.request.writeObserver->OutputWritten(channel, offset, bytes, count);
         }
     };
     for (const PlannedOutput& output : set.outputs) {
@@ -76,7 +76,7 @@ bool FinishOutputs(TaskTable& table, const OutputSet& set) {
     }
     // Outputs that get their final names later are on the device before they can: a power loss
     // after a rename must not leave a whole-looking name over pages that never reached the disk.
-    for (size_t k = 0; job.temporaryNames && k < set.outputs.size(); ++k) {
+    for (size_t k = 0; job.request.write == OutputWrite::TEMPORARY && k < set.outputs.size(); ++k) {
         const int32_t channel = set.outputs[k].channels.front();
         if (!FileFlushToDevice(job.outputFile[channel])) {
             return fail(job.outputPath[channel]);

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "LevelScan.h"
-
 struct TaskRecord;
 struct TaskTable;
 
@@ -19,12 +17,9 @@ struct OutputList {
     // Per input channel, a track name given in place of the recording's; an empty entry (or none
     // at all) keeps the recording's.
     std::vector<std::string> names;
-    // Above 0: the block runner measures each output's peak into outputPeak, and looks no further
-    // into an output once its peak has reached this magnitude (1: silence or not).
+    // Above 0: an output is silent while its peak stays below this magnitude (1: silence or
+    // not); the request asks the block runner to measure up to it (TaskRequest.h).
     uint32_t peakEnough = 0;
-    std::vector<uint32_t> outputPeak;
-    // When given: the block runner adds every input channel's levels to it (one per channel).
-    std::vector<ChannelLevel>* channelLevels = nullptr;
     // Per output, true once the command line has left it out after the run (a silent one).
     std::vector<bool> leftOut;
 };

@@ -90,10 +90,8 @@ OutputSet PlanJobOutputSet(const TaskTable& table, uint64_t channelBytes) {
     OutputSetBasis basis;
     basis.channelBytes = channelBytes;
     basis.bextBytes = job.bextBytes;
-    basis.write = job.discardOutputs   ? OutputWrite::DISCARDED
-                  : job.temporaryNames ? OutputWrite::TEMPORARY
-                                       : OutputWrite::FINAL;
-    return PlanOutputSet(table, job.current, job.outputList, basis);
+    basis.write = job.request.write;
+    return PlanOutputSet(table, job.current, job.request.outputs, basis);
 }
 
 std::vector<int32_t> OutputFirsts(const OutputSet& set) {

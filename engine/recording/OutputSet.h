@@ -9,17 +9,11 @@
 #include <vector>
 
 #include "OutputContainer.h"
+#include "TaskRequest.h"
 
 struct ConversionJob;
 struct OutputList;
 struct TaskTable;
-
-// Where the run writes an output.
-enum class OutputWrite {
-    FINAL,      // under its final name
-    TEMPORARY,  // under its hidden temporary name until it is whole (TemporaryNames.h)
-    DISCARDED,  // on the null device: nothing is kept
-};
 
 // What the set is worked out from beyond the task and its list.
 struct OutputSetBasis {
@@ -60,8 +54,8 @@ OutputSet PlanOutputSet(const TaskTable& table, int index, const OutputList* lis
 // The basis of a plan made before a run: the task's own bext copy, the final names.
 OutputSetBasis TaskOutputBasis(const TaskTable& table, int index, uint64_t channelBytes);
 
-// The set of the job's current task as the job writes it: its list (job.outputList), its bext
-// copy and where it writes, with `channelBytes` of audio per channel.
+// The set of the job's current task as the job writes it: its request's outputs, its bext
+// copy and where the request has it written, with `channelBytes` of audio per channel.
 OutputSet PlanJobOutputSet(const TaskTable& table, uint64_t channelBytes);
 
 // The first channel of each output: the index the job holds it at.

@@ -26,9 +26,9 @@ void ReleaseJobSlots(ConversionJob& job) {
         if (job.outputFile[i] != NO_FILE) {
             FileClose(job.outputFile[i]);
             job.outputFile[i] = NO_FILE;
-            if (job.temporaryNames && !job.discardOutputs) {
+            if (job.request.write == OutputWrite::TEMPORARY) {
                 FileDelete(job.temporaryPath[i].c_str());
-            } else if (!job.discardOutputs) {
+            } else if (job.request.write == OutputWrite::FINAL) {
                 FileDelete(job.outputPath[i]);
             }
         }

@@ -6,11 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "BufferRegion.h"
-#include "FileAccess.h"
-#include "OutputWriteObserver.h"
+#include <vector>
 
-struct OutputList;
+#include "BufferRegion.h"
+#include "ChannelLevel.h"
+#include "FileAccess.h"
+#include "TaskRequest.h"
 
 constexpr uint32_t INPUT_BLOCK_BYTES = 4194304;      // one input block per call
 // The header of an integer output without a bext copy; the open step sets the task's own from
@@ -82,29 +83,22 @@ struct ConversionJob {
     // step, or when the command line's block runner takes the whole copy over (it takes only a
     // copy not begun).
     bool copyBegun = false;
-    OutputWriteObserver* writeObserver = nullptr;  // told of every slice written; not owned
     // Bytes in front of each output's audio: the 80-byte header (94 for float samples), or with
     // the input's bext chunk copied (the command line) that chunk too. Set when a task is opened.
     uint32_t headerBytes = OUTPUT_HEADER_BYTES;
     ByteBuffer bext;               // the bext body every output of the task gets; empty: none
     uint32_t bextBytes = 0;        // its length
-    // The command line's choice of outputs (OutputList.h), which only the block runner copies;
-    // null: one output per group of the task's layout. Not owned.
-    OutputList* outputList = nullptr;
     BufferRegion buffers;          // holds inputBuffer and the outputBuffer entries
-    // The command line's choices of where the outputs go. `temporaryNames`: each under its hidden
-    // temporary name (TemporaryNames.h, kept in temporaryPath; outputPath keeps the final name the
-    // texts give), on the device and closed when the task is finished, for the caller to give its
-    // final name. `discardOutputs`:
-    // into the null device, nothing stored and nothing deleted, for a conversion that is only
-    // compared with earlier outputs through the writeObserver. Both off for the window.
-    bool temporaryNames = false;
-    // With temporaryNames, the engine itself clears the names before a task and gives the final
-    // names when it is finished (FinalOutputNames.h): the window. The command line does both.
-    bool finalNamesByJob = false;
-    bool discardOutputs = false;
-    std::string temporaryPath[JOB_MAX_OUTPUTS];  // with temporaryNames: the file each output is
-    // With temporaryNames: each temporary file held from its creation (FileHoldAgainstOthers) so
+    // What the front end asked for the tasks it opens (SetTaskRequest): read, never written, by
+    // the steps and the block runner.
+    TaskRequest request;
+    // What the block runner measured of the current task as the request asked (TaskResult.h):
+    // each output's peak with a peakEnough, each input channel's levels with channelLevels.
+    // Emptied when a task is opened.
+    std::vector<uint32_t> outputPeak;
+    std::vector<ChannelLevel> channelLevels;
+    std::string temporaryPath[JOB_MAX_OUTPUTS];  // written TEMPORARY: the file each output is
+    // Written TEMPORARY: each temporary file held from its creation (FileHoldAgainstOthers) so
     // that another run leaves it alone; the caller releases them (ReleaseOutputHolds) after the
     // renames, a failed task's release after its files are deleted.
     FileHandle outputHold[JOB_MAX_OUTPUTS];

@@ -103,7 +103,9 @@ TEST(OutputPlan, TheSpaceOfAListIsWhatTheRunWrites) {
         std::vector<std::string> names = {"Kick drum & more", "", "Overheads"};
         OutputList list = PlanTaskOutputs(*table, 0, options, names);
         const uint64_t predicted = TaskOutputBytes(*table, 0, 1, &list);
-        table->job.outputList = &list;
+        TaskRequest request;
+        request.outputs = &list;
+        SetTaskRequest(*table, request);
         StartConversion(*table, 1);
         for (int steps = 0; steps < 1000 && table->job.state != JOB_COMPLETE; ++steps) {
             if (table->job.state == JOB_COPY) {

@@ -21,7 +21,9 @@ void ConvertForVerify(TempDir& dir, const std::vector<uint8_t>& input, TaskTable
     ASSERT_EQ(0, LoadTask(table, 0, dir.File("in.wav").c_str()));
     ASSERT_TRUE(SetTaskOutput(table, 0, dir.File("Gig").c_str(), 1));
     written.StartTask(&table.job.headerBytes);
-    table.job.writeObserver = &written;
+    TaskRequest request;
+    request.writeObserver = &written;
+    SetTaskRequest(table, request);
     if (inBlocks) {
         RunBatchInBlocks(table, INPUT_BLOCK_BYTES);
     } else {
@@ -68,7 +70,9 @@ TEST(OutputVerify, ReadsBackWhatWasWrittenAndNamesAChangedFile) {
     ASSERT_EQ(0, LoadTask(*table, 0, dir.File("in.wav").c_str()));
     ASSERT_TRUE(SetTaskOutput(*table, 0, dir.File("Gig").c_str(), 1));
     WrittenAudio written;
-    table->job.writeObserver = &written;
+    TaskRequest request;
+    request.writeObserver = &written;
+    SetTaskRequest(*table, request);
     RunBatch(*table, 1);
     ASSERT_TRUE(table->tasks[0].done);
     bool stopped = true;

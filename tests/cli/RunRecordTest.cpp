@@ -110,7 +110,9 @@ TEST(RunReport, MemberPathsStayApartWhateverTheyHold) {
 TEST(TemporaryNames, TheJobWritesUnderThemAndAFailureLeavesNothing) {
     TempDir dir;
     auto table = LoadedTask(dir);
-    table->job.temporaryNames = true;
+    TaskRequest temporary;
+    temporary.write = OutputWrite::TEMPORARY;
+    SetTaskRequest(*table, temporary);
     RunBatch(*table, 1);
     ASSERT_TRUE(table->tasks[0].done);
     EXPECT_EQ((std::vector<std::string>{".Gig_01.wav.partial", ".Gig_02.wav.partial",
@@ -124,7 +126,7 @@ TEST(TemporaryNames, TheJobWritesUnderThemAndAFailureLeavesNothing) {
 
     TempDir failing;
     auto again = LoadedTask(failing);
-    again->job.temporaryNames = true;
+    SetTaskRequest(*again, temporary);
     FileFaultPlan plan;
     plan.op = FILE_OP_WRITE;
     plan.failAtCall = 2;
@@ -144,7 +146,9 @@ TEST(TemporaryNames, AConversionIntoNothingSeesTheSameBytes) {
     auto real = LoadedTask(dir);
     WrittenAudio wrote;
     wrote.StartTask(&real->job.headerBytes);
-    real->job.writeObserver = &wrote;
+    TaskRequest watched;
+    watched.writeObserver = &wrote;
+    SetTaskRequest(*real, watched);
     RunBatch(*real, 1);
     ASSERT_TRUE(real->tasks[0].done);
 
@@ -152,8 +156,10 @@ TEST(TemporaryNames, AConversionIntoNothingSeesTheSameBytes) {
     auto nothing = LoadedTask(empty);
     WrittenAudio compared;
     compared.StartTask(&nothing->job.headerBytes);
-    nothing->job.writeObserver = &compared;
-    nothing->job.discardOutputs = true;
+    TaskRequest intoNothing;
+    intoNothing.writeObserver = &compared;
+    intoNothing.write = OutputWrite::DISCARDED;
+    SetTaskRequest(*nothing, intoNothing);
     RunBatch(*nothing, 1);
     ASSERT_TRUE(nothing->tasks[0].done);
     EXPECT_EQ(std::vector<std::string>{"in.wav"}, empty.List());

@@ -1,0 +1,37 @@
+// What a front end asks of the engine for the tasks it opens: which outputs, where they are
+// written, who is told of the writes and what is measured. Given by value through SetTaskRequest
+// (ConversionJob.h) before a task opens; the job keeps it until it is given again.
+#pragma once
+
+#include <cstdint>
+
+#include "OutputWriteObserver.h"
+
+struct OutputList;
+
+// Where the run writes an output.
+enum class OutputWrite {
+    FINAL,      // under its final name
+    TEMPORARY,  // under its hidden temporary name until it is whole (TemporaryNames.h)
+    DISCARDED,  // on the null device: nothing is kept
+};
+
+struct TaskRequest {
+    // The command line's choice of outputs (OutputList.h), not owned: it outlives the task. Null:
+    // one output per group of the task's layout, as the window splits.
+    const OutputList* outputs = nullptr;
+    // TEMPORARY: each output under its hidden temporary name (kept in the job's temporaryPath;
+    // outputPath keeps the final name the texts give), closed when the task is finished and held
+    // against other runs until the caller lets go (ReleaseOutputHolds). DISCARDED: on the null
+    // device, nothing stored and nothing deleted, for a conversion that is only compared with
+    // earlier outputs through the writeObserver.
+    OutputWrite write = OutputWrite::FINAL;
+    // With TEMPORARY, the engine itself clears the names before a task and gives the final names
+    // when it is finished (FinalOutputNames.h): the window. The command line does both.
+    bool finalNamesByEngine = false;
+    OutputWriteObserver* writeObserver = nullptr;  // told of every slice written; not owned
+    // Above 0: the block runner measures each output's peak, and looks no further into an output
+    // once its peak has reached this magnitude (1: silence or not).
+    uint32_t peakEnough = 0;
+    bool channelLevels = false;  // the block runner measures every input channel's levels
+};

@@ -1,0 +1,13 @@
+#include "TaskResult.h"
+
+#include "TaskTable.h"
+
+TaskResult GetTaskResult(const TaskTable& table) {
+    const ConversionJob& job = table.job;
+    TaskResult result;
+    result.bytes = job.bytesDone;
+    result.outputPeak = job.outputPeak;
+    result.channelLevels = job.channelLevels;
+    result.failure = JobFailure(job);
+    return result;
+}

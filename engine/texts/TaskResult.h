@@ -1,0 +1,22 @@
+// What a task that has ended left for its front end: the bytes copied, what the block runner
+// measured as the request asked, and the first failure recorded.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ChannelLevel.h"
+#include "FailureText.h"
+
+struct TaskTable;
+
+struct TaskResult {
+    uint64_t bytes = 0;                       // stream bytes of whole frames copied
+    std::vector<uint32_t> outputPeak;         // per output, with the request's peakEnough
+    std::vector<ChannelLevel> channelLevels;  // per input channel, with its channelLevels
+    FailureRecord failure;                    // its path points into the job
+};
+
+// The result of the task the job last held: read after it ended (JOB_NEXT) and before the next
+// one opens, or after a stop.
+TaskResult GetTaskResult(const TaskTable& table);
