@@ -13,9 +13,11 @@ WINE=${2:-}
 if [ -n "$WINE" ]; then
     WRITE_RUN=("$WINE" "$WRITER")
     SEP='\'
+    ODD="R&B [1].wav"  # its arguments come in the ANSI code page: names stay ASCII
 else
     WRITE_RUN=("$WRITER")
     SEP=/
+    ODD="R&B <1> é.wav"
 fi
 CHECK_MHL=$(realpath "$(dirname "$0")/check_mhl.py")
 source "$(dirname "$0")/cli_test_lib.sh"
@@ -36,7 +38,7 @@ begin "two generations"
 mkdir -p "Gig/Card/ZOOM0001" "Gig/Gig"
 head -c 70001 /dev/urandom >"Gig/Card/ZOOM0001/ZOOM0001.WAV"
 printf 'recorder log\n' >"Gig/Card/ZOOM0001/ZOOM0001.LOG"
-head -c 4097 /dev/urandom >"Gig/Gig/R&B <1> é.wav"
+head -c 4097 /dev/urandom >"Gig/Gig/$ODD"
 : >"Gig/Gig/empty.wav"
 write 1714594530 "Card${SEP}ZOOM0001${SEP}ZOOM0001.WAV" "Card${SEP}ZOOM0001${SEP}ZOOM0001.LOG"
 expect_rc 0
@@ -48,11 +50,11 @@ expect_in listed.txt "1 Card/ZOOM0001/ZOOM0001.LOG"
 grep -c '' listed.txt | grep -qx 2 || fail "generation 1 lists: $(cat listed.txt)"
 grep -q 'action="original"' Gig/ascmhl/0001_*.mhl || fail "generation 1 is not original"
 cp Gig/ascmhl/0001_Gig_2024-05-01_201530Z.mhl first.mhl
-write 1714594620 --verified --author "Ana & Bo" --comment "night 2" "Gig${SEP}R&B <1> é.wav" \
+write 1714594620 --verified --author "Ana & Bo" --comment "night 2" "Gig${SEP}$ODD" \
     "Gig${SEP}empty.wav"
 expect_rc 0
 check 2
-expect_in listed.txt "2 Gig/R&B <1> é.wav"
+expect_in listed.txt "2 Gig/$ODD"
 expect_in listed.txt "2 Gig/empty.wav"
 cmp -s first.mhl Gig/ascmhl/0001_Gig_2024-05-01_201530Z.mhl || fail "generation 1 changed"
 [ -f Gig/ascmhl/0002_Gig_2024-05-01_201700Z.mhl ] || fail "no generation 2: $(ls Gig/ascmhl)"
