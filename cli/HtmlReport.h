@@ -9,9 +9,10 @@
 // a part of one. Appending would keep earlier parts whole too, but the summary at the top changes
 // with every task, and a page cut in the middle of a picture shows a broken one.
 //
-// Size: a lane's peaks cost at most 4 bytes a column, and the picture is at most
-// PICTURE_COLUMNS columns wide, so a card of 30 recordings of 32 channels and 2 hours each is
-// under 20 MB (HtmlReportTest measures one with a new level in every column).
+// Size: a lane's peaks cost at most 5 bytes a column (" 1-19": a column on, the change in
+// height), and the picture is at most PICTURE_COLUMNS columns wide, so a card of 30 recordings
+// of 32 channels and 2 hours each stays under 20 MB (HtmlReportTest measures one with a new level
+// in every column: 14.4 MB).
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,8 @@
 #include "FileAccess.h"
 #include "LevelColumns.h"
 
-// The widest picture, in columns: a recording of up to an hour gets at least one a second.
+// The widest picture, in columns: a recording of up to an hour gets at least one a second; a
+// longer one gets wider columns (two hours: 2 s each), which keeps the page within its bound.
 constexpr uint32_t PICTURE_COLUMNS = 3600;
 
 struct HtmlMember {

@@ -59,8 +59,8 @@ struct Timeline {
 };
 
 // The peaks of one lane: the outline of the area under them, one point a column, each point
-// relative to the one before (a column to the right, the change in height): at most 4 bytes a
-// column, " 1-3".
+// relative to the one before (a column to the right, the change in height): at most 5 bytes a
+// column, " 1-19", and 4 for a change of less than 10 units.
 std::string PeakPath(const LevelColumns& levels, int32_t channel) {
     std::string d = "M0 " + std::to_string(LANE_UNITS);
     int last = PeakUnits(ColumnDbfs(levels, 0, channel));
