@@ -32,7 +32,9 @@ native: deps
 	@cmake -S . -B $(NATIVE) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(NATIVE) -j $(JOBS)
 
+# libFLAC first: cross-built from Debian's flac source package into the tree (once).
 win: deps
+	@JOBS=$(JOBS) scripts/build-flac-win $(WIN) $(BUILD)/flac-download
 	@cmake -S . -B $(WIN) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release \
 	    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-w64.cmake >/dev/null
 	@cmake --build $(WIN) -j $(JOBS)

@@ -1,9 +1,12 @@
-// Conversion throughput side by side with `cp` of the same input, in the same run: first what the
-// user waits for, whole runs of tolvane-cli against whole runs of cp; then the engine's steps called
-// in this process, against cp and a plain read-and-write copy.
+// Conversion throughput side by side with copies of the same input, in the same run: first what
+// the user waits for, whole runs of tolvane-cli against whole runs of `cp` (no flush) and of a
+// durable copy (`dd bs=4M conv=fsync`, one per file), a card of ten recordings among them; then
+// what --report and --verify add to the same run; then the engine's steps called in this process,
+// against cp and a plain read-and-write copy.
 // Usage: conversion_bench DIR CLI [MiB [ROUNDS]]
 //   DIR: a scratch folder on the disk to measure; CLI: the tolvane-cli to run; MiB: input size
-//   (default 512); ROUNDS: pairs of runs per row (default 5).
+//   (default 512; the card's recordings are 64 MiB each whatever it is); ROUNDS: rounds of runs
+//   per row (default 5).
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
@@ -227,46 +230,151 @@ ProcessRun TimeProcess(const std::vector<std::string>& argv, const std::string& 
 
 const char* const LAYOUT_OPTIONS[] = {"mono", "stereo", "multi"};
 
-// tolvane-cli and cp as whole processes, in pairs that take turns at going first (A B, B A, ...);
-// the ratio of each pair is cp's time over tolvane-cli's, so above 1 is faster than cp.
-void WholeRunRow(const std::string& label, const char* layout,
-                 const std::vector<std::string>& inputs, const std::string& cli,
-                 const std::string& outDir, int rounds) {
-    std::vector<std::string> cp = {"cp"};
-    cp.insert(cp.end(), inputs.begin(), inputs.end());
-    cp.push_back(inputs.size() == 1 ? outDir + "/copy.wav" : outDir);
-    const std::vector<std::string> ours = {cli, "-q", "-f", layout, "-o", outDir + "/out",
-                                           inputs[0]};
+// Megabytes (10^6 bytes) of the files at `paths`.
+double Megabytes(const std::vector<std::string>& paths) {
     double mb = 0;
-    for (const std::string& input : inputs) {
-        std::ifstream file(input, std::ios::binary | std::ios::ate);
+    for (const std::string& path : paths) {
+        std::ifstream file(path, std::ios::binary | std::ios::ate);
         mb += double(file.tellg()) / 1e6;
     }
-    TimeProcess(cp, outDir);  // warm-up: the inputs and both programs in the page cache
+    return mb;
+}
+
+// `cp` of the inputs into `outDir`: the bytes are in the page cache when it ends, not on the disk.
+std::vector<std::string> CopyArgv(const std::vector<std::string>& inputs,
+                                  const std::string& outDir) {
+    std::vector<std::string> argv = {"cp"};
+    argv.insert(argv.end(), inputs.begin(), inputs.end());
+    argv.push_back(inputs.size() == 1 ? outDir + "/copy.wav" : outDir);
+    return argv;
+}
+
+// A durable copy: each input through `dd bs=4M conv=fsync`, which flushes its output to the disk
+// before it exits, one file after the other (a card copied so that each file is on the disk
+// before the next is started).
+std::vector<std::string> DurableCopyArgv(const std::vector<std::string>& inputs,
+                                         const std::string& outDir) {
+    if (inputs.size() == 1) {
+        return {"dd",    "if=" + inputs[0], "of=" + outDir + "/copy.wav",
+                "bs=4M", "conv=fsync",      "status=none"};
+    }
+    std::vector<std::string> argv = {
+        "sh", "-c",
+        "out=$1; shift; for f; do "
+        "dd if=\"$f\" of=\"$out/${f##*/}\" bs=4M conv=fsync status=none || exit 1; done",
+        "durable-copy", outDir};
+    argv.insert(argv.end(), inputs.begin(), inputs.end());
+    return argv;
+}
+
+// Median and range of the pairs' ratios.
+struct RatioSpread {
+    double median, low, high;
+};
+
+RatioSpread Spread(const std::vector<double>& ratios) {
+    return {Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+            *std::max_element(ratios.begin(), ratios.end())};
+}
+
+// tolvane-cli (`ours`), cp and a durable copy of the same bytes as whole processes, in rounds
+// that take turns at the order (cp, ours, durable; then durable, ours, cp; ...), so in each pair
+// of cp or the durable copy with ours either goes first every other round. The ratios of a round
+// are the copy's time over tolvane-cli's: above 1 is faster than that copy.
+void WholeRunRow(const std::string& label, const char* layout,
+                 const std::vector<std::string>& inputs, const std::vector<std::string>& ours,
+                 const std::string& outDir, int rounds) {
+    const std::vector<std::string> cp = CopyArgv(inputs, outDir);
+    const std::vector<std::string> durable = DurableCopyArgv(inputs, outDir);
+    const double mb = Megabytes(inputs);
+    TimeProcess(cp, outDir);  // warm-up: the inputs and the programs in the page cache
+    TimeProcess(durable, outDir);
     TimeProcess(ours, outDir);
-    std::vector<double> cpWall, ourWall, ratio, rss;
+    std::vector<double> cpWall, durableWall, ourWall, cpRatio, durableRatio, rss;
+    bool ok = true;
+    for (int round = 0; round < rounds; ++round) {
+        ProcessRun a, d, b;
+        if (round % 2 == 0) {
+            a = TimeProcess(cp, outDir);
+            b = TimeProcess(ours, outDir);
+            d = TimeProcess(durable, outDir);
+        } else {
+            d = TimeProcess(durable, outDir);
+            b = TimeProcess(ours, outDir);
+            a = TimeProcess(cp, outDir);
+        }
+        ok = ok && a.ok && d.ok && b.ok;
+        cpWall.push_back(a.seconds);
+        durableWall.push_back(d.seconds);
+        ourWall.push_back(b.seconds);
+        cpRatio.push_back(a.seconds / b.seconds);
+        durableRatio.push_back(d.seconds / b.seconds);
+        rss.push_back(b.peakRssMiB);
+    }
+    const RatioSpread toCp = Spread(cpRatio), toDurable = Spread(durableRatio);
+    std::printf(
+        "%-26s %-7s | %7.0f %7.0f %8.0f | %5.2fx (%.2f-%.2f) | %5.2fx (%.2f-%.2f) | "
+        "%5.1f MiB%s\n",
+        label.c_str(), layout, mb / Median(cpWall), mb / Median(durableWall), mb / Median(ourWall),
+        toCp.median, toCp.low, toCp.high, toDurable.median, toDurable.low, toDurable.high,
+        *std::max_element(rss.begin(), rss.end()), ok ? "" : "  FAILED");
+    std::fflush(stdout);
+}
+
+// The command line on one input: `-q -f LAYOUT -o OUTDIR/out` and any options before the input.
+std::vector<std::string> CliArgv(const std::string& cli, const char* layout,
+                                 const std::string& input, const std::string& outDir,
+                                 const std::vector<std::string>& options = {}) {
+    std::vector<std::string> argv = {cli, "-q", "-f", layout};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), {"-o", outDir + "/out", input});
+    return argv;
+}
+
+// The same run without and with `option`, in pairs that take turns at going first; the ratio of
+// each pair is the time with it over the time without: above 1 is what the option costs.
+void OptionCostRow(const std::string& label, const std::string& option,
+                   const std::vector<std::string>& without, const std::vector<std::string>& with,
+                   double mb, const std::string& outDir, int rounds) {
+    TimeProcess(without, outDir);  // warm-up
+    TimeProcess(with, outDir);
+    std::vector<double> withoutWall, withWall, ratio;
     bool ok = true;
     for (int round = 0; round < rounds; ++round) {
         ProcessRun a, b;
         if (round % 2 == 0) {
-            a = TimeProcess(cp, outDir);
-            b = TimeProcess(ours, outDir);
+            a = TimeProcess(without, outDir);
+            b = TimeProcess(with, outDir);
         } else {
-            b = TimeProcess(ours, outDir);
-            a = TimeProcess(cp, outDir);
+            b = TimeProcess(with, outDir);
+            a = TimeProcess(without, outDir);
         }
         ok = ok && a.ok && b.ok;
-        cpWall.push_back(a.seconds);
-        ourWall.push_back(b.seconds);
-        ratio.push_back(a.seconds / b.seconds);
-        rss.push_back(b.peakRssMiB);
+        withoutWall.push_back(a.seconds);
+        withWall.push_back(b.seconds);
+        ratio.push_back(b.seconds / a.seconds);
     }
-    std::printf("%-22s %-7s | %7.0f %8.0f | %5.2fx (%.2f-%.2f) | %5.1f MiB%s\n", label.c_str(),
-                layout, mb / Median(cpWall), mb / Median(ourWall), Median(ratio),
-                *std::min_element(ratio.begin(), ratio.end()),
-                *std::max_element(ratio.begin(), ratio.end()),
-                *std::max_element(rss.begin(), rss.end()), ok ? "" : "  FAILED");
+    const RatioSpread cost = Spread(ratio);
+    std::printf("%-26s %-10s | %7.0f %7.0f | %5.2fx (%.2f-%.2f)%s\n", label.c_str(), option.c_str(),
+                mb / Median(withoutWall), mb / Median(withWall), cost.median, cost.low, cost.high,
+                ok ? "" : "  FAILED");
     std::fflush(stdout);
+}
+
+// A card as a recorder leaves it: ten recordings of 64 MiB each, 32 channels of 24-bit audio, in
+// one folder; returns the paths of its files.
+std::vector<std::string> MakeCard(const std::string& dir) {
+    const std::string folder = dir + "/card_32ch_24";
+    mkdir(folder.c_str(), 0755);
+    std::vector<std::string> files;
+    const uint32_t frameBytes = 32 * 3;
+    for (int take = 1; take <= 10; ++take) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/TAKE%02d.WAV", take);
+        files.push_back(folder + name);
+        WriteInput(files.back(), 32, 24, 64u * 1048576 / frameBytes * frameBytes);
+    }
+    return files;
 }
 
 }  // namespace
@@ -289,36 +397,73 @@ int main(int argc, char** argv) {
     ClearFolder(outDir);
     struct Input {
         int channels, bits;
+        bool isFloat;
     };
-    const Input inputs[] = {{32, 24}, {8, 16}, {2, 16}};
+    const Input inputs[] = {{32, 24, false}, {8, 16, false}, {2, 16, false}};
     const char* layoutNames[] = {"1-channel", "2-channel", "multi"};
 
-    std::printf("Whole runs: tolvane-cli against cp of the same input, %d pairs in turns\n",
-                rounds);
-    std::printf("%-22s %-7s | %7s %8s | %-17s | %s\n", "input", "layout", "cp MB/s", "cli MB/s",
-                "cli / cp (range)", "peak RSS");
+    std::printf(
+        "Whole runs: tolvane-cli against cp (no flush) and a durable copy (dd bs=4M "
+        "conv=fsync, one per file) of the same input, %d rounds in turns\n",
+        rounds);
+    std::printf("%-26s %-7s | %7s %7s %8s | %-17s | %-17s | %s\n", "input", "layout", "cp MB/s",
+                "dd MB/s", "cli MB/s", "cli / cp (range)", "cli / dd (range)", "peak RSS");
     for (const Input& in : inputs) {
         std::string input = MakeInput(dir, in.channels, in.bits, mib);
         char label[64];
         std::snprintf(label, sizeof label, "%d ch %d-bit %u MiB", in.channels, in.bits, mib);
         for (const char* layout : LAYOUT_OPTIONS) {
-            WholeRunRow(label, layout, {input}, cli, outDir, rounds);
+            WholeRunRow(label, layout, {input}, CliArgv(cli, layout, input, outDir), outDir,
+                        rounds);
         }
     }
-    // Float next to integer PCM of the same sample size: the command line moves both whole.
-    for (bool isFloat : {false, true}) {
-        std::string input = MakeInput(dir, 8, 32, mib, isFloat);
+    // Float next to integer PCM of the same sample size: the command line moves both whole;
+    // 64-bit float beside them.
+    const Input wide[] = {{8, 32, false}, {8, 32, true}, {8, 64, true}};
+    for (const Input& in : wide) {
+        std::string input = MakeInput(dir, in.channels, in.bits, mib, in.isFloat);
         char label[64];
-        std::snprintf(label, sizeof label, "8 ch %s %u MiB", isFloat ? "float32" : "32-bit", mib);
+        std::snprintf(label, sizeof label, "8 ch %s%d%s %u MiB", in.isFloat ? "float" : "", in.bits,
+                      in.isFloat ? "" : "-bit", mib);
         for (const char* layout : LAYOUT_OPTIONS) {
-            WholeRunRow(label, layout, {input}, cli, outDir, rounds);
+            WholeRunRow(label, layout, {input}, CliArgv(cli, layout, input, outDir), outDir,
+                        rounds);
         }
     }
     {
         std::vector<std::string> chain = MakeChain(dir, 32, 24, mib);
         char label[64];
         std::snprintf(label, sizeof label, "chain of 4, 32 ch 24-bit");
-        WholeRunRow(label, "multi", chain, cli, outDir, rounds);
+        WholeRunRow(label, "multi", chain, CliArgv(cli, "multi", chain[0], outDir), outDir, rounds);
+    }
+    {
+        // The card's folder as the INPUT: ten tasks, each flushed before the next one starts,
+        // against copying the card so that each file is on the disk before the next.
+        std::vector<std::string> card = MakeCard(dir);
+        const std::string folder = card[0].substr(0, card[0].rfind('/'));
+        WholeRunRow("card 10x64 MiB 32ch 24-bit", "mono", card,
+                    {cli, "-q", "-f", "mono", "-o", outDir, folder}, outDir, rounds);
+    }
+
+    std::printf("\nWhat an option costs: the same run without and with it, %d pairs in turns\n",
+                rounds);
+    std::printf("%-26s %-10s | %7s %7s | %s\n", "input, mono", "option", "without", "with",
+                "time with / without (range)");
+    std::printf("%-26s %-10s | %7s %7s |\n", "", "", "MB/s", "MB/s");
+    {
+        const std::string report = outDir + "/report.csv";  // removed with the outputs
+        for (const Input& in : {Input{16, 24, false}, Input{8, 16, false}}) {
+            std::string input = MakeInput(dir, in.channels, in.bits, mib);
+            char label[64];
+            std::snprintf(label, sizeof label, "%d ch %d-bit %u MiB", in.channels, in.bits, mib);
+            const std::vector<std::string> plain = CliArgv(cli, "mono", input, outDir);
+            const double mb = Megabytes({input});
+            OptionCostRow(label, "--report", plain,
+                          CliArgv(cli, "mono", input, outDir, {"--report", report}), mb, outDir,
+                          rounds);
+            OptionCostRow(label, "--verify", plain,
+                          CliArgv(cli, "mono", input, outDir, {"--verify"}), mb, outDir, rounds);
+        }
     }
 
     std::printf("\nThe engine's steps in this process, against cp and a plain 4 MiB copy\n");
@@ -327,9 +472,9 @@ int main(int argc, char** argv) {
                 "CPU per 4 MiB call");
     std::printf("%-20s %-9s | %7s %8s %8s | %6s %6s | %s\n", "input", "layout", "cp", "plain",
                 "ours", "cp", "plain", "mean / max");
-    for (const Input& in : inputs) {
-        std::string input = MakeInput(dir, in.channels, in.bits, mib);
-        double mb = double(mib) * 1048576 / 1e6;
+    for (const Input& in : inputs) {  // integer PCM only: the window's path takes no float
+        std::string input = MakeInput(dir, in.channels, in.bits, mib, in.isFloat);
+        double mb = Megabytes({input});
         TimeCopy(input, dir);  // warm-up: the input in the page cache
         for (int layout = 0; layout < 3; ++layout) {
             std::vector<double> cpWall, plainWall, ourWall, cpRatio, plainRatio, meanMs, worstMs;

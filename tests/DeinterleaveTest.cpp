@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 #include "ConversionJob.h"
@@ -81,8 +82,9 @@ CopyRun RunCopy(const CopyScenario& s, bool wholeFrames, const TempDir& dir) {
 TEST(Deinterleave, WholeFrameCopyMatchesByteLoop) {
     std::mt19937 rng(20261215);
     int scenarios = 0;
-    for (int caseNumber = 0; caseNumber < 3 * 4; ++caseNumber) {
-        int bytesPerSample = caseNumber % 4 + 1;
+    const int kSampleBytes[] = {1, 2, 3, 4, 8};  // 8: 64-bit float
+    for (int caseNumber = 0; caseNumber < 3 * 5; ++caseNumber) {
+        int bytesPerSample = kSampleBytes[caseNumber % 5];
         for (int channels : {1, 2, 3, 5, 8, 17, 32, 80}) {
             for (int layout = 0; layout < 3; ++layout) {
                 if (layout == 1 && channels % 2 != 0) {
@@ -116,7 +118,59 @@ TEST(Deinterleave, WholeFrameCopyMatchesByteLoop) {
             }
         }
     }
-    EXPECT_EQ(3 * 80, scenarios);  // odd channel counts have no two-channel layout
+    EXPECT_EQ(3 * 100, scenarios);  // odd channel counts have no two-channel layout
+}
+
+// The split of whole frames against a copy written out sample by sample, for the group sizes
+// that have vector copies and the plain ones beside them: frame counts that leave every tail
+// length of a four-frame step, output counts that fill the two- and four-output steps, in part
+// and with one left over. Every byte of every input is different within its window, so a group
+// copied from the wrong lane, frame or output shows.
+TEST(Deinterleave, SplitWholeFramesAsDefined) {
+    struct Case {
+        int32_t bytesPerSample, groupWidth;
+        std::vector<int32_t> outputs;
+    };
+    const Case cases[] = {
+        {8, 1, {2, 3, 4, 5, 7}},  // 64-bit one-channel files
+        {8, 2, {2, 3, 4}},        // 64-bit pairs
+        {4, 2, {2, 3, 5}},        // 32-bit pairs
+        {4, 1, {3, 4, 8}},        // 32-bit one-channel files
+        {2, 1, {2, 8, 9}},        // 16-bit
+        {3, 1, {4, 5, 8}},        // 24-bit
+    };
+    for (const Case& c : cases) {
+        for (int32_t outputs : c.outputs) {
+            const int32_t channels = outputs * c.groupWidth;
+            const uint32_t groupBytes = uint32_t(c.groupWidth * c.bytesPerSample);
+            const uint32_t frameBytes = uint32_t(channels * c.bytesPerSample);
+            for (uint32_t frames : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 13u, 1000u}) {
+                SCOPED_TRACE(testing::Message()
+                             << c.bytesPerSample << " bytes, width " << c.groupWidth << ", "
+                             << outputs << " outputs, " << frames << " frames");
+                std::vector<uint8_t> in(size_t{frames} * frameBytes);
+                for (size_t i = 0; i < in.size(); ++i) {
+                    in[i] = uint8_t(i * 131 + i / 256);
+                }
+                std::vector<std::vector<uint8_t>> out(static_cast<size_t>(outputs));
+                std::vector<std::vector<uint8_t>> expected(static_cast<size_t>(outputs));
+                std::vector<uint8_t*> pointers;
+                for (int32_t k = 0; k < outputs; ++k) {
+                    out[size_t(k)].assign(size_t{frames} * groupBytes + 16, 0xEE);
+                    pointers.push_back(out[size_t(k)].data());
+                    expected[size_t(k)].assign(out[size_t(k)].size(), 0xEE);
+                    for (uint32_t f = 0; f < frames; ++f) {
+                        memcpy(expected[size_t(k)].data() + size_t{f} * groupBytes,
+                               in.data() + size_t{f} * frameBytes + size_t(k) * groupBytes,
+                               groupBytes);
+                    }
+                }
+                SplitWholeFrames({channels, c.bytesPerSample, c.groupWidth}, in.data(),
+                                 pointers.data(), frames);
+                ASSERT_EQ(expected, out);  // nothing written past the groups either
+            }
+        }
+    }
 }
 
 // A short write stops the copy at once and is reported.

@@ -78,6 +78,8 @@ void CopyGroupFrames(uint8_t* dst, const uint8_t* src, uint32_t frames, uint32_t
         return CopyWide<6, uint64_t>(dst, src, frames, stride);
     case 8:
         return CopyFixed<8>(dst, src, frames, stride);
+    case 16:
+        return CopyFixed<16>(dst, src, frames, stride);  // 64-bit pairs: one 16-byte move each
     default:
         for (uint32_t f = 0; f < frames; ++f) {
             memcpy(dst, src, groupBytes);
@@ -198,6 +200,26 @@ __attribute__((target("ssse3"))) uint32_t Split24BitBy4(uint8_t* const* dst, con
     return f;
 }
 
+// Eight-byte groups (64-bit samples, 32-bit pairs), two outputs at a time: four frames give four
+// rows of two groups, and each output's four groups are gathered into two moves. Returns the
+// frames done (a multiple of 4).
+uint32_t Split8ByteBy2(uint8_t* const* dst, const uint8_t* src, uint32_t frames, uint32_t stride) {
+    uint32_t f = 0;
+    for (; f + 4 <= frames; f += 4) {
+        const uint8_t* row = src + size_t{f} * stride;
+        const __m128i r0 = LoadRow(row, stride, 0);
+        const __m128i r1 = LoadRow(row, stride, 1);
+        const __m128i r2 = LoadRow(row, stride, 2);
+        const __m128i r3 = LoadRow(row, stride, 3);
+        const size_t at = size_t{f} * 8;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[0] + at), _mm_unpacklo_epi64(r0, r1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[0] + at + 16), _mm_unpacklo_epi64(r2, r3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[1] + at), _mm_unpackhi_epi64(r0, r1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[1] + at + 16), _mm_unpackhi_epi64(r2, r3));
+    }
+    return f;
+}
+
 bool HasByteShuffle() {
     static const bool has = __builtin_cpu_supports("ssse3");
     return has;
@@ -205,8 +227,10 @@ bool HasByteShuffle() {
 
 // Copies a tile with the vector splits where the group size and the number of outputs allow:
 // 2-byte groups (16-bit one-channel files) of 2 or 8k channels, 4-byte groups of 4k outputs,
-// 3-byte groups (24-bit one-channel files) of 4k channels where the processor has SSSE3.
-// The frames left over go through the plain copy. False when no vector split applies.
+// 3-byte groups (24-bit one-channel files) of 4k channels where the processor has SSSE3,
+// 8-byte groups (64-bit one-channel files, 32-bit pairs) two outputs at a time, an odd last
+// output through the plain copy. The frames left over go through the plain copy. False when no
+// vector split applies.
 bool SplitTileVector(const SplitShape& shape, const uint8_t* src, uint8_t* const* dst,
                      uint32_t count, uint32_t frameBytes) {
     const int32_t groupBytes = shape.groupWidth * shape.bytesPerSample;
@@ -214,11 +238,20 @@ bool SplitTileVector(const SplitShape& shape, const uint8_t* src, uint8_t* const
     const bool pairs16 = groupBytes == 2 && (outputs == 2 || outputs % 8 == 0);
     const bool quads = groupBytes == 4 && outputs % 4 == 0;
     const bool triples = groupBytes == 3 && outputs % 4 == 0 && HasByteShuffle();
-    if (!pairs16 && !quads && !triples) {
+    const bool eights = groupBytes == 8 && outputs >= 2;
+    if (!pairs16 && !quads && !triples && !eights) {
         return false;
     }
     uint32_t done = 0;
-    if (pairs16 && outputs == 2) {
+    if (eights) {
+        const int32_t paired = outputs - outputs % 2;
+        for (int32_t k = 0; k < paired; k += 2) {
+            done = Split8ByteBy2(dst + k, src + k * 8, count, frameBytes);
+        }
+        if (paired < outputs) {  // the odd one out: all its frames the plain way
+            CopyGroupFrames(dst[paired], src + size_t(paired) * 8, done, 8, frameBytes);
+        }
+    } else if (pairs16 && outputs == 2) {
         done = Split16BitStereo(dst[0], dst[1], src, count);
     } else if (pairs16) {
         for (int32_t k = 0; k < outputs; k += 8) {

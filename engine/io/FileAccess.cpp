@@ -40,6 +40,9 @@ bool FileNameExists(const char* path) {
 bool FileRenameNew(const char* from, const char* to) {
     return PlatformRenameNew(from, to);
 }
+bool FileRenameReplace(const char* from, const char* to) {
+    return PlatformRenameReplace(from, to);
+}
 FileHandle FileHoldAgainstOthers(const char* path) {
     return PlatformHoldAgainstOthers(path);
 }

@@ -55,6 +55,11 @@ bool FileDelete(const char* path);
 // error) when something of the name `to` exists, leaving both untouched. Both in one folder.
 bool FileRenameNew(const char* from, const char* to);
 
+// Gives the file `from` the name `to` in one step, replacing what `to` names: a reader of `to`
+// finds the old file or the new one, whole, never neither. Only for a file of ours that is
+// written again whole under a temporary name (a page of the run's report). Both in one folder.
+bool FileRenameReplace(const char* from, const char* to);
+
 // Holds the file at `path` (ours, just created) so that another run can tell it is in use
 // (FileInUseByOther) until the hold is closed with FileClose: on POSIX an advisory lock of the
 // open file description, which our own reads of the file do not meet; on Windows the writing

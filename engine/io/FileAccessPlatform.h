@@ -17,6 +17,7 @@ void PlatformClose(FileHandle file);
 bool PlatformDelete(const char* path);
 bool PlatformExists(const char* path);
 bool PlatformRenameNew(const char* from, const char* to);
+bool PlatformRenameReplace(const char* from, const char* to);
 // POSIX: the no-replace rename where the system has none, by hard link (`links`) or by a rename
 // after the check that `to` is free.
 bool PlatformRenameFallback(const char* from, const char* to, bool links);

@@ -283,6 +283,16 @@ bool PlatformRenameNew(const char* from, const char* to) {
     return PlatformRenameFallback(from, to, true);
 }
 
+// rename() replaces the new name's entry atomically.
+bool PlatformRenameReplace(const char* from, const char* to) {
+    NoteError(0);
+    if (rename(from, to) != 0) {
+        NoteError(errno);
+        return false;
+    }
+    return true;
+}
+
 namespace {
 
 // A write lock on the whole file through its own open file description (Linux): it meets other

@@ -211,6 +211,12 @@ bool PlatformRenameNew(const char* from, const char* to) {
     return Noted(MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), 0) != 0);
 }
 
+// MOVEFILE_REPLACE_EXISTING replaces the new name's file in one step on NTFS and FAT alike.
+bool PlatformRenameReplace(const char* from, const char* to) {
+    return Noted(MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(),
+                             MOVEFILE_REPLACE_EXISTING) != 0);
+}
+
 bool PlatformSetHidden(const char* path, bool hidden) {
     const std::wstring systemPath = SystemPath(path);
     const DWORD attributes = GetFileAttributesW(systemPath.c_str());

@@ -161,6 +161,10 @@ bool FileNameExists(const char* path) {
     return PlatformExists(path);
 }
 
+bool FileRenameReplace(const char* from, const char* to) {
+    return PlatformRenameReplace(from, to);
+}
+
 // Someone else's file appears under the new name in the instant before the rename.
 bool FileRenameNew(const char* from, const char* to) {
     if (g_plan != nullptr && g_plan->occupyOnRename != nullptr &&

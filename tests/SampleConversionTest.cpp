@@ -1,0 +1,485 @@
+// Sample conversions between integer and float formats: exact widening, narrowing exact where
+// the dropped bits are zero and rounded (ties to even) and counted otherwise, float to integer
+// clipped and counted, NaN to 0, TPDF dither of the same bytes for the same seed; and the depth
+// scan that predicts those counts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "SampleConversion.h"
+
+namespace {
+
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+const double INF = std::numeric_limits<double>::infinity();
+
+// `values` as packed little-endian samples of `format` (integers as the format's own values,
+// floats as values of full scale 1.0).
+std::vector<uint8_t> Pack(SampleFormat format, const std::vector<double>& values) {
+    const size_t bytes = static_cast<size_t>(SampleFormatBytes(format));
+    std::vector<uint8_t> out(values.size() * bytes);
+    for (size_t i = 0; i < values.size(); ++i) {
+        uint8_t* p = out.data() + i * bytes;
+        if (format == SAMPLE_FLOAT32) {
+            const float value = static_cast<float>(values[i]);
+            memcpy(p, &value, 4);
+        } else if (format == SAMPLE_FLOAT64) {
+            memcpy(p, &values[i], 8);
+        } else {
+            int64_t value = static_cast<int64_t>(values[i]);
+            if (format == SAMPLE_UINT8) {
+                value += 128;
+            }
+            for (size_t b = 0; b < bytes; ++b) {
+                p[b] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * b));
+            }
+        }
+    }
+    return out;
+}
+
+// The samples of packed `format` bytes, as Pack takes them.
+std::vector<double> Unpack(SampleFormat format, const std::vector<uint8_t>& bytes) {
+    const size_t size = static_cast<size_t>(SampleFormatBytes(format));
+    std::vector<double> out(bytes.size() / size);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const uint8_t* p = bytes.data() + i * size;
+        if (format == SAMPLE_FLOAT32) {
+            float value;
+            memcpy(&value, p, 4);
+            out[i] = value;
+        } else {
+            uint64_t word = 0;
+            for (size_t b = 0; b < size; ++b) {
+                word |= static_cast<uint64_t>(p[b]) << (8 * b);
+            }
+            const int shift = 64 - 8 * static_cast<int>(size);
+            out[i] = static_cast<double>(static_cast<int64_t>(word << shift) >> shift);
+        }
+    }
+    return out;
+}
+
+struct Converted {
+    std::vector<double> samples;
+    ConversionCounts counts;
+};
+
+Converted Convert(SampleFormat from, SampleFormat to, const std::vector<double>& values,
+                  DitherChoice dither = {}) {
+    const std::vector<uint8_t> in = Pack(from, values);
+    std::vector<uint8_t> out(values.size() * static_cast<size_t>(SampleFormatBytes(to)));
+    Converted c;
+    ConvertFrames(from, to, in.data(), static_cast<size_t>(SampleFormatBytes(from)), 1, out.data(),
+                  static_cast<uint32_t>(values.size()), 0, dither, &c.counts);
+    c.samples = Unpack(to, out);
+    return c;
+}
+
+// The reference: the exact value in output steps, by long double arithmetic and the library's
+// rounding (nearest, ties to even), clipped; NaN to 0. Counts as the conversion documents.
+struct Expected {
+    double value;
+    int changed, clipped;
+};
+
+Expected Reference(SampleFormat from, SampleFormat to, double value) {
+    const int fromBits = SampleFormatIntegerBits(from);
+    const int toBits = SampleFormatIntegerBits(to);
+    long double exact = value;  // in output steps
+    if (fromBits > 0) {
+        exact = std::ldexp(static_cast<long double>(value), (toBits > 0 ? toBits : 1) - fromBits);
+    } else if (toBits > 0) {
+        exact = std::ldexp(static_cast<long double>(value), toBits - 1);
+    }
+    if (toBits == 0) {
+        const float f = static_cast<float>(exact);
+        return {f, static_cast<double>(f) != static_cast<double>(exact) && exact == exact ? 1 : 0,
+                0};
+    }
+    if (std::isnan(exact)) {
+        return {0, 0, 1};
+    }
+    const long double high = std::ldexp(1.0L, toBits - 1) - 1, low = -high - 1;
+    const long double rounded = std::isinf(exact) ? exact : std::nearbyint(exact);
+    if (rounded > high) {
+        return {static_cast<double>(high), 0, 1};
+    }
+    if (rounded < low) {
+        return {static_cast<double>(low), 0, 1};
+    }
+    return {static_cast<double>(rounded), rounded != exact ? 1 : 0, 0};
+}
+
+std::string Name(SampleFormat format) {
+    const char* names[] = {"u8", "i16", "i24", "i32", "f32", "f64"};
+    return names[format];
+}
+
+}  // namespace
+
+// Chosen values against hand-computed results: low bytes zero or not, ties, the top of the range,
+// overs, NaN, -0.0 and exactly +-1.0.
+TEST(SampleConversion, ChosenValues) {
+    struct Case {
+        const char* name;
+        SampleFormat from, to;
+        std::vector<double> in;
+        std::vector<double> out;
+        uint64_t changed, clipped, nan;
+    };
+    const double lsb24 = std::ldexp(1.0, -23);
+    const Case cases[] = {
+        {"32 to 24, zero low bytes: exact",
+         SAMPLE_INT32,
+         SAMPLE_INT24,
+         {0x12345600, -0x12345600, 0x7FFFFF00, -2147483648.0, 0},
+         {0x123456, -0x123456, 0x7FFFFF, -0x800000, 0},
+         0,
+         0,
+         0},
+        {"32 to 24, one low byte not zero",
+         SAMPLE_INT32,
+         SAMPLE_INT24,
+         {0x12345600, 0x12345601, 0x12345700},
+         {0x123456, 0x123456, 0x123457},
+         1,
+         0,
+         0},
+        {"32 to 24, ties to even",
+         SAMPLE_INT32,
+         SAMPLE_INT24,
+         {0x12345680, 0x12345780, 0x12345681, -0x80, -0x180},
+         {0x123456, 0x123458, 0x123457, 0, -2},
+         5,
+         0,
+         0},
+        {"32 to 24, rounded past the top clips",
+         SAMPLE_INT32,
+         SAMPLE_INT24,
+         {0x7FFFFF80, 0x7FFFFFFF, 0x7FFFFF7F},
+         {0x7FFFFF, 0x7FFFFF, 0x7FFFFF},
+         1,
+         2,
+         0},
+        {"24 to 16",
+         SAMPLE_INT24,
+         SAMPLE_INT16,
+         {0x123400, 0x123480, 0x123580, -0x800000, 0x7FFFFF},
+         {0x1234, 0x1234, 0x1236, -0x8000, 0x7FFF},
+         2,
+         1,
+         0},
+        {"16 to 24: exact",
+         SAMPLE_INT16,
+         SAMPLE_INT24,
+         {-32768, 32767, -1},
+         {-0x800000, 0x7FFF00, -0x100},
+         0,
+         0,
+         0},
+        {"8-bit to 16", SAMPLE_UINT8, SAMPLE_INT16, {-128, 127, 0}, {-32768, 32512, 0}, 0, 0, 0},
+        {"float to 24: full scale, overs, NaN, -0.0",
+         SAMPLE_FLOAT32,
+         SAMPLE_INT24,
+         {1.0, -1.0, 1.5, -1.5, NaN, -0.0, 0.5, INF, -INF},
+         {0x7FFFFF, -0x800000, 0x7FFFFF, -0x800000, 0, 0, 0x400000, 0x7FFFFF, -0x800000},
+         0,
+         6,
+         1},
+        {"float to 24: half steps to even",
+         SAMPLE_FLOAT32,
+         SAMPLE_INT24,
+         {0.5 * lsb24, 1.5 * lsb24, -2.5 * lsb24, 0.25 * lsb24, 1.0 - lsb24, 1.0 - 0.5 * lsb24},
+         {0, 2, -2, 0, 0x7FFFFF, 0x7FFFFF},
+         4,
+         1,
+         0},
+        {"float to 16",
+         SAMPLE_FLOAT32,
+         SAMPLE_INT16,
+         {1.0, -1.0, NaN, 0.25, 1.0 / 65536.0, 3.0 / 65536.0},
+         {32767, -32768, 0, 8192, 0, 2},
+         2,
+         2,
+         1},
+        {"64-bit float to 32-bit integer",
+         SAMPLE_FLOAT64,
+         SAMPLE_INT32,
+         {1.0, -1.0, 0.5 + std::ldexp(1.0, -32), 1.0 - std::ldexp(1.0, -31)},
+         {2147483647.0, -2147483648.0, 1073741824.0, 2147483647.0},
+         1,
+         1,
+         0},
+        {"integer to float: exact to 24 bits",
+         SAMPLE_INT24,
+         SAMPLE_FLOAT32,
+         {-0x800000, 0x7FFFFF, 1},
+         {-1.0, 1.0 - lsb24, lsb24},
+         0,
+         0,
+         0},
+        {"32-bit integer to float: 24 bits of mantissa",
+         SAMPLE_INT32,
+         SAMPLE_FLOAT32,
+         {0x40000000, 0x40000001, 0x7FFFFFFF},
+         {0.5, 0.5, 1.0},
+         2,
+         0,
+         0},
+        {"64-bit float to 32-bit float",
+         SAMPLE_FLOAT64,
+         SAMPLE_FLOAT32,
+         {0.5, 1.0 + std::ldexp(1.0, -40), 2.0},
+         {0.5, 1.0, 2.0},
+         1,
+         0,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Converted got = Convert(c.from, c.to, c.in);
+        ASSERT_EQ(c.out.size(), got.samples.size());
+        for (size_t i = 0; i < c.out.size(); ++i) {
+            EXPECT_EQ(c.out[i], got.samples[i]) << "sample " << i;
+        }
+        EXPECT_EQ(c.changed, got.counts.changed);
+        EXPECT_EQ(c.clipped, got.counts.clipped);
+        EXPECT_EQ(c.nan, got.counts.nan);
+    }
+}
+
+// Every pair of formats against the reference, on random values spread over the whole range and
+// past it (floats), with exact values mixed in.
+TEST(SampleConversion, EveryPairMatchesTheReference) {
+    const SampleFormat ins[] = {SAMPLE_UINT8, SAMPLE_INT16,   SAMPLE_INT24,
+                                SAMPLE_INT32, SAMPLE_FLOAT32, SAMPLE_FLOAT64};
+    const SampleFormat outs[] = {SAMPLE_INT16, SAMPLE_INT24, SAMPLE_INT32, SAMPLE_FLOAT32};
+    std::mt19937_64 random(37);
+    for (SampleFormat from : ins) {
+        std::vector<double> values;
+        const int bits = SampleFormatIntegerBits(from);
+        for (int i = 0; i < 4000; ++i) {
+            if (bits > 0) {
+                const int64_t range = int64_t{1} << bits;
+                int64_t v =
+                    static_cast<int64_t>(random() % static_cast<uint64_t>(range)) - range / 2;
+                if (i % 3 == 0 && bits > 8) {
+                    v &= ~int64_t{0xFF};  // low byte zero
+                }
+                values.push_back(static_cast<double>(v));
+            } else {
+                const double x = std::ldexp(static_cast<double>(random() >> 11), -53) * 2.4 - 1.2;
+                values.push_back(i % 3 == 0 ? std::ldexp(std::round(std::ldexp(x, 15)), -15) : x);
+            }
+        }
+        for (SampleFormat to : outs) {
+            if (!CanConvertSamples(from, to)) {
+                continue;
+            }
+            SCOPED_TRACE(Name(from) + " to " + Name(to));
+            // The reference sees what the input format holds (a 32-bit float rounds first).
+            const std::vector<double> in =
+                from == SAMPLE_FLOAT32 ? Unpack(from, Pack(from, values)) : values;
+            const Converted got = Convert(from, to, in);
+            uint64_t changed = 0, clipped = 0;
+            for (size_t i = 0; i < in.size(); ++i) {
+                const Expected e = Reference(from, to, in[i]);
+                ASSERT_EQ(e.value, got.samples[i]) << "sample " << i << " of " << in[i];
+                changed += static_cast<uint64_t>(e.changed);
+                clipped += static_cast<uint64_t>(e.clipped);
+            }
+            EXPECT_EQ(changed, got.counts.changed);
+            EXPECT_EQ(clipped, got.counts.clipped);
+        }
+    }
+}
+
+// One output of two channels taken from an interleaved input of four, and the same channels
+// converted one by one into a planar buffer: the same samples.
+TEST(SampleConversion, InterleavedAndPerChannelRuns) {
+    const std::vector<double> frames = {0x10000140,  0x20000000,  0x30000000,  0x40000000,
+                                        -0x10000000, -0x20000080, -0x30000000, -0x40000000};
+    const std::vector<uint8_t> in = Pack(SAMPLE_INT32, frames);
+    std::vector<uint8_t> pair(2 * 2 * 3);
+    ConversionCounts counts;
+    ConvertFrames(SAMPLE_INT32, SAMPLE_INT24, in.data() + 4, 16, 2, pair.data(), 2, 0, {}, &counts);
+    EXPECT_EQ(std::vector<double>({0x200000, 0x300000, -0x200000, -0x300000}),
+              Unpack(SAMPLE_INT24, pair));
+    EXPECT_EQ(1u, counts.changed);  // -0x20000080: a tie, to even
+
+    std::vector<uint8_t> planar(2 * 3);
+    ConversionCounts planarCounts;
+    ConvertSamples(SAMPLE_INT32, SAMPLE_INT24, in.data(), 16, planar.data(), 3, 2, 0, 0, {},
+                   &planarCounts);
+    EXPECT_EQ(std::vector<double>({0x100001, -0x100000}), Unpack(SAMPLE_INT24, planar));
+    EXPECT_EQ(1u, planarCounts.changed);
+}
+
+// TPDF dither: the same seed gives the same bytes, however the frames are cut into runs; another
+// seed other bytes; exact samples untouched; every error within one LSB of noise plus half an LSB
+// of rounding; the error's variance that of triangular noise plus rounding (1/6 + 1/12 LSB^2),
+// which neither no dither (1/12) nor one uniform value (1/6) gives.
+TEST(SampleConversion, DitherIsRepeatableAndBounded) {
+    struct Case {
+        const char* name;
+        SampleFormat from, to;
+        double lsb;  // one output LSB in input units
+    };
+    const Case cases[] = {
+        {"32-bit integer to 16", SAMPLE_INT32, SAMPLE_INT16, 65536.0},
+        {"24-bit integer to 16", SAMPLE_INT24, SAMPLE_INT16, 256.0},
+        {"float to 24", SAMPLE_FLOAT32, SAMPLE_INT24, std::ldexp(1.0, -23)},
+        {"float to 16", SAMPLE_FLOAT64, SAMPLE_INT16, std::ldexp(1.0, -15)},
+    };
+    const int32_t channels = 2;
+    const uint32_t frames = 20000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937_64 random(5);
+        std::vector<double> values(frames * channels);
+        for (size_t i = 0; i < values.size(); i += 2) {
+            // Within +-0.9 of 16-bit full scale, every 5th frame exactly on the output's grid.
+            double steps =
+                std::ldexp(static_cast<double>(random() >> 11), -53) * 1.8 * 32767 - 0.9 * 32767;
+            if (i / 2 % 5 == 0) {
+                steps = std::round(steps);
+            }
+            values[i] = c.from == SAMPLE_FLOAT32   ? static_cast<float>(steps * c.lsb)
+                        : c.from == SAMPLE_FLOAT64 ? steps * c.lsb
+                                                   : std::round(steps * c.lsb);
+            values[i + 1] = values[i];  // both channels alike: their noise must differ
+        }
+        const std::vector<uint8_t> in = Pack(c.from, values);
+        const size_t inFrame = static_cast<size_t>(SampleFormatBytes(c.from) * channels);
+        const size_t outBytes = static_cast<size_t>(SampleFormatBytes(c.to)) * values.size();
+        auto run = [&](uint64_t seed, uint32_t cut) {
+            std::vector<uint8_t> out(outBytes);
+            ConversionCounts counts;
+            const DitherChoice dither = {true, seed};
+            ConvertFrames(c.from, c.to, in.data(), inFrame, channels, out.data(), cut, 0, dither,
+                          &counts);
+            ConvertFrames(c.from, c.to, in.data() + cut * inFrame, inFrame, channels,
+                          out.data() + cut * outBytes / frames, frames - cut, cut, dither, &counts);
+            return out;
+        };
+        const std::vector<uint8_t> once = run(1, 0);
+        EXPECT_EQ(once, run(1, 7777));
+        EXPECT_NE(once, run(2, 0));
+
+        // Within the bound; exact samples exact; the variance of the error.
+        const std::vector<double> out = Unpack(c.to, once);
+        const double scale = std::ldexp(
+            1.0, SampleFormatIntegerBits(c.to) -
+                     (SampleFormatIntegerBits(c.from) > 0 ? SampleFormatIntegerBits(c.from) : 1));
+        double sum = 0, squares = 0;
+        size_t dithered = 0;
+        for (size_t i = 0; i < values.size(); ++i) {
+            const double error = out[i] - values[i] * scale;  // in output LSBs
+            ASSERT_LE(std::fabs(error), 1.5) << "sample " << i;
+            if (i / 2 % 5 == 0) {
+                ASSERT_EQ(0.0, error) << "sample " << i;
+                continue;
+            }
+            sum += error;
+            squares += error * error;
+            ++dithered;
+        }
+        const double mean = sum / static_cast<double>(dithered);
+        const double variance = squares / static_cast<double>(dithered) - mean * mean;
+        EXPECT_NEAR(0.0, mean, 0.02);
+        EXPECT_NEAR(0.25, variance, 0.02);
+
+        // The same input in both channels, other noise in each.
+        size_t differing = 0;
+        for (size_t i = 0; i < values.size(); i += 2) {
+            differing += out[i] != out[i + 1];
+        }
+        EXPECT_GT(differing, values.size() / 8);
+    }
+}
+
+// The depth scan counts per channel what ConvertFrames to each depth counts, and tells where 24
+// bits are lossless.
+TEST(SampleConversion, DepthScanPredictsTheConversion) {
+    struct Case {
+        const char* name;
+        SampleFormat format;
+        std::vector<double> frames;  // two channels
+        bool lossless24[2];
+        uint64_t clipped16[2];
+    };
+    const double lsb24 = std::ldexp(1.0, -23);
+    const Case cases[] = {
+        {"32-bit, one channel with a low byte",
+         SAMPLE_INT32,
+         {0x12345600, 0x12345601, -0x7FFFFF00, 0x7FFFFFFF, 0, 0},
+         {true, false},
+         {0, 1}},
+        {"24-bit", SAMPLE_INT24, {0x123400, 0x7FFFFF, -0x800000, 0x123401}, {true, true}, {0, 1}},
+        {"float on the 24-bit grid, and overs and NaN",
+         SAMPLE_FLOAT32,
+         {0.5, 1.0, -1.0, NaN, 3 * lsb24, 1.25, -0.0, 0.5 * lsb24},
+         {true, false},
+         {0, 3}},
+        {"16-bit", SAMPLE_INT16, {-32768, 32767, 1, -1}, {true, true}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> in = Pack(c.format, c.frames);
+        const uint32_t frameCount = static_cast<uint32_t>(c.frames.size() / 2);
+        ChannelDepths depths[2];
+        ScanChannelDepths(in.data(), frameCount, 2, c.format, depths);
+        for (int32_t ch = 0; ch < 2; ++ch) {
+            SCOPED_TRACE("channel " + std::to_string(ch));
+            EXPECT_EQ(c.lossless24[ch], DepthIsLossless(depths[ch], 24));
+            EXPECT_EQ(c.clipped16[ch], depths[ch].clipped[0]);
+            for (int32_t d = 0; d < SCAN_DEPTHS; ++d) {
+                const int32_t bits = SCAN_DEPTH_BITS[d];
+                const SampleFormat to =
+                    bits == 16 ? SAMPLE_INT16 : (bits == 24 ? SAMPLE_INT24 : SAMPLE_INT32);
+                std::vector<uint8_t> out(frameCount * static_cast<size_t>(SampleFormatBytes(to)));
+                ConversionCounts counts;
+                ConvertSamples(
+                    c.format, to, in.data() + static_cast<size_t>(ch * SampleFormatBytes(c.format)),
+                    static_cast<size_t>(2 * SampleFormatBytes(c.format)), out.data(),
+                    static_cast<size_t>(SampleFormatBytes(to)), frameCount, 0, 0, {}, &counts);
+                EXPECT_EQ(counts.changed, depths[ch].changed[d]) << bits << " bits";
+                EXPECT_EQ(counts.clipped, depths[ch].clipped[d]) << bits << " bits";
+                EXPECT_EQ(counts.changed == 0 && counts.clipped == 0,
+                          DepthIsLossless(depths[ch], bits));
+            }
+        }
+    }
+}
+
+TEST(SampleConversion, FormatsOfWaveSamples) {
+    struct Case {
+        int32_t bytes;
+        bool isFloat;
+        bool known;
+        SampleFormat format;
+        bool output;
+    };
+    const Case cases[] = {
+        {1, false, true, SAMPLE_UINT8, false},  {2, false, true, SAMPLE_INT16, true},
+        {3, false, true, SAMPLE_INT24, true},   {4, false, true, SAMPLE_INT32, true},
+        {4, true, true, SAMPLE_FLOAT32, true},  {8, true, true, SAMPLE_FLOAT64, false},
+        {8, false, false, SAMPLE_INT16, false}, {2, true, false, SAMPLE_INT16, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bytes) + (c.isFloat ? " float" : " integer"));
+        SampleFormat format = SAMPLE_INT16;
+        ASSERT_EQ(c.known, SampleFormatOf(c.bytes, c.isFloat, &format));
+        if (c.known) {
+            EXPECT_EQ(c.format, format);
+            EXPECT_EQ(c.bytes, SampleFormatBytes(format));
+            EXPECT_EQ(c.output, CanConvertSamples(SAMPLE_INT16, format));
+        }
+    }
+}
