@@ -141,7 +141,7 @@ class FolderPlanner {
 public:
     FolderPlanner(const CliOptions& options, std::vector<PlannedTask>& tasks, std::FILE* err)
         : m_options(options), m_tasks(tasks), m_err(err), m_scratch(new TaskTable) {
-        m_scratch->options = EngineOptionsFor(options);
+        SetReadRules(*m_scratch, EngineOptionsFor(options));
         if (!options.output.empty()) {
             m_outputIdentity = FileIdentity(options.output);
         }

@@ -78,8 +78,14 @@ bool SetUpRound(Round& round, const CliOptions& options, const Mode& mode,
     round.options = options;
     round.options.inputs = std::move(inputs);
     round.table = std::make_unique<TaskTable>();  // about 200 KiB: not on the stack
-    round.table->options = EngineOptionsFor(options);
     TaskTable& table = *round.table;
+    EngineOptions rules = EngineOptionsFor(options);
+    // Read whole, whatever the layout; or the listed channels paired in their own order (the
+    // channel count of the recording can be odd): every channel is read alone.
+    if (mode.readsWhole || (options.channelsGiven && options.layout == LAYOUT_STEREO)) {
+        rules.layout = LAYOUT_MONO;
+    }
+    SetReadRules(table, rules);
     if (!LoadInputs(table, round.options, stderr) ||
         !ApplyTaskSettings(table, round.options, stderr, &round.outputFolders)) {
         return false;
@@ -88,9 +94,6 @@ bool SetUpRound(Round& round, const CliOptions& options, const Mode& mode,
         PrintTaskWarnings(table, round.count, stderr);  // --info shows them under each task
     }
     if (mode.readsWhole) {
-        for (int i = 0; i < round.count; ++i) {
-            RequestLayout(table.tasks[i], LAYOUT_MONO);  // read whole, whatever the layout
-        }
         return CheckOutputChoice(table, round.count, options, names, stderr);
     }
     if (ChoosesOutputs(options)) {
@@ -98,11 +101,6 @@ bool SetUpRound(Round& round, const CliOptions& options, const Mode& mode,
             return false;
         }
         for (int i = 0; i < round.count; ++i) {
-            // The listed channels are paired in their own order: the channel count of the
-            // recording can be odd.
-            if (options.channelsGiven && table.tasks[i].layout == LAYOUT_STEREO) {
-                RequestLayout(table.tasks[i], LAYOUT_MONO);
-            }
             round.outputLists.push_back(PlanTaskOutputs(table, i, options, names));
         }
     }

@@ -10,17 +10,17 @@
 #include "LevelsReport.h"
 #include "OutputPlan.h"
 #include "TaskOutputFiles.h"
-#include "TaskSetup.h"
 #include "TaskTable.h"
 
 int ReadSilentOutputs(const TaskTable& table, const std::vector<int>& which,
                       std::vector<OutputList>& lists, ProgressDisplay& display) {
     // Every channel read alone (mono), in a table of their own: the run's table stays as it is.
     auto scratch = std::make_unique<TaskTable>();
-    scratch->options = table.options;
+    EngineOptions rules = table.options;
+    rules.layout = LAYOUT_MONO;
+    SetReadRules(*scratch, rules);
     for (size_t j = 0; j < which.size(); ++j) {
         scratch->tasks[j] = table.tasks[which[j]];
-        RequestLayout(scratch->tasks[j], LAYOUT_MONO);
     }
     std::vector<std::vector<ChannelLevel>> levels;
     const int status = MeasureLevels(*scratch, static_cast<int>(which.size()), display, levels);

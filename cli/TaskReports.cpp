@@ -273,7 +273,7 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
 std::string DescribeTaskFailure(const TaskTable& table, int index, FailureRecord failure) {
     if (failure.path != nullptr && failure.path[0] != '\0' && IsTaskIndex(index)) {
         const TaskRecord& task = table.tasks[index];
-        const int32_t width = GroupWidthFor(task.layout, task.channels);
+        const int32_t width = GroupWidthFor(TaskLayout(table, index), task.channels);
         int named = 0;
         for (int channel = 0; channel < task.channels && width > 0; channel += width) {
             char path[PATH_CAPACITY];

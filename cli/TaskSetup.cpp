@@ -121,7 +121,3 @@ bool ApplyTaskSettings(TaskTable& table, const CliOptions& options, std::FILE* e
     }
     return ok;
 }
-
-void RequestLayout(TaskRecord& task, int32_t layout) {
-    task.layout = layout;
-}

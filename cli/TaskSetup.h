@@ -8,7 +8,6 @@
 
 #include "CliOptions.h"
 
-struct TaskRecord;
 struct TaskTable;
 
 // Loads every input into slots 0.. with LoadTask. Each refused input is reported on `err` with its
@@ -31,7 +30,3 @@ std::string LoadRefusalText(const std::string& path, int32_t error);
 // Reports what cannot be applied on `err` and returns false then.
 bool ApplyTaskSettings(TaskTable& table, const CliOptions& options, std::FILE* err,
                        const std::vector<std::string>* outputFolders = nullptr);
-
-// Reads or splits `task` in `layout` in place of the one it was set up with (every channel alone
-// for the levels, listed channels paired in their own order).
-void RequestLayout(TaskRecord& task, int32_t layout);

@@ -40,8 +40,7 @@ void Convert(const TempDir& dir, const std::vector<uint8_t>& wav, const std::str
              bool commandLine, bool keepTimeStamp, bool inBlocks) {
     WriteBytes(dir.File(base + "-in.wav"), wav);
     auto table = NewTable();
-    table->options.readAnyWriter = commandLine;
-    table->options.keepTimeStamp = commandLine && keepTimeStamp;
+    SetReadRules(*table, EngineOptions{commandLine, commandLine && keepTimeStamp});
     ASSERT_EQ(0, LoadTask(*table, 0, dir.File(base + "-in.wav").c_str()));
     ASSERT_TRUE(SetTaskOutput(*table, 0, dir.File(base).c_str(), 1));
     StartConversion(*table, 1);
@@ -172,8 +171,7 @@ TEST(BextChunk, ATaskStartedAtALaterFileCountsTheFrameItSkips) {
                 dir.File("QMR06_02.WAV"),
                 WavBytes().Channels(4).Audio(second).ChunkBeforeFmt("bext", BextBody(0)).Build());
             auto table = NewTable();
-            table->options.readAnyWriter = true;
-            table->options.keepTimeStamp = true;
+            SetReadRules(*table, EngineOptions{true, true});
             ASSERT_EQ(0, LoadTask(*table, 0, dir.File("QMR06_02.WAV").c_str()));
             ASSERT_TRUE(SetTaskOutput(*table, 0, dir.File("out").c_str(), 1));
             StartConversion(*table, 1);

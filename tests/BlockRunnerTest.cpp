@@ -153,8 +153,8 @@ void RunBatchInBlocks(
 // Loads the recording as task 0 with its layout, last member and output base `base`.
 void LoadRecording(TaskTable& table, const RunnerCase& c, const TempDir& dir,
                    const std::string& base) {
-    table.options.readAnyWriter = c.bext || c.floatSamples;  // the command line's options
-    table.options.keepTimeStamp = c.bext;
+    // The command line's read rules.
+    SetReadRules(table, EngineOptions{c.bext || c.floatSamples, c.bext});
     ASSERT_EQ(0, LoadTask(table, 0, dir.File(MemberName(size_t(c.startMember))).c_str()));
     ASSERT_EQ(int(c.memberBytes.size()) - c.startMember, table.tasks[0].chainLength);
     table.tasks[0].layout = c.layout;

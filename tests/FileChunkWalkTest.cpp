@@ -97,7 +97,7 @@ Loaded LoadBoth(const std::vector<uint8_t>& bytes) {
     auto window = NewTable();
     result.window = LoadTask(*window, 0, path.c_str());
     auto cli = NewTable();
-    cli->options.readAnyWriter = true;
+    SetReadRules(*cli, EngineOptions{true});
     result.commandLine = LoadTask(*cli, 0, path.c_str());
     result.dataBytes = cli->tasks[0].memberDataBytes[0];
     result.missing = cli->tasks[0].memberBytesMissing[0];
@@ -114,7 +114,7 @@ std::unique_ptr<TaskTable> LoadSparse(TempDir& dir, const char* name,
     WriteBytes(path, header);
     EXPECT_EQ(0, truncate(path.c_str(), static_cast<off_t>(header.size() + audioBytes)));
     auto table = NewTable();
-    table->options.readAnyWriter = commandLine;
+    SetReadRules(*table, EngineOptions{commandLine});
     EXPECT_EQ(ERR_NONE, LoadTask(*table, 0, path.c_str()));
     return table;
 }

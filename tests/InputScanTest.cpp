@@ -19,7 +19,7 @@ namespace {
 
 std::unique_ptr<TaskTable> CommandLineTable() {
     auto table = NewTable();
-    table->options.readAnyWriter = true;
+    SetReadRules(*table, EngineOptions{true});
     return table;
 }
 
@@ -236,7 +236,7 @@ TEST(InputScan, IxmlInFrontOfTheDataNamesTheTracks) {
         TempDir dir;
         WriteBytes(dir.File("in.wav"), WavBytes(c.wav).Channels(2).Frames(500).Build());
         auto table = NewTable();
-        table->options.readAnyWriter = c.readAnyWriter;
+        SetReadRules(*table, EngineOptions{c.readAnyWriter});
         ASSERT_EQ(0, LoadTask(*table, 0, dir.File("in.wav").c_str()));
         const TaskRecord& task = table->tasks[0];
         if (c.firstName == nullptr) {

@@ -276,8 +276,7 @@ TEST(OutputSet, TheFilesWrittenAreTheSetsOutputs) {
             }
             WriteBytes(dir.File("in.wav"), wav.Build());
             auto table = NewTable();
-            table->options.readAnyWriter = true;
-            table->options.keepTimeStamp = c.bextBytes != 0;
+            SetReadRules(*table, EngineOptions{true, c.bextBytes != 0});
             ASSERT_EQ(0, LoadTask(*table, 0, dir.File("in.wav").c_str()));
             table->tasks[0].layout = c.layout;
             ASSERT_TRUE(SetTaskOutput(*table, 0, dir.File("Gig").c_str(), 1));

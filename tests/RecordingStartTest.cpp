@@ -292,7 +292,7 @@ TEST(RecordingStart, EarlierFilesSizedAsTheConversionSizesThem) {
         WriteBytes(dir.File(Member(1)), c.earlier.Build());
         WriteBytes(dir.File(Member(2)), WavBytes(floatKind).Frames(20).Build());
         auto table = NewTable();
-        table->options.readAnyWriter = true;
+        SetReadRules(*table, EngineOptions{true});
         ASSERT_EQ(0, LoadTask(*table, 0, dir.File(Member(2)).c_str()));
         EXPECT_EQ(c.preceding, table->tasks[0].precedingDataBytes);
         EXPECT_EQ(c.gap, table->tasks[0].startGapNumber);
@@ -313,7 +313,7 @@ TEST(RecordingStart, AnUnfinishedEarlierFilePastFourGibibytesCountsWhole) {
     for (bool commandLine : {true, false}) {
         SCOPED_TRACE(commandLine ? "command line" : "window");
         auto table = NewTable();
-        table->options.readAnyWriter = commandLine;
+        SetReadRules(*table, EngineOptions{commandLine});
         ASSERT_EQ(0, LoadTask(*table, 0, dir.File(Member(2)).c_str()));
         const uint64_t preceding = commandLine ? behind : 0xFFFFFFFFu;
         EXPECT_EQ(preceding, table->tasks[0].precedingDataBytes);

@@ -123,7 +123,8 @@ void StepOpen(TaskTable& table) {
     ClearFailure(job);
     job.outputPeak.clear();
     job.channelLevels.clear();
-    if (task.outputBase[0] == '\0' || (task.channels % 2 != 0 && task.layout == LAYOUT_STEREO)) {
+    const int32_t layout = TaskLayout(table, job.current);
+    if (task.outputBase[0] == '\0' || (task.channels % 2 != 0 && layout == LAYOUT_STEREO)) {
         task.error = ERR_OUTPUT_CREATE;
         job.state = JOB_NEXT;
         return;
@@ -147,11 +148,11 @@ void StepOpen(TaskTable& table) {
     // The file may have changed since it was added: scan it again, refreshing the stored format.
     const int32_t scanError = ScanJobInput(table, 0);
     if (scanError != ERR_NONE || task.channels == 0 ||
-        (task.channels % 2 != 0 && task.layout == LAYOUT_STEREO)) {
+        (task.channels % 2 != 0 && layout == LAYOUT_STEREO)) {
         NoteFailedFile(job, task.inputPath);
         return FailTask(table, scanError != ERR_NONE ? scanError : ERR_MEMBER_FORMAT);
     }
-    job.groupWidth = GroupWidthFor(task.layout, task.channels);
+    job.groupWidth = GroupWidthFor(layout, task.channels);
     job.bufferBytes = OutputBufferBytes(task.channels, job.groupWidth);
 
     // Every output path is checked before the first file is created, so a name that does not fit

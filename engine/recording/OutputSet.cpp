@@ -46,7 +46,7 @@ OutputSet PlanOutputSet(const TaskTable& table, int index, const OutputList* lis
     } else {
         // The last group of a stereo layout over an odd count reaches past the channels: such a
         // task fails when it opens, and is listed as its layout has it all the same.
-        const int32_t width = GroupWidthFor(task.layout, task.channels);
+        const int32_t width = GroupWidthFor(TaskLayout(table, index), task.channels);
         uint8_t chunk[IXML_CHUNK_MAX_BYTES];
         for (int32_t first = 0; width > 0 && first < task.channels; first += width) {
             PlannedOutput output;

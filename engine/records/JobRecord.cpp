@@ -72,3 +72,7 @@ void ClearFailure(ConversionJob& job) {
     job.failedError = 0;
     job.failedMissingBytes = 0;
 }
+
+FailureRecord JobFailure(const ConversionJob& job) {
+    return FailureRecord{job.failedPath, job.failedError, job.failedMissingBytes, false};
+}

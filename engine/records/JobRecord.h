@@ -10,6 +10,7 @@
 
 #include "BufferRegion.h"
 #include "ChannelLevel.h"
+#include "FailureRecord.h"
 #include "FileAccess.h"
 #include "TaskRequest.h"
 
@@ -136,3 +137,6 @@ void NoteFailure(ConversionJob& job, const char* path, int32_t error, uint64_t m
 
 // Forgets the failure recorded: a task is being opened.
 void ClearFailure(ConversionJob& job);
+
+// The job's record of the current task's failure; `path` points into `job`.
+FailureRecord JobFailure(const ConversionJob& job);

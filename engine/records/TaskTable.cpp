@@ -6,6 +6,21 @@ TaskTable::TaskTable() : tasks{} {}
 
 TaskTable::~TaskTable() { ReleaseJobSlots(job); }
 
+bool SetReadRules(TaskTable& table, const EngineOptions& rules) {
+    if (table.job.state != JOB_IDLE && table.job.state != JOB_COMPLETE) {
+        return false;
+    }
+    table.options = rules;
+    return true;
+}
+
+int32_t TaskLayout(const TaskTable& table, int index) {
+    if (table.options.layout != EACH_TASK_LAYOUT || !IsTaskIndex(index)) {
+        return table.options.layout;
+    }
+    return table.tasks[index].layout;
+}
+
 bool RemoveTask(TaskTable& table, int index) {
     if (!IsTaskIndex(index)) {
         return false;

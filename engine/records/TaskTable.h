@@ -22,6 +22,9 @@ enum OutputLayout : int32_t {
     LAYOUT_MULTI = 2,   // "Multi Channel File"
 };
 
+// In place of a layout: each task's own (EngineOptions.layout).
+constexpr int32_t EACH_TASK_LAYOUT = -1;
+
 enum TaskError : int32_t {
     ERR_NONE = 0,
     ERR_INPUT_READ = 1,
@@ -83,6 +86,10 @@ struct EngineOptions {
     bool readAnyWriter = false;
     // Every output gets a copy of the input's bext chunk, with its time reference.
     bool keepTimeStamp = false;
+    // The OutputLayout every task is read and split in, in place of the one its record keeps
+    // (every channel alone for the levels, listed channels paired in their own order);
+    // EACH_TASK_LAYOUT: each task's own.
+    int32_t layout = EACH_TASK_LAYOUT;
 };
 
 // Owned by the main window (or the command line) for its whole life. Destroying it releases the
@@ -100,6 +107,14 @@ struct TaskTable {
 
 // True for a slot index 0..29.
 inline bool IsTaskIndex(int index) { return index >= 0 && index < MAX_TASKS; }
+
+// Gives the table the command line's rules (EngineOptions) for the tasks it loads, describes and
+// converts from then on; the window keeps the defaults. False (nothing changes) while a batch
+// runs: its tasks go on under the rules they started with.
+bool SetReadRules(TaskTable& table, const EngineOptions& rules);
+
+// The layout task `index` is read and split in: the rules' layout, or else the task's own.
+int32_t TaskLayout(const TaskTable& table, int index);
 
 // Removes the task in slot `index`, moves the later slots up and zeroes slot 29.
 // False for an index outside 0..29.

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "ChainMemberPath.h"
-#include "JobRecord.h"
 #include "RecordingChain.h"
 #include "TaskTable.h"
 
@@ -130,10 +129,6 @@ bool FormatAmbiguousSpelling(const TaskTable& table, int index, char* text) {
 }
 
 }  // namespace
-
-FailureRecord JobFailure(const ConversionJob& job) {
-    return FailureRecord{job.failedPath, job.failedError, job.failedMissingBytes, false};
-}
 
 bool FormatTaskFailure(const TaskTable& table, int index, const FailureRecord& failure, int form,
                        char* text) {

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
+#include "FailureRecord.h"
 #include "FileAccess.h"
 #include "TaskTexts.h"
 
-struct ConversionJob;
 struct TaskTable;
 
 enum FailureForm : int32_t {
@@ -23,19 +23,6 @@ enum FailureForm : int32_t {
 
 // Every text below fits: a State or error text, a path, a reason and their joints.
 constexpr int FAILURE_TEXT_CAPACITY = 2 * PATH_CAPACITY + 2 * TASK_TEXT_CAPACITY;
-
-// What is known of a task's failure: the job's record (JobFailure) or a front end's copy of it.
-struct FailureRecord {
-    const char* path = "";      // the file it failed on; empty: none named
-    int32_t error = 0;          // the system's error number (FileLastError); 0: none given
-    uint64_t missingBytes = 0;  // a member before the last that ended short: by how much
-    // Two outputs of the task have the name `path` (one channel number twice in the iXML), so the
-    // task's own first one made the creation fail; the command line finds this out.
-    bool sharedName = false;
-};
-
-// The job's record of the current task's failure; `path` points into `job`.
-FailureRecord JobFailure(const ConversionJob& job);
 
 // Fills `text` (FAILURE_TEXT_CAPACITY bytes) with the failure of task `index` as `failure` records
 // it, in `form` (FailureForm). The reason is the system's, a short member's, "disk full?" for a

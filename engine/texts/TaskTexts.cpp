@@ -32,8 +32,9 @@ const char* ErrorText(int32_t error) {
     return error >= 1 && error <= LAST_ERROR ? kErrorTexts[error] : "";
 }
 
-bool IsMismatched(const TaskRecord& task) {
-    return task.channels % 2 != 0 && task.layout == LAYOUT_STEREO;
+// `layout`: the one the task is split in (TaskLayout).
+bool IsMismatched(const TaskRecord& task, int32_t layout) {
+    return task.channels % 2 != 0 && layout == LAYOUT_STEREO;
 }
 
 // Bytes per second of the audio as the conversion reads it: samples sit in whole bytes, so a
@@ -54,13 +55,13 @@ void FormatAudioTime(const TaskRecord& task, char* text) {
 // Whether the layout's outputs are written as RF64: each holds whole frames of the input, each
 // frame giving one group of channels to the file, behind the header its container has. Asked of
 // the container table itself: the text allocates nothing.
-bool OutputsNeedRf64(const TaskRecord& task) {
+bool OutputsNeedRf64(const TaskRecord& task, int32_t layout) {
     const uint64_t bytesPerSample = (static_cast<uint64_t>(task.bitsPerSample) + 7) / 8;
     const uint64_t frameBytes = bytesPerSample * task.channels;
     if (frameBytes == 0) {
         return false;
     }
-    const uint64_t groupWidth = static_cast<uint64_t>(GroupWidthFor(task.layout, task.channels));
+    const uint64_t groupWidth = static_cast<uint64_t>(GroupWidthFor(layout, task.channels));
     const uint64_t dataBytes = task.totalDataBytes / frameBytes * groupWidth * bytesPerSample;
     const OutputContainer& container = ChooseContainer(task.floatSamples != 0);
     return IsRf64Output(container, dataBytes, container.headerBytes(task.bextBytes));
@@ -68,17 +69,16 @@ bool OutputsNeedRf64(const TaskRecord& task) {
 
 // A channel count of 0 gives 0.00 per file instead of a division by zero. The "(RF64)" note is
 // decided by the writer's own test on the bytes it will write.
-void FormatRequiredSpace(const TaskRecord& task, char* text) {
+void FormatRequiredSpace(const TaskRecord& task, int32_t layout, char* text) {
     double total = static_cast<double>(task.totalDataBytes) / BYTES_PER_GB;
     double perFile = 0.0;
-    if (task.layout == LAYOUT_MULTI) {
+    if (layout == LAYOUT_MULTI) {
         perFile = total;
     } else if (task.channels != 0) {
-        perFile = task.layout == LAYOUT_STEREO ? total / (task.channels * 0.5)
-                                               : total / task.channels;
+        perFile = layout == LAYOUT_STEREO ? total / (task.channels * 0.5) : total / task.channels;
     }
-    const char* format = OutputsNeedRf64(task) ? "%2.2f GB per file (RF64), %2.2f GB total"
-                                               : "%2.2f GB per file, %2.2f GB total";
+    const char* format = OutputsNeedRf64(task, layout) ? "%2.2f GB per file (RF64), %2.2f GB total"
+                                                       : "%2.2f GB per file, %2.2f GB total";
     snprintf(text, TASK_TEXT_CAPACITY, format, perFile, total);
 }
 
@@ -142,7 +142,7 @@ TaskStatus GetTaskStatus(const TaskTable& table, int index) {
     if (task.outputBase[0] == '\0') {
         return STATUS_NO_OUTPUT;
     }
-    if (IsMismatched(task)) {
+    if (IsMismatched(task, TaskLayout(table, index))) {
         return STATUS_MISMATCH;
     }
     return STATUS_READY;
@@ -160,7 +160,7 @@ bool IsReadyToStart(const TaskTable& table, int count) {
         if (task.done) {
             continue;
         }
-        if (task.outputBase[0] == '\0' || IsMismatched(task) ||
+        if (task.outputBase[0] == '\0' || IsMismatched(task, TaskLayout(table, i)) ||
             task.error == ERR_OUTPUT_IN_USE) {
             return false;
         }
@@ -186,7 +186,7 @@ void FormatTaskInfo(int kind, const TaskTable& table, int index, char* text) {
         FormatAudioTime(task, text);
         break;
     case INFO_REQ_SPACE:
-        FormatRequiredSpace(task, text);
+        FormatRequiredSpace(task, TaskLayout(table, index), text);
         break;
     case INFO_STATE:
         FormatState(table, index, text);

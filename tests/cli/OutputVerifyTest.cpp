@@ -16,8 +16,7 @@ namespace {
 void ConvertForVerify(TempDir& dir, const std::vector<uint8_t>& input, TaskTable& table,
                       WrittenAudio& written, bool inBlocks) {
     WriteBytes(dir.File("in.wav"), input);
-    table.options.readAnyWriter = true;
-    table.options.keepTimeStamp = true;
+    SetReadRules(table, EngineOptions{true, true});
     ASSERT_EQ(0, LoadTask(table, 0, dir.File("in.wav").c_str()));
     ASSERT_TRUE(SetTaskOutput(table, 0, dir.File("Gig").c_str(), 1));
     written.StartTask(&table.job.headerBytes);

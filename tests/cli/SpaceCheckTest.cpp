@@ -42,8 +42,7 @@ TEST(SpaceCheck, TaskOutputBytesAreTheBytesTheConversionWrites) {
         }
         WriteBytes(dir.File("in.wav"), wav.Build());
         auto table = NewTable();
-        table->options.readAnyWriter = c.bextBytes != 0 || c.floatSamples;
-        table->options.keepTimeStamp = c.bextBytes != 0;
+        SetReadRules(*table, EngineOptions{c.bextBytes != 0 || c.floatSamples, c.bextBytes != 0});
         ASSERT_EQ(0, LoadTask(*table, 0, dir.File("in.wav").c_str()));
         table->tasks[0].layout = c.layout;
         ASSERT_TRUE(SetTaskOutput(*table, 0, dir.File("Gig").c_str(), 1));
@@ -209,8 +208,7 @@ TEST(SpaceCheck, CountsTheOutputSetsFiles) {
         }
         WriteBytes(dir.File("in.wav"), wav.Build());
         auto table = NewTable();
-        table->options.readAnyWriter = true;
-        table->options.keepTimeStamp = c.bextBytes != 0;
+        SetReadRules(*table, EngineOptions{true, c.bextBytes != 0});
         ASSERT_EQ(0, LoadTask(*table, 0, dir.File("in.wav").c_str()));
         table->tasks[0].layout = c.layout;
         ASSERT_TRUE(SetTaskOutput(*table, 0, dir.File("Gig").c_str(), 1));

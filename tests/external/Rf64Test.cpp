@@ -36,7 +36,7 @@ void WritePattern(const std::string& path, uint64_t offset, uint32_t bytes, uint
 // Splits `input` into one-channel files named from `output`, as the command line does.
 void SplitOnCommandLine(const std::string& input, const std::string& output, int32_t layout) {
     auto table = NewTable();
-    table->options.readAnyWriter = true;
+    SetReadRules(*table, EngineOptions{true});
     ASSERT_EQ(0, LoadTask(*table, 0, input.c_str()));
     table->tasks[0].layout = layout;
     ASSERT_TRUE(SetTaskOutput(*table, 0, output.c_str(), 1));

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ChannelLevel.h"
-#include "FailureText.h"
+#include "FailureRecord.h"
 
 struct TaskTable;
 
