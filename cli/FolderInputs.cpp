@@ -9,13 +9,13 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include "CliOutput.h"
 #include "FileAccess.h"
+#include "FolderListing.h"
 #include "PathQueries.h"
 #include "RecordingChain.h"
 #include "TaskLoading.h"
@@ -25,7 +25,6 @@
 #include "WalkedEntries.h"
 
 #ifdef _WIN32
-#include "CodePageText.h"
 #include "LongPaths.h"
 #endif
 
@@ -38,61 +37,26 @@ struct FolderEntries {
     std::vector<std::string> unnamed;        // names this system cannot pass on unchanged
 };
 
-std::string Join(const std::string& folder, const std::string& name);
-
 // Lists `folder` without the entries a walk leaves alone. False when it cannot be read, with the
 // system's error number in `error`.
 bool ListFolder(const std::string& folder, FolderEntries& entries, int32_t& error) {
-    error = 0;
-#ifdef _WIN32
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(SystemPath(Join(folder, "*")).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        error = static_cast<int32_t>(GetLastError());
-        return error == ERROR_FILE_NOT_FOUND;  // an empty drive root has not even "." in it
-    }
-    do {
-        std::string name;
-        const bool hiddenOrSystem =
-            (found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
-        if (!ToCodePageExactly(found.cFileName, name)) {
-            entries.unnamed.push_back(ToCodePageForDisplay(found.cFileName));
-            continue;
-        }
-        if (IsLeftAloneByWalk(name, hiddenOrSystem)) {
-            continue;
-        }
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-            entries.files.push_back(name);
-        } else if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-            entries.folders.push_back(name);
-        } else {
-            entries.linkedFolders.push_back(name);
-        }
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-#else
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) {
-        error = errno;
+    std::vector<FolderEntry> listed;
+    if (!ListFolderEntries(folder, listed, error)) {
         return false;
     }
-    while (const dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        struct stat status;
-        if (IsLeftAloneByWalk(name, false) || lstat((folder + "/" + name).c_str(), &status) != 0) {
+    for (const FolderEntry& entry : listed) {
+        if (entry.kind == ENTRY_UNNAMED) {
+            entries.unnamed.push_back(entry.name);
+        } else if (IsLeftAloneByWalk(entry.name, entry.hiddenOrSystem)) {
             continue;
-        }
-        if (S_ISDIR(status.st_mode)) {
-            entries.folders.push_back(name);
-        } else if (S_ISLNK(status.st_mode) && IsDirectory(folder + "/" + name)) {
-            entries.linkedFolders.push_back(name);
-        } else if (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)) {
-            entries.files.push_back(name);  // a link to a file is taken like the file
+        } else if (entry.kind == ENTRY_FILE) {
+            entries.files.push_back(entry.name);
+        } else if (entry.kind == ENTRY_FOLDER) {
+            entries.folders.push_back(entry.name);
+        } else {
+            entries.linkedFolders.push_back(entry.name);
         }
     }
-    closedir(dir);
-#endif
     std::sort(entries.files.begin(), entries.files.end());
     std::sort(entries.folders.begin(), entries.folders.end());
     std::sort(entries.linkedFolders.begin(), entries.linkedFolders.end());
@@ -108,13 +72,6 @@ bool HasWavExtension(const std::string& name) {
         c = static_cast<char>(c | 0x20);
     }
     return tail == ".wav";
-}
-
-std::string Join(const std::string& folder, const std::string& name) {
-    if (!folder.empty() && IsPathSeparator(folder.back())) {
-        return folder + name;
-    }
-    return folder + PATH_SEPARATOR + name;
 }
 
 // Windows file names ignore the case of ASCII letters: the engine probes "QMR01_02.WAV" where the
@@ -229,7 +186,7 @@ private:
         for (const std::string& name : entries.unnamed) {
             if (HasWavExtension(name)) {
                 PrintError(m_err,
-                           Join(folder, name) +
+                           JoinPath(folder, name) +
                                ": skipped: a name that this system cannot pass on unchanged");
                 m_refused += 1;
             }
@@ -237,20 +194,21 @@ private:
         for (const std::string& name : entries.files) {
             if (HasWavExtension(name)) {
                 m_wavFiles += 1;
-                AddRecording(Join(folder, name), relative);
+                AddRecording(JoinPath(folder, name), relative);
             }
         }
         if (!m_options.recursive) {
             return true;
         }
         for (const std::string& name : entries.linkedFolders) {
-            PrintLine(m_err, "note: " + Join(folder, name) + ": a link to a folder, not followed");
+            PrintLine(m_err,
+                      "note: " + JoinPath(folder, name) + ": a link to a folder, not followed");
         }
         bool ok = true;
         for (const std::string& name : entries.folders) {
-            const std::string path = Join(folder, name);
+            const std::string path = JoinPath(folder, name);
             if (!IsOutputFolder(path)) {
-                ok = AddFolder(path, relative.empty() ? name : Join(relative, name)) && ok;
+                ok = AddFolder(path, relative.empty() ? name : JoinPath(relative, name)) && ok;
             }
         }
         return ok;
@@ -309,7 +267,7 @@ private:
         task.input = path;
         if (!m_options.output.empty()) {  // --info may go without it
             task.outputFolder =
-                relative.empty() ? m_options.output : Join(m_options.output, relative);
+                relative.empty() ? m_options.output : JoinPath(m_options.output, relative);
             task.makeFolder = !relative.empty();
         }
         m_tasks.push_back(task);

@@ -3,9 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <thread>
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+#endif
 
 #include "TempDir.h"
 #include "WavBytes.h"
@@ -62,6 +72,8 @@ TEST(FileAccess, SecondOpenFailsWhileTheFirstHandleIsHeld) {
             EXPECT_EQ(NO_FILE, FileOpenRead(path.c_str()));
             EXPECT_EQ(NO_FILE, FileOpenRead(path.c_str()));  // a failed open takes nothing
             EXPECT_EQ(NO_FILE, FileCreateNew(path.c_str()));
+            bool bypassed = true;
+            EXPECT_EQ(NO_FILE, FileOpenReadUncached(path.c_str(), &bypassed));
         }
         // Closing gives the file free again.
         HeldFile again(FileOpenRead(path.c_str()));
@@ -298,3 +310,191 @@ TEST(FileAccess, TwoNamesOfOneFileAreTheSameFileAndACopyIsNot) {
     EXPECT_FALSE(FileSameFile(path.c_str(), copy.c_str()));
     EXPECT_FALSE(FileSameFile(path.c_str(), dir.File("missing.wav").c_str()));
 }
+
+//--- Modification times: a copy keeps the time of the file it copies.
+
+TEST(FileAccess, ModificationTimeSetOnTheWriterStaysThroughCloseAndRename) {
+    const struct {
+        const char* name;
+        int64_t nanoseconds;
+    } cases[] = {
+        {"a recording's time with a fraction of a second", 1718442727123456700LL},
+        {"whole seconds, as FAT keeps them", 1262304000LL * 1000000000},
+        {"before 1970", -86400LL * 1000000000 - 500000000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string temporary = dir.File("copy.tmp");
+        const std::string final = dir.File("ZOOM0001.WAV");
+        {
+            HeldFile out(FileCreateNew(temporary.c_str()));
+            ASSERT_NE(NO_FILE, out.handle);
+            const std::vector<uint8_t> bytes = RandomBytes(5000, 3);
+            ASSERT_EQ(5000u, FileWrite(out.handle, bytes.data(), 5000));
+            ASSERT_TRUE(FileSetModifiedTime(out.handle, c.nanoseconds));
+            EXPECT_EQ(0, FileLastError());
+        }
+        ASSERT_TRUE(FileRenameNew(temporary.c_str(), final.c_str()));
+        HeldFile in(FileOpenRead(final.c_str()));
+        ASSERT_NE(NO_FILE, in.handle);
+        int64_t kept = 0;
+        ASSERT_TRUE(FileModifiedTime(in.handle, &kept));
+        EXPECT_EQ(c.nanoseconds, kept);
+    }
+}
+
+TEST(FileAccess, ModificationTimeOfAFileJustWrittenIsNow) {
+    TempDir dir;
+    const std::string path = dir.File("new.wav");
+    const int64_t before =
+        static_cast<int64_t>(std::time(nullptr)) * 1000000000 - 2000000000;  // coarse clocks
+    WriteBytes(path, RandomBytes(10, 1));
+    HeldFile in(FileOpenRead(path.c_str()));
+    ASSERT_NE(NO_FILE, in.handle);
+    int64_t written = 0;
+    ASSERT_TRUE(FileModifiedTime(in.handle, &written));
+    EXPECT_GE(written, before);
+    EXPECT_LE(written, before + 60LL * 1000000000);
+#ifndef _WIN32
+    // Only a writing handle sets it, as on Windows (whose check Wine leaves out).
+    EXPECT_FALSE(FileSetModifiedTime(in.handle, written));
+    EXPECT_NE(0, FileLastError());
+#endif
+}
+
+//--- Reading past the system's cache: the source's second read with --verify.
+
+namespace {
+
+// A buffer whose start is a multiple of UNCACHED_ALIGNMENT.
+struct AlignedBuffer {
+    std::vector<uint8_t> storage;
+    uint8_t* bytes;
+    explicit AlignedBuffer(size_t size) : storage(size + UNCACHED_ALIGNMENT) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(storage.data());
+        bytes =
+            storage.data() + (UNCACHED_ALIGNMENT - at % UNCACHED_ALIGNMENT) % UNCACHED_ALIGNMENT;
+    }
+};
+
+// Reads the uncached handle as its callers do: aligned blocks from the start, up to a short one.
+std::vector<uint8_t> ReadUncached(FileHandle file, uint32_t block) {
+    AlignedBuffer buffer(block);
+    std::vector<uint8_t> all;
+    for (;;) {
+        bool failed = false;
+        const uint32_t got = FileRead(file, buffer.bytes, block, &failed);
+        EXPECT_FALSE(failed) << "system error " << FileLastError();
+        all.insert(all.end(), buffer.bytes, buffer.bytes + got);
+        if (got < block) {
+            return all;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(FileAccess, UncachedReadGivesTheWholeFileUpToItsUnalignedEnd) {
+    const uint32_t sizes[] = {0, 1, UNCACHED_ALIGNMENT, 3 * UNCACHED_ALIGNMENT + 1234,
+                              8 * UNCACHED_ALIGNMENT};
+    for (uint32_t size : sizes) {
+        SCOPED_TRACE(size);
+        TempDir dir;
+        const std::string path = dir.File("ZOOM0001.WAV");
+        const std::vector<uint8_t> bytes = RandomBytes(size, 11);
+        WriteBytes(path, bytes);
+        bool bypassed = false;
+        HeldFile in(FileOpenReadUncached(path.c_str(), &bypassed));
+        ASSERT_NE(NO_FILE, in.handle);
+        EXPECT_EQ(0, FileLastError());
+        EXPECT_EQ(bytes, ReadUncached(in.handle, 2 * UNCACHED_ALIGNMENT));
+        if (size == 1) {
+            std::printf("reads past the cache in the test folder: %s\n", bypassed ? "yes" : "no");
+        }
+        EXPECT_EQ(NO_FILE, FileOpenRead(path.c_str()));  // held as FileOpenRead holds a file
+    }
+}
+
+TEST(FileAccess, UncachedOpenFailsForMissingFileAndFolder) {
+    TempDir dir;
+    bool bypassed = true;
+    EXPECT_EQ(NO_FILE, FileOpenReadUncached(dir.File("missing.wav").c_str(), &bypassed));
+    EXPECT_NE(0, FileLastError());
+    EXPECT_FALSE(bypassed);
+    EXPECT_EQ(NO_FILE, FileOpenReadUncached(dir.Path().c_str(), &bypassed));
+}
+
+#ifdef __linux__
+namespace {
+
+// How many of the file's pages the system holds in its cache (mincore of a mapping of it).
+size_t CachedPages(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0 || info.st_size == 0) {
+        ADD_FAILURE() << "cannot ask " << path;
+        return 0;
+    }
+    const size_t length = static_cast<size_t>(info.st_size);
+    void* mapped = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((length + page - 1) / page);
+    size_t cached = 0;
+    if (mapped != MAP_FAILED && mincore(mapped, length, resident.data()) == 0) {
+        cached = static_cast<size_t>(
+            std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }));
+    } else {
+        ADD_FAILURE() << "mincore failed";
+    }
+    if (mapped != MAP_FAILED) {
+        munmap(mapped, length);
+    }
+    close(fd);
+    return cached;
+}
+
+}  // namespace
+
+// Reads through O_DIRECT go from the device to the buffer and leave no page of the file in the
+// system's cache, where an ordinary read leaves all of them: what is compared is what the device
+// holds, not what the first read left behind.
+TEST(FileAccess, UncachedReadLeavesTheFileOutOfTheSystemCache) {
+    TempDir dir;
+    const std::string path = dir.File("ZOOM0001.WAV");
+    const std::vector<uint8_t> bytes = RandomBytes(64 * UNCACHED_ALIGNMENT + 100, 5);
+    WriteBytes(path, bytes);
+    struct statfs system;
+    ASSERT_EQ(0, statfs(path.c_str(), &system));
+    if (system.f_type == TMPFS_MAGIC || system.f_type == RAMFS_MAGIC) {
+        GTEST_SKIP() << "the test folder lies in memory: its cache is its only copy";
+    }
+    {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_LE(0, fd);
+        ASSERT_EQ(0, fsync(fd));
+        ASSERT_EQ(0, posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED));
+        close(fd);
+    }
+    if (CachedPages(path) != 0) {
+        GTEST_SKIP() << "this system keeps the file's pages after being asked to drop them";
+    }
+    bool bypassed = false;
+    {
+        HeldFile in(FileOpenReadUncached(path.c_str(), &bypassed));
+        ASSERT_NE(NO_FILE, in.handle);
+        EXPECT_EQ(bytes, ReadUncached(in.handle, 16 * UNCACHED_ALIGNMENT));
+    }
+    if (!bypassed) {
+        GTEST_SKIP() << "the test folder's file system refuses reads past the cache";
+    }
+    EXPECT_EQ(0u, CachedPages(path));
+    {
+        HeldFile in(FileOpenRead(path.c_str()));
+        ASSERT_NE(NO_FILE, in.handle);
+        std::vector<uint8_t> all(bytes.size());
+        EXPECT_EQ(bytes.size(), FileRead(in.handle, all.data(), static_cast<uint32_t>(all.size())));
+    }
+    EXPECT_LT(0u, CachedPages(path));  // the count sees a cached file
+}
+#endif

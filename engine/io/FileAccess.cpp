@@ -71,6 +71,16 @@ bool FileSetLength(FileHandle file, uint64_t bytes) {
     return PlatformSetLength(file, bytes);
 }
 
+bool FileModifiedTime(FileHandle file, int64_t* nanoseconds) {
+    return PlatformModifiedTime(file, nanoseconds);
+}
+bool FileSetModifiedTime(FileHandle file, int64_t nanoseconds) {
+    return PlatformSetModifiedTime(file, nanoseconds);
+}
+FileHandle FileOpenReadUncached(const char* path, bool* bypassed) {
+    return PlatformOpenReadUncached(path, bypassed);
+}
+
 int32_t FileLastError() {
     return PlatformLastError();
 }

@@ -95,6 +95,31 @@ FileHandle FileOpenUpdate(const char* path);
 // Cuts the file (or grows it with zero bytes) to `bytes`. False on failure.
 bool FileSetLength(FileHandle file, uint64_t bytes);
 
+// The file's last modification time in nanoseconds since 1970-01-01 00:00 UTC (before it:
+// negative), in the steps the system keeps (1 ns on Linux, 100 ns on Windows). The handle must be
+// open for reading (FileOpenRead, FileOpenUpdate). False on failure.
+bool FileModifiedTime(FileHandle file, int64_t* nanoseconds);
+
+// Gives the file the modification time `nanoseconds` (as FileModifiedTime counts it), leaving its
+// access time alone; the file system keeps what it can of it (FAT even seconds, exFAT 10 ms). The
+// handle must be open for writing (FileCreateNew, FileOpenUpdate), and a later write through it
+// sets the time anew: call it after the last write. A rename keeps the time. False on failure.
+bool FileSetModifiedTime(FileHandle file, int64_t nanoseconds);
+
+// What FileOpenReadUncached reads take: buffer addresses, counts and offsets in multiples of it
+// (the device's sector or logical block size divides it: 512 and 4096 bytes).
+constexpr uint32_t UNCACHED_ALIGNMENT = 4096;
+
+// Opens an existing regular file for reading, exclusively as FileOpenRead does, so that its reads
+// come from the device rather than from what the system keeps of an earlier read, where the system
+// allows: Linux O_DIRECT, Windows FILE_FLAG_NO_BUFFERING. `bypassed` tells whether it does; where
+// it cannot (a file system that refuses it, a device with larger sectors) the file opens as by
+// FileOpenRead, on Linux after asking the system to drop what it keeps of the file (which it may
+// not do, and a file system of its own cache, such as one in user space, keeps its own).
+// Reads of such a handle, cached or not, follow UNCACHED_ALIGNMENT; read it with FileRead from the
+// start: a short count is the end of the file (then read no further).
+FileHandle FileOpenReadUncached(const char* path, bool* bypassed);
+
 // The system's error number (errno on POSIX, GetLastError on Windows) of this thread's last file
 // operation above: 0 when it succeeded or failed without one (a short read at the end of a file).
 // Read it right after the failing call: the next operation replaces it.

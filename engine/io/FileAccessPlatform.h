@@ -30,4 +30,7 @@ FileHandle PlatformOpenDiscard();
 bool PlatformFlushToDevice(FileHandle file);
 FileHandle PlatformOpenUpdate(const char* path);
 bool PlatformSetLength(FileHandle file, uint64_t bytes);
+bool PlatformModifiedTime(FileHandle file, int64_t* nanoseconds);
+bool PlatformSetModifiedTime(FileHandle file, int64_t nanoseconds);
+FileHandle PlatformOpenReadUncached(const char* path, bool* bypassed);
 int32_t PlatformLastError();

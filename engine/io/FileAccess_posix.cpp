@@ -220,6 +220,70 @@ bool PlatformSetLength(FileHandle file, uint64_t bytes) {
     return true;
 }
 
+bool PlatformModifiedTime(FileHandle file, int64_t* nanoseconds) {
+    struct stat info;
+    NoteError(0);
+    if (fstat(static_cast<int>(file), &info) != 0) {
+        NoteError(errno);
+        return false;
+    }
+    *nanoseconds = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return true;
+}
+
+bool PlatformSetModifiedTime(FileHandle file, int64_t nanoseconds) {
+    NoteError(0);
+    // The owner may set the times through any descriptor; Windows only through a writing handle,
+    // and so does this layer on both.
+    const int flags = fcntl(static_cast<int>(file), F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+        NoteError(flags < 0 ? errno : EBADF);
+        return false;
+    }
+    // tv_nsec must lie in [0, 1e9): a time before 1970 is the second before it and a positive part.
+    int64_t seconds = nanoseconds / 1000000000;
+    int64_t part = nanoseconds % 1000000000;
+    if (part < 0) {
+        seconds -= 1;
+        part += 1000000000;
+    }
+    struct timespec times[2] = {};
+    times[0].tv_nsec = UTIME_OMIT;  // the access time stays
+    times[1].tv_sec = static_cast<time_t>(seconds);
+    times[1].tv_nsec = static_cast<long>(part);
+    if (futimens(static_cast<int>(file), times) != 0) {
+        NoteError(errno);
+        return false;
+    }
+    return true;
+}
+
+// O_DIRECT moves the bytes between the device and the caller's buffer, past the page cache; a
+// file system that takes no such reads refuses the open with EINVAL (on some kernels tmpfs, FUSE).
+// Then the file opens as usual and the system is asked to drop the file's cached pages, so that
+// the reads go to the file system again: clean pages go, though the system need not drop them and
+// a file system of its own (in user space) may answer from its own cache: no bypass to claim.
+FileHandle PlatformOpenReadUncached(const char* path, bool* bypassed) {
+    *bypassed = false;
+#ifdef O_DIRECT
+    FileHandle direct = OpenRegular(path, O_RDONLY | O_DIRECT);
+    if (direct != NO_FILE) {
+        *bypassed = true;
+        return direct;
+    }
+    if (t_lastError != EINVAL) {
+        return NO_FILE;  // the file's own refusal (missing, held, not a regular file)
+    }
+#endif
+    FileHandle file = OpenRegular(path, O_RDONLY);
+#ifdef POSIX_FADV_DONTNEED
+    if (file != NO_FILE) {
+        posix_fadvise(static_cast<int>(file), 0, 0, POSIX_FADV_DONTNEED);  // a request, no promise
+    }
+#endif
+    return file;
+}
+
 int32_t PlatformLastError() {
     return t_lastError;
 }

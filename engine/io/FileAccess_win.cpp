@@ -178,6 +178,86 @@ bool PlatformSetLength(FileHandle file, uint64_t bytes) {
     return Noted(cut != 0);
 }
 
+namespace {
+
+// FILETIME counts 100-nanosecond steps since 1601-01-01 UTC; 11644473600 s lie before 1970.
+constexpr int64_t STEPS_BEFORE_1970 = 116444736000000000LL;
+
+}  // namespace
+
+bool PlatformModifiedTime(FileHandle file, int64_t* nanoseconds) {
+    FILETIME written;
+    if (!Noted(GetFileTime(AsHandle(file), nullptr, nullptr, &written) != 0)) {
+        return false;
+    }
+    const uint64_t steps =
+        static_cast<uint64_t>(written.dwHighDateTime) << 32 | written.dwLowDateTime;
+    *nanoseconds = (static_cast<int64_t>(steps) - STEPS_BEFORE_1970) * 100;
+    return true;
+}
+
+bool PlatformSetModifiedTime(FileHandle file, int64_t nanoseconds) {
+    // Rounded down to the 100 ns step, before 1970 too.
+    int64_t steps = nanoseconds / 100;
+    if (nanoseconds % 100 < 0) {
+        steps -= 1;
+    }
+    steps += STEPS_BEFORE_1970;
+    if (steps < 0) {
+        t_lastError = ERROR_INVALID_PARAMETER;  // before 1601: no FILETIME holds it
+        return false;
+    }
+    FILETIME written;
+    written.dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(steps) & 0xFFFFFFFFu);
+    written.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(steps) >> 32);
+    return Noted(SetFileTime(AsHandle(file), nullptr, nullptr, &written) != 0);
+}
+
+namespace {
+
+// The bytes per sector of the volume that holds `path`; 0 when the system does not say.
+DWORD SectorBytes(const std::wstring& path) {
+    std::wstring root(32768, L'\0');  // a folder a volume is mounted on may be long
+    if (!GetVolumePathNameW(path.c_str(), &root[0], static_cast<DWORD>(root.size()))) {
+        return 0;
+    }
+    root.resize(wcslen(root.c_str()));
+    DWORD sectorsPerCluster = 0;
+    DWORD sectorBytes = 0;
+    DWORD freeClusters = 0;
+    DWORD clusters = 0;
+    if (!GetDiskFreeSpaceW(root.c_str(), &sectorsPerCluster, &sectorBytes, &freeClusters,
+                           &clusters)) {
+        return 0;
+    }
+    return sectorBytes;
+}
+
+}  // namespace
+
+// FILE_FLAG_NO_BUFFERING reads straight from the device into the caller's buffer; its offsets,
+// counts and buffer addresses must be multiples of the volume's sector size, which must therefore
+// divide UNCACHED_ALIGNMENT. A volume whose sector size is not told or does not divide it is read
+// as by PlatformOpenRead.
+FileHandle PlatformOpenReadUncached(const char* path, bool* bypassed) {
+    *bypassed = false;
+    const std::wstring systemPath = SystemPath(path);
+    const DWORD sectorBytes = SectorBytes(systemPath);
+    if (sectorBytes == 0 || UNCACHED_ALIGNMENT % sectorBytes != 0) {
+        return OpenDiskFile(path, GENERIC_READ);
+    }
+    HANDLE h = CreateFileW(systemPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_NO_BUFFERING, nullptr);
+    if (h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        t_lastError = ERROR_NOT_SUPPORTED;
+        return NO_FILE;
+    }
+    FileHandle file = FromHandle(h);
+    *bypassed = file != NO_FILE;
+    return file;
+}
+
 int32_t PlatformLastError() {
     return t_lastError;
 }

@@ -103,6 +103,21 @@ FileHandle FileOpenRead(const char* path) {
     return Fails(FILE_OP_OPEN) ? NO_FILE : PlatformOpenRead(path);
 }
 
+// The source's second read meets bytes that differ from its first: the card changed them between.
+FileHandle FileOpenReadUncached(const char* path, bool* bypassed) {
+    if (g_plan != nullptr && g_plan->alterOnUncachedOpen != nullptr &&
+        EndsWith(path, g_plan->alterOnUncachedOpen)) {
+        AlterOnDisk(path, g_plan->alterOffset);
+        g_plan->alterOnUncachedOpen = nullptr;  // once
+        g_plan->fired = true;
+    }
+    if (Fails(FILE_OP_OPEN)) {
+        *bypassed = false;
+        return NO_FILE;
+    }
+    return PlatformOpenReadUncached(path, bypassed);
+}
+
 FileHandle FileCreateNew(const char* path) {
     return Fails(FILE_OP_CREATE) ? NO_FILE : PlatformCreateNew(path);
 }
@@ -254,6 +269,14 @@ bool FileFlushFolder(const char* folder) {
         *g_plan->callOrder += std::string("flush folder ") + folder + "\n";
     }
     return PlatformFlushFolder(folder);
+}
+
+bool FileModifiedTime(FileHandle file, int64_t* nanoseconds) {
+    return PlatformModifiedTime(file, nanoseconds);
+}
+
+bool FileSetModifiedTime(FileHandle file, int64_t nanoseconds) {
+    return PlatformSetModifiedTime(file, nanoseconds);
 }
 
 int32_t FileLastError() {

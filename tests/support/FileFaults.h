@@ -25,6 +25,8 @@ struct FileFaultPlan {
     int alsoAtCall = 0;
     const char* alterOnOpen = nullptr;  // a file whose path ends so gets one byte changed on the
     uint64_t alterOffset = 0;           //   disk at this offset before it is opened for reading
+    const char* alterOnUncachedOpen = nullptr;  // the same (at `alterOffset`, once) before the file
+                                                //   is opened by FileOpenReadUncached
     const char* interruptOnOpen = nullptr;  // a file whose path ends so raises `interruptSignal`
     int interruptSignal = 2;                //   (SIGINT) when it is opened for reading (once)
     const char* occupyOnRename = nullptr;   // a rename to a path ending so finds that name taken:
