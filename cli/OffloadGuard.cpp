@@ -24,6 +24,7 @@ std::string OffloadGuard::BeforeTask(TaskTable& table, int index) {
     m_task.request.outputList = m_task.list;
     m_task.request.temporaryNames = true;
     m_task.request.discardOutputs = false;
+    m_task.request.conversionResult = &m_task.conversion;
     m_task.named = ListTaskOutputs(table, index, m_task.list, m_task.outputs);
     for (const TaskStep& step : TaskSteps()) {
         if (step.before == nullptr) {

@@ -9,5 +9,6 @@ void ReportTask(const TaskContext& task, const std::string& text, bool failed) {
     const bool earlier = task.earlier != EarlierOutputs::NONE;
     task.run->report->AddTask(TaskReportLines(*task.table, task.index, task.outputs,
                                               earlier ? "earlier" : "now", task.verified,
-                                              failed ? text : ""));
+                                              failed ? text : "",
+                                              earlier ? nullptr : &task.conversion));
 }

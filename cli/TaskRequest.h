@@ -7,6 +7,7 @@
 class OutputWriteObserver;
 struct ConversionJob;
 struct OutputList;
+struct SampleConversionResult;
 struct TaskRecord;
 
 // The request the engine takes for the task it opens next, in the job's own fields.
@@ -15,6 +16,9 @@ struct TaskRequest {
     bool temporaryNames = false;       // each output under its hidden temporary name
     bool discardOutputs = false;       // every output on the null device (--continue --verify)
     OutputWriteObserver* writeObserver = nullptr;  // told of every slice written (--verify)
+    // --- Added for --bits (the outputs' sample format itself is the table's EngineOptions, which
+    // every plan of the outputs reads, as --no-bext's choice is): the result read back.
+    SampleConversionResult* conversionResult = nullptr;  // what converting did (not owned)
 };
 
 // Hands `request` to the job before its next task opens. A request left as it is constructed is

@@ -11,6 +11,7 @@
 #include "OutputWriteObserver.h"
 
 struct OutputList;
+struct SampleConversionResult;
 
 constexpr uint32_t INPUT_BLOCK_BYTES = 4194304;      // one input block per call
 // The header of an integer output without a bext copy; the open step sets the task's own from
@@ -91,6 +92,9 @@ struct ConversionJob {
     // The command line's choice of outputs (OutputList.h), which only the block runner copies;
     // null: one output per group of the task's layout. Not owned.
     OutputList* outputList = nullptr;
+    // Where the block runner gives back what converting the task's samples did (OutputSamples.h),
+    // when the outputs' format differs from the input's; null: not asked. Not owned.
+    SampleConversionResult* conversionResult = nullptr;
     BufferRegion buffers;          // holds inputBuffer and the outputBuffer entries
     // The command line's choices of where the outputs go. `temporaryNames`: each under its hidden
     // temporary name (TemporaryNames.h, kept in temporaryPath; outputPath keeps the final name the

@@ -83,6 +83,10 @@ struct EngineOptions {
     bool readAnyWriter = false;
     // Every output gets a copy of the input's bext chunk, with its time reference.
     bool keepTimeStamp = false;
+    // The outputs' sample format (--bits), as SampleConversion.h numbers its formats
+    // (SampleFormat); -1: the input's own, copied as it is. Only the block runner converts.
+    int32_t outputFormat = -1;
+    bool dither = false;  // --dither: TPDF dither before rounding to fewer bits
 };
 
 // Owned by the main window (or the command line) for its whole life. Destroying it releases the
