@@ -50,7 +50,7 @@ const char kUsage[] =
     "                      x * 2^(bits-1) rounded, clipped to the range and counted per output\n"
     "                      (+1.0 clips by one step; NaN is written as 0 and counted as clipped)\n"
     "      --dither        with --bits: TPDF dither (two uniform values of one LSB each, the same\n"
-    "                      noise in every run) before rounding; exact samples are left as they are\n"
+    "                      noise in every run) before rounding; exact samples stay as they are\n"
     "      --no-bext       do not copy the input's bext chunk (time stamp) into the outputs\n"
     "      --no-space-check  do not refuse a task whose outputs need more than the free space\n"
     "                      of the output folder's disk (checked before its first file)\n"
@@ -100,14 +100,14 @@ struct LongOption {
     bool takesValue;
 };
 const LongOption kOptions[] = {
-    {"format", 'f', true},   {"output", 'o', true},           {"last", 'l', true},
-    {"info", 'i', false},    {"dry-run", 'n', false},         {"quiet", 'q', false},
-    {"help", 'h', false},    {"version", '\0', false},  // no short form
-    {"verify", '\0', false}, {"no-space-check", '\0', false}, {"recursive", 'r', false},
-    {"levels", '\0', false}, {"channels", '\0', true},        {"pair", '\0', true},
-    {"names", '\0', true},   {"skip-silent", '\0', false},
-    {"no-bext", '\0', false},  {"continue", '\0', false},      {"report", '\0', true},
-    {"bits", '\0', true},     {"dither", '\0', false},
+    {"format", 'f', true},     {"output", 'o', true},           {"last", 'l', true},
+    {"info", 'i', false},      {"dry-run", 'n', false},         {"quiet", 'q', false},
+    {"help", 'h', false},      {"version", '\0', false},  // no short form
+    {"verify", '\0', false},   {"no-space-check", '\0', false}, {"recursive", 'r', false},
+    {"levels", '\0', false},   {"channels", '\0', true},        {"pair", '\0', true},
+    {"names", '\0', true},     {"skip-silent", '\0', false},    {"no-bext", '\0', false},
+    {"continue", '\0', false}, {"report", '\0', true},          {"bits", '\0', true},
+    {"dither", '\0', false},
 };
 
 // "--skip-silent" alone or "--skip-silent=DBFS", never with a separate value.

@@ -130,8 +130,8 @@ std::string CsvLine(const ReportLine& line) {
            MemberHashes(line.inputs) + "," + number(line.channels) + "," + number(line.sampleRate) +
            "," + number(line.bits) + "," + number(line.frames) + "," + number(line.bytes) + "," +
            (measured ? line.hash : "") + "," + (line.verified ? "yes" : "no") + "," +
-           line.converted + "," + CsvField(line.reason) + "," + counted(line.counts.changed) +
-           "," + counted(line.counts.clipped) + "," + counted(line.counts.nan) + "\n";
+           line.converted + "," + CsvField(line.reason) + "," + counted(line.counts.changed) + "," +
+           counted(line.counts.clipped) + "," + counted(line.counts.nan) + "\n";
 }
 
 std::string JsonLine(const ReportLine& line) {

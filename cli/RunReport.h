@@ -85,8 +85,8 @@ struct TaskOutputFile;
 // The lines of task `index`: each of `outputs` (its header's facts and hash read from the file,
 // a left-out one as skipped) converted `converted` ("now" or "earlier"), or, when `failure` is
 // given, one line for the task with that reason. `conversion`: what converting each output's
-// samples did (--bits), for outputs converted now; null: none. The input members are hashed in the lines of
-// outputs; a failed task's line names them without a hash.
+// samples did (--bits), for outputs converted now; null: none. The input members are hashed in the
+// lines of outputs; a failed task's line names them without a hash.
 std::vector<ReportLine> TaskReportLines(const TaskTable& table, int index,
                                         const std::vector<TaskOutputFile>& outputs,
                                         const std::string& converted, bool verified,

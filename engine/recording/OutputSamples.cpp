@@ -69,9 +69,9 @@ std::vector<uint8_t> BextConversionLine(const OutputSamples& samples, uint32_t s
     std::snprintf(line, sizeof line, "A=%s,F=%u,W=%d,T=tolvane-cli: from %s%s\r\n",
                   bits == 0 ? "PCM-FLOAT" : "PCM", sampleRate,
                   bits == 0 ? 32 : static_cast<int>(bits), SampleFormatName(samples.input),
-                  !rounds             ? ", exact"
+                  !rounds          ? ", exact"
                   : samples.dither ? ", TPDF dither, rounded to nearest"
-                                      : ", rounded to nearest");
+                                   : ", rounded to nearest");
     return std::vector<uint8_t>(line, line + strlen(line));
 }
 

@@ -14,8 +14,8 @@ struct TaskRecord;
 struct OutputSamples {
     SampleFormat input = SAMPLE_INT16;   // as the task's container holds them
     SampleFormat output = SAMPLE_INT16;  // as the outputs hold them
-    bool converts = false;  // the two differ: the copy converts every sample
-    bool dither = false;    // TPDF dither before rounding (only where the conversion rounds)
+    bool converts = false;               // the two differ: the copy converts every sample
+    bool dither = false;  // TPDF dither before rounding (only where the conversion rounds)
 };
 
 // The outputs' samples of `task` under `options`. A choice equal to the input's format, or no
