@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ChannelList.h"
+#include "SampleConversion.h"
 
 #include "TaskTable.h"
 
@@ -43,6 +44,13 @@ const char kUsage[] =
     "                      converted now or earlier; failed tasks with their reason.\n"
     "                      --continue adds only to a report of this program's; a report\n"
     "                      that cannot be written ends the run with exit status 1\n"
+    "      --bits 16|24|32|float  the outputs' sample format (default: the input's). Wider is\n"
+    "                      exact; fewer bits exact where the dropped low bits are all zero, else\n"
+    "                      rounded to nearest (ties to even) and counted; float to integer:\n"
+    "                      x * 2^(bits-1) rounded, clipped to the range and counted per output\n"
+    "                      (+1.0 clips by one step; NaN is written as 0 and counted as clipped)\n"
+    "      --dither        with --bits: TPDF dither (two uniform values of one LSB each, the same\n"
+    "                      noise in every run) before rounding; exact samples stay as they are\n"
     "      --no-bext       do not copy the input's bext chunk (time stamp) into the outputs\n"
     "      --no-space-check  do not refuse a task whose outputs need more than the free space\n"
     "                      of the output folder's disk (checked before its first file)\n"
@@ -92,13 +100,14 @@ struct LongOption {
     bool takesValue;
 };
 const LongOption kOptions[] = {
-    {"format", 'f', true},   {"output", 'o', true},           {"last", 'l', true},
-    {"info", 'i', false},    {"dry-run", 'n', false},         {"quiet", 'q', false},
-    {"help", 'h', false},    {"version", '\0', false},  // no short form
-    {"verify", '\0', false}, {"no-space-check", '\0', false}, {"recursive", 'r', false},
-    {"levels", '\0', false}, {"channels", '\0', true},        {"pair", '\0', true},
-    {"names", '\0', true},   {"skip-silent", '\0', false},
-    {"no-bext", '\0', false},  {"continue", '\0', false},      {"report", '\0', true},
+    {"format", 'f', true},     {"output", 'o', true},           {"last", 'l', true},
+    {"info", 'i', false},      {"dry-run", 'n', false},         {"quiet", 'q', false},
+    {"help", 'h', false},      {"version", '\0', false},  // no short form
+    {"verify", '\0', false},   {"no-space-check", '\0', false}, {"recursive", 'r', false},
+    {"levels", '\0', false},   {"channels", '\0', true},        {"pair", '\0', true},
+    {"names", '\0', true},     {"skip-silent", '\0', false},    {"no-bext", '\0', false},
+    {"continue", '\0', false}, {"report", '\0', true},          {"bits", '\0', true},
+    {"dither", '\0', false},
 };
 
 // "--skip-silent" alone or "--skip-silent=DBFS", never with a separate value.
@@ -127,6 +136,18 @@ bool ApplyLongValue(const LongOption& option, const std::string& value, bool has
     }
     if (name == "pair") {
         return ParsePairList(value, options.pairs, error);
+    }
+    if (name == "bits") {
+        const char* const names[] = {"16", "24", "32", "float"};
+        const int32_t formats[] = {SAMPLE_INT16, SAMPLE_INT24, SAMPLE_INT32, SAMPLE_FLOAT32};
+        for (size_t i = 0; i < 4; ++i) {
+            if (value == names[i]) {
+                options.outputFormat = formats[i];
+                return true;
+            }
+        }
+        error = "--bits takes 16, 24, 32 or float, not '" + value + "'";
+        return false;
     }
     if (name == "names" || name == "report") {
         if (value.empty()) {
@@ -228,6 +249,8 @@ bool Apply(const LongOption& option, const std::string& value, CliOptions& optio
             options.continueRun = true;
         } else if (std::strcmp(option.name, "levels") == 0) {
             options.levels = true;
+        } else if (std::strcmp(option.name, "dither") == 0) {
+            options.dither = true;
         } else {
             options.version = true;
         }
@@ -261,6 +284,8 @@ EngineOptions EngineOptionsFor(const CliOptions& options) {
     EngineOptions engine;
     engine.readAnyWriter = true;
     engine.keepTimeStamp = options.bext;
+    engine.outputFormat = options.levels ? -1 : options.outputFormat;  // --levels writes nothing
+    engine.dither = options.dither;
     return engine;
 }
 
@@ -363,6 +388,10 @@ bool CheckCliOptions(const CliOptions& options, std::string& error) {
                 }
             }
         }
+    }
+    if (options.dither && options.outputFormat < 0) {
+        error = "--dither works with --bits (the outputs' sample format)";
+        return false;
     }
     if (options.inputs.empty()) {
         error = "no INPUT given";

@@ -29,6 +29,8 @@ struct CliOptions {
     double silenceLevel = 0.0;
     std::string namesFile;  // --names: a track name per line
     bool continueRun = false;  // --continue: take up what an interrupted run of the same command left
+    int32_t outputFormat = -1;  // --bits: the outputs' SampleFormat; -1: the input's
+    bool dither = false;        // --dither: TPDF dither before rounding (with --bits)
     std::string report;        // --report: the record of the run (.csv or .jsonl); empty: none
     std::vector<std::string> inputs;
 };

@@ -3,6 +3,7 @@
 #include "ConversionJob.h"
 #include "FolderInputs.h"
 #include "OutputList.h"
+#include "TaskResult.h"
 #include "TaskTable.h"
 
 void OffloadGuard::StartContext(const TaskTable& table, int index) {
@@ -49,7 +50,10 @@ bool OffloadGuard::ConvertedEarlier(const TaskTable&, int, std::string& doneText
     return !m_task.earlierText.empty();
 }
 
-bool OffloadGuard::AfterTask(const TaskTable&, int, std::string& doneText) {
+bool OffloadGuard::AfterTask(const TaskTable& table, int, std::string& doneText) {
+    const TaskResult result = GetTaskResult(table);
+    m_task.conversion.converted = result.samplesConverted;
+    m_task.conversion.outputs = result.conversion;
     for (const TaskStep& step : TaskSteps()) {
         if (step.after == nullptr) {
             continue;

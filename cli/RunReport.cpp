@@ -17,7 +17,7 @@ const char kJsonStart[] = "{\"output\":";
 
 const char kCsvHeader[] =
     "output,input_members,input_xxh3,channels,sample_rate,bits,frames,bytes,xxh3,verified,"
-    "converted,reason\n";
+    "converted,reason,samples_rounded,samples_clipped,samples_nan\n";
 
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() &&
@@ -122,11 +122,16 @@ std::string CsvLine(const ReportLine& line) {
     const bool hasOutput = !line.output.empty() && line.converted != "failed";
     const bool measured = hasOutput && line.converted != "skipped";
     auto number = [&](uint64_t value) { return measured ? std::to_string(value) : std::string(); };
+    // The conversion's counts (--bits), of outputs converted now; empty otherwise.
+    auto counted = [&](uint64_t value) {
+        return measured && line.countsKnown ? std::to_string(value) : std::string();
+    };
     return CsvField(line.output) + "," + CsvField(MemberPaths(line.inputs)) + "," +
            MemberHashes(line.inputs) + "," + number(line.channels) + "," + number(line.sampleRate) +
            "," + number(line.bits) + "," + number(line.frames) + "," + number(line.bytes) + "," +
            (measured ? line.hash : "") + "," + (line.verified ? "yes" : "no") + "," +
-           line.converted + "," + CsvField(line.reason) + "\n";
+           line.converted + "," + CsvField(line.reason) + "," + counted(line.counts.changed) + "," +
+           counted(line.counts.clipped) + "," + counted(line.counts.nan) + "\n";
 }
 
 std::string JsonLine(const ReportLine& line) {
@@ -150,6 +155,11 @@ std::string JsonLine(const ReportLine& line) {
             ",\"converted\":" + JsonString(line.converted);
     if (!line.reason.empty()) {
         text += ",\"reason\":" + JsonString(line.reason);
+    }
+    if (measured && line.countsKnown) {
+        text += ",\"samples_rounded\":" + std::to_string(line.counts.changed) +
+                ",\"samples_clipped\":" + std::to_string(line.counts.clipped) +
+                ",\"samples_nan\":" + std::to_string(line.counts.nan);
     }
     return text + "}\n";
 }
@@ -330,7 +340,8 @@ std::string SameFileAsReport(const std::string& report, const std::vector<std::s
 std::vector<ReportLine> TaskReportLines(const TaskTable& table, int index,
                                         const std::vector<TaskOutputFile>& outputs,
                                         const std::string& converted, bool verified,
-                                        const std::string& failure) {
+                                        const std::string& failure,
+                                        const SampleConversionResult* conversion) {
     std::vector<std::pair<std::string, std::string>> inputs;
     for (int m = 0; IsTaskIndex(index) && m <= table.tasks[index].lastMember; ++m) {
         char path[PATH_CAPACITY];
@@ -350,9 +361,14 @@ std::vector<ReportLine> TaskReportLines(const TaskTable& table, int index,
         lines.push_back(line);
         return lines;
     }
-    for (const TaskOutputFile& output : outputs) {
+    for (size_t k = 0; k < outputs.size(); ++k) {
+        const TaskOutputFile& output = outputs[k];
         ReportLine line;
         line.output = output.path;
+        if (conversion != nullptr && conversion->converted && k < conversion->outputs.size()) {
+            line.countsKnown = true;
+            line.counts = conversion->outputs[k];
+        }
         line.inputs = inputs;
         if (output.leftOut) {
             line.converted = "skipped";

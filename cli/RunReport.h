@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FileAccess.h"
+#include "OutputSamples.h"
 
 // One line: an output, or a task that failed (no output, the reason).
 struct ReportLine {
@@ -26,6 +27,9 @@ struct ReportLine {
     bool verified = false;
     std::string converted;  // "now", "earlier", "skipped" (a silent output left out), "failed"
     std::string reason;     // why it failed or was skipped
+    // What converting its samples did (--bits), known for an output converted now.
+    bool countsKnown = false;
+    ConversionCounts counts;
 };
 
 class RunReport {
@@ -80,9 +84,11 @@ struct TaskOutputFile;
 
 // The lines of task `index`: each of `outputs` (its header's facts and hash read from the file,
 // a left-out one as skipped) converted `converted` ("now" or "earlier"), or, when `failure` is
-// given, one line for the task with that reason. The input members are hashed in the lines of
-// outputs; a failed task's line names them without a hash.
+// given, one line for the task with that reason. `conversion`: what converting each output's
+// samples did (--bits), for outputs converted now; null: none. The input members are hashed in the
+// lines of outputs; a failed task's line names them without a hash.
 std::vector<ReportLine> TaskReportLines(const TaskTable& table, int index,
                                         const std::vector<TaskOutputFile>& outputs,
                                         const std::string& converted, bool verified,
-                                        const std::string& failure);
+                                        const std::string& failure,
+                                        const SampleConversionResult* conversion = nullptr);

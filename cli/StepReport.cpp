@@ -7,7 +7,7 @@ void ReportTask(const TaskContext& task, const std::string& text, bool failed) {
         return;
     }
     const bool earlier = task.earlier != EarlierOutputs::NONE;
-    task.run->report->AddTask(TaskReportLines(*task.table, task.index, task.outputs,
-                                              earlier ? "earlier" : "now", task.verified,
-                                              failed ? text : ""));
+    task.run->report->AddTask(
+        TaskReportLines(*task.table, task.index, task.outputs, earlier ? "earlier" : "now",
+                        task.verified, failed ? text : "", earlier ? nullptr : &task.conversion));
 }

@@ -10,6 +10,7 @@ const std::vector<TaskStep>& TaskSteps() {
         {CheckSpace, nullptr, nullptr},                          // unless --no-space-check
         {CheckNamesFree, nullptr, nullptr},
         {MakeOutputFolder, nullptr, nullptr},           // mirrored folders (-r)
+        {nullptr, TellConversion, nullptr},             // --bits
         {nullptr, LeaveOutSilentOutputs, nullptr},      // --skip-silent
         {StartWatchingWrites, VerifyOutputs, nullptr},  // --verify
         {nullptr, GiveOutputsFinalNames, nullptr},      // the temporary names end

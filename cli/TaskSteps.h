@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ContinueRun.h"
+#include "OutputSamples.h"
 #include "TaskOutputFiles.h"
 #include "TaskRequest.h"
 
@@ -42,6 +43,7 @@ struct TaskContext {
     EarlierOutputs earlier = EarlierOutputs::NONE;
     std::string earlierText;  // the text of a task converted earlier; empty: the task runs
     bool verified = false;    // the outputs were read back (or compared)
+    SampleConversionResult conversion;  // what converting the samples did (--bits)
 };
 
 enum class StepResult {
@@ -72,6 +74,7 @@ StepResult LeaveOutSilentOutputs(TaskContext& task, std::string& text);
 StepResult StartWatchingWrites(TaskContext& task, std::string& text);
 StepResult VerifyOutputs(TaskContext& task, std::string& text);
 StepResult GiveOutputsFinalNames(TaskContext& task, std::string& text);
+StepResult TellConversion(TaskContext& task, std::string& text);
 void ReportTask(const TaskContext& task, const std::string& text, bool failed);
 
 // " 1 silent output left out: Gig_32.wav." for the outputs of an earlier task that neither run

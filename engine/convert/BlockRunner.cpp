@@ -16,6 +16,7 @@
 #include "ListedSplit.h"
 #include "MemberWalk.h"
 #include "OutputList.h"
+#include "OutputSamples.h"
 #include "OutputSet.h"
 #include "RecordingChain.h"
 #include "TaskTable.h"
@@ -62,6 +63,12 @@ struct BlockPlan {
     FileHandle outputFile[JOB_MAX_OUTPUTS];  // one per output, in order
     const char* outputPath[JOB_MAX_OUTPUTS];
     int32_t outputIndex[JOB_MAX_OUTPUTS];    // the job's index of each output: its first channel
+    // The samples converted on the way (--bits): each output's bytes per frame as written, its
+    // channels, and the noise of its dither. Without a conversion writtenBytes is groupBytes.
+    OutputSamples samples;
+    uint32_t writtenBytes[JOB_MAX_OUTPUTS];
+    const std::vector<int32_t>* outputChannels[JOB_MAX_OUTPUTS];
+    DitherChoice dither[JOB_MAX_OUTPUTS];
     OutputWriteObserver* observer = nullptr;  // the job's: told of every slice written
     std::atomic<uint64_t> nextBlock{0};
     std::atomic<uint64_t> bytesDone{0};
@@ -88,13 +95,40 @@ struct BlockPlan {
 struct WorkerBuffers {
     uint8_t* input = nullptr;
     uint8_t* output = nullptr;  // the outputs' slices one after the other; unused for one output
+    uint8_t* converted = nullptr;  // the slices in the outputs' samples (--bits); else unused
 };
 
 // What one worker measured, added up when both have ended: no locks while they run.
 struct WorkerLevels {
     uint32_t outputPeak[JOB_MAX_OUTPUTS] = {};
     ChannelLevel channel[JOB_MAX_OUTPUTS];
+    ConversionCounts converted[JOB_MAX_OUTPUTS];  // per output, what converting its samples did
 };
+
+// Converts the `frames` frames of output k from the block's input frames into `into`: a run of
+// neighbouring channels in one go, channels in another order one by one. The frames are whole,
+// so the output's frame numbers place the dither wherever the block is cut.
+void ConvertOutput(const BlockPlan& plan, int32_t k, const uint8_t* input, uint8_t* into,
+                   uint32_t frames, uint64_t firstFrame, ConversionCounts* counts) {
+    const std::vector<int32_t>& channels = *plan.outputChannels[k];
+    const int32_t width = static_cast<int32_t>(channels.size());
+    const size_t inputSample = static_cast<size_t>(plan.shape.bytesPerSample);
+    bool neighbours = true;
+    for (int32_t c = 1; c < width; ++c) {
+        neighbours = neighbours && channels[c] == channels[0] + c;
+    }
+    if (neighbours) {
+        ConvertFrames(plan.samples.input, plan.samples.output, input + channels[0] * inputSample,
+                      plan.frameBytes, width, into, frames, firstFrame, plan.dither[k], counts);
+        return;
+    }
+    const size_t outputSample = static_cast<size_t>(SampleFormatBytes(plan.samples.output));
+    for (int32_t c = 0; c < width; ++c) {
+        ConvertSamples(plan.samples.input, plan.samples.output, input + channels[c] * inputSample,
+                       plan.frameBytes, into + c * outputSample, plan.writtenBytes[k], frames,
+                       firstFrame, c, plan.dither[k], counts);
+    }
+}
 
 // Reads `bytes` of the data stream from `position` into `into`, member after member: a block
 // crosses a member's end where the recorder cut the stream, even in the middle of a frame. A
@@ -126,7 +160,9 @@ bool ReadStream(BlockPlan& plan, uint64_t position, uint64_t bytes, uint8_t* int
     return true;
 }
 
-// Splits and writes one block; false after a failure (recorded in the plan).
+// Splits and writes one block; false after a failure (recorded in the plan). Converted outputs
+// (--bits) are converted from the block's input frames; they are split in the input's samples
+// only where their peaks are asked for (--skip-silent's level is the input's).
 bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, WorkerLevels& levels,
                uint64_t block) {
     const uint64_t firstFrame = block * plan.blockFrames;
@@ -141,10 +177,11 @@ bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, WorkerLevels& leve
         scan(buffers.input, frames, plan.shape.channels, plan.shape.bytesPerSample,
              levels.channel);
     }
+    const uint32_t enough = plan.peakEnough;
     uint8_t* slices[JOB_MAX_OUTPUTS];
     if (plan.outputs == 1 && plan.layoutSplit) {
         slices[0] = buffers.input;  // one multichannel output: the frames as they are
-    } else {
+    } else if (!plan.samples.converts || enough > 0) {
         uint8_t* next = buffers.output;
         for (int32_t k = 0; k < plan.outputs; ++k) {
             slices[k] = next;
@@ -157,24 +194,32 @@ bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, WorkerLevels& leve
                               buffers.input, slices, frames);
         }
     }
-    const uint32_t enough = plan.peakEnough;
+    uint8_t* converted = buffers.converted;
     for (int32_t k = 0; k < plan.outputs; ++k) {
-        const uint32_t sliceBytes = frames * plan.groupBytes[k];
-        const uint64_t at = plan.headerBytes + firstFrame * plan.groupBytes[k];
         // An output whose peak has reached the level asked about needs no more looks.
         if (levels.outputPeak[k] < enough) {
+            const uint32_t sliceBytes = frames * plan.groupBytes[k];
             auto samplePeak = plan.floatSamples ? FloatSamplePeak : SamplePeak;
             const uint32_t peak =
                 samplePeak(slices[k], sliceBytes / static_cast<uint32_t>(plan.shape.bytesPerSample),
                            plan.shape.bytesPerSample, enough);
             levels.outputPeak[k] = peak > levels.outputPeak[k] ? peak : levels.outputPeak[k];
         }
-        if (FileWriteAt(plan.outputFile[k], slices[k], sliceBytes, at) != sliceBytes) {
+        const uint8_t* written = slices[k];
+        if (plan.samples.converts) {
+            ConvertOutput(plan, k, buffers.input, converted, frames, firstFrame,
+                          &levels.converted[k]);
+            written = converted;
+            converted += plan.blockFrames * plan.writtenBytes[k];
+        }
+        const uint32_t writtenBytes = frames * plan.writtenBytes[k];
+        const uint64_t at = plan.headerBytes + firstFrame * plan.writtenBytes[k];
+        if (FileWriteAt(plan.outputFile[k], written, writtenBytes, at) != writtenBytes) {
             plan.Fail(ERR_OUTPUT_WRITE, plan.outputPath[k]);
             return false;
         }
         if (plan.observer != nullptr) {
-            plan.observer->OutputWritten(plan.outputIndex[k], at, slices[k], sliceBytes);
+            plan.observer->OutputWritten(plan.outputIndex[k], at, written, writtenBytes);
         }
     }
     plan.bytesDone.fetch_add(inputBytes);
@@ -299,8 +344,10 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
         return JOB_COPY;  // a copy this runner stopped: only the abort is left for it
     }
     if (!IsTaskIndex(job.current) || !CopyNotBegun(job)) {
-        if (job.state == JOB_COPY && job.request.outputs != nullptr) {
-            FailTask(table, ERR_OUTPUT_WRITE);  // the engine's steps know no list of outputs
+        if (job.state == JOB_COPY &&
+            (job.request.outputs != nullptr || table.options.outputFormat >= 0)) {
+            // The engine's steps know no list of outputs and convert no samples.
+            FailTask(table, ERR_OUTPUT_WRITE);
             return JOB_NEXT;
         }
         return RunConversionStep(table);
@@ -335,8 +382,19 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
         plan.shape.groupWidth = groupWidth;
     }
     plan.outputs = static_cast<int32_t>(set.outputs.size());
-    const uint32_t block = blockBytes < INPUT_BLOCK_BYTES ? blockBytes : INPUT_BLOCK_BYTES;
-    plan.blockFrames = block < plan.frameBytes ? 1 : block / plan.frameBytes;
+    plan.samples = set.samples;
+    // Converted outputs take a third buffer per worker, in the outputs' samples: the blocks are
+    // made smaller so that every buffer still fits the task's region (a wider sample: more bytes
+    // out than in).
+    const uint32_t outputFrameBytes =
+        static_cast<uint32_t>(job.channels) * static_cast<uint32_t>(set.bytesPerSample);
+    uint32_t block = blockBytes < INPUT_BLOCK_BYTES ? blockBytes : INPUT_BLOCK_BYTES;
+    uint32_t blockFrameBytes = plan.frameBytes;
+    if (plan.samples.converts) {
+        block = block / 2;
+        blockFrameBytes = outputFrameBytes > plan.frameBytes ? outputFrameBytes : plan.frameBytes;
+    }
+    plan.blockFrames = block < blockFrameBytes ? 1 : block / blockFrameBytes;
     const MemberRange& last = ranges.members.back();
     plan.totalFrames = (last.span.streamStart + last.bytes) / plan.frameBytes;
     plan.blocks = (plan.totalFrames + plan.blockFrames - 1) / plan.blockFrames;
@@ -350,6 +408,10 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
         plan.outputPath[k] = job.outputPath[tracks.front()];
         plan.outputIndex[k] = tracks.front();
         plan.groupBytes[k] = static_cast<uint32_t>(tracks.size()) * job.bytesPerSample;
+        plan.writtenBytes[k] = static_cast<uint32_t>(tracks.size()) * set.bytesPerSample;
+        plan.outputChannels[k] = &tracks;
+        plan.dither[k].on = plan.samples.dither;
+        plan.dither[k].seed = OutputDitherSeed(task.inputPath, tracks.front());
     }
 
     // The workers' blocks come from the task's region, whose pages the open step has touched
@@ -357,11 +419,14 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
     HandCopyOver(job);
     const size_t pieceBytes = static_cast<size_t>(plan.blockFrames) * plan.frameBytes;
     WorkerBuffers buffers[2];
+    const size_t convertedBytes =
+        plan.samples.converts ? static_cast<size_t>(plan.blockFrames) * outputFrameBytes : 0;
     for (WorkerBuffers& worker : buffers) {
         worker.input = job.buffers.Take(pieceBytes);
         worker.output =
             plan.outputs == 1 && plan.layoutSplit ? worker.input : job.buffers.Take(pieceBytes);
-        if (worker.input == nullptr || worker.output == nullptr) {
+        worker.converted = convertedBytes != 0 ? job.buffers.Take(convertedBytes) : worker.input;
+        if (worker.input == nullptr || worker.output == nullptr || worker.converted == nullptr) {
             FailTask(table, ERR_NO_MEMORY);
             return JOB_NEXT;
         }
@@ -410,6 +475,16 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
     if (plan.list != nullptr) {
         AddUpLevels(plan, job, levels.get(), plan.outputs, job.channels);
     }
+    job.samplesConverted = plan.samples.converts;
+    job.conversionCounts.assign(static_cast<size_t>(plan.outputs), ConversionCounts());
+    for (int32_t k = 0; k < plan.outputs; ++k) {
+        ConversionCounts& sum = job.conversionCounts[static_cast<size_t>(k)];
+        for (int w = 0; w < 2; ++w) {
+            sum.changed += levels[w].converted[k].changed;
+            sum.clipped += levels[w].converted[k].clipped;
+            sum.nan += levels[w].converted[k].nan;
+        }
+    }
     job.bytesDone = plan.bytesDone.load();
     if (stopped) {
         job.member = MemberAt(ranges, job.bytesDone);
@@ -425,7 +500,7 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
 
     // The finishing step appends the pad byte and the iXML chunk where the data ends.
     for (int32_t k = 0; k < plan.outputs; ++k) {
-        const uint64_t dataEnd = plan.headerBytes + plan.totalFrames * plan.groupBytes[k];
+        const uint64_t dataEnd = plan.headerBytes + plan.totalFrames * plan.writtenBytes[k];
         if (!FileSeek(plan.outputFile[k], dataEnd)) {
             NoteFailedFile(job, plan.outputPath[k]);
             FailTask(table, ERR_OUTPUT_WRITE);

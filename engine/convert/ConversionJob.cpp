@@ -123,6 +123,8 @@ void StepOpen(TaskTable& table) {
     ClearFailure(job);
     job.outputPeak.clear();
     job.channelLevels.clear();
+    job.samplesConverted = false;
+    job.conversionCounts.clear();
     const int32_t layout = TaskLayout(table, job.current);
     if (task.outputBase[0] == '\0' || (task.channels % 2 != 0 && layout == LAYOUT_STEREO)) {
         task.error = ERR_OUTPUT_CREATE;

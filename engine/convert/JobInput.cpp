@@ -5,8 +5,24 @@
 #include "BextChunk.h"
 #include "ContainerTable.h"
 #include "InputScan.h"
+#include "OutputSamples.h"
 #include "RecordingStart.h"
 #include "TaskTable.h"
+
+namespace {
+
+// The header in front of each output's audio: the outputs' container (by their samples, which
+// --bits may choose) with the bext body they carry.
+uint32_t JobHeaderBytes(const TaskTable& table) {
+    const TaskRecord& task = table.tasks[table.job.current];
+    const OutputSamples samples = OutputSamplesOf(task, table.options);
+    const bool floatOutputs =
+        samples.converts ? samples.output == SAMPLE_FLOAT32 : task.floatSamples != 0;
+    return ChooseContainer(floatOutputs)
+        .headerBytes(OutputBextBytes(samples, task.sampleRate, table.job.bextBytes));
+}
+
+}  // namespace
 
 void ForgetJobBext(ConversionJob& job) {
     job.bext.reset();
@@ -34,7 +50,7 @@ int32_t TakeInputBext(TaskTable& table, uint64_t bodyOffset, uint32_t bodySize) 
     PrepareOutputBext(body.get(), bytes, FramesSkippedAtTaskStart(table, job.current));
     job.bext = std::move(body);
     job.bextBytes = bytes;
-    job.headerBytes = ChooseContainer(task.floatSamples != 0).headerBytes(bytes);
+    job.headerBytes = JobHeaderBytes(table);
     return ERR_NONE;
 }
 
@@ -60,8 +76,7 @@ int32_t ScanJobInput(TaskTable& table, int member) {
         }
     }
     if (member == 0) {
-        const bool floatSamples = table.tasks[job.current].floatSamples != 0;
-        job.headerBytes = ChooseContainer(floatSamples).headerBytes(job.bextBytes);
+        job.headerBytes = JobHeaderBytes(table);
     }
     job.inputDataOffset = offset;
     if (offset <= job.inputFill) {

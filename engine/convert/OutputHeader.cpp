@@ -5,6 +5,7 @@
 
 #include "Deinterleave.h"
 #include "JobRecord.h"
+#include "OutputSamples.h"
 #include "OutputSet.h"
 #include "TaskTable.h"
 
@@ -39,6 +40,18 @@ bool FinishOutputs(TaskTable& table, const OutputSet& set) {
     } catch (const std::bad_alloc&) {
         return fail(nullptr);
     }
+    // The bext copy the outputs carry: the input's, with a line of coding history naming the
+    // conversion when the samples were converted.
+    std::vector<uint8_t> bext;
+    try {
+        bext.resize(set.bextBytes);
+    } catch (const std::bad_alloc&) {
+        return fail(nullptr);
+    }
+    if (job.bextBytes != 0 && set.bextBytes != 0) {
+        AddBextConversionLine(set.samples, task.sampleRate, job.bext.get(), job.bextBytes,
+                              bext.data());
+    }
     const uint8_t zero = 0;
     // The observer sees every byte the file gets, these last ones too (--verify compares them all).
     auto told = [&](int32_t channel, uint64_t offset, const uint8_t* bytes, uint32_t count) {
@@ -66,8 +79,8 @@ bool FinishOutputs(TaskTable& table, const OutputSet& set) {
         const uint16_t width = static_cast<uint16_t>(output.channels.size());
         OutputHeader h{output.dataBytes, output.fileBytes - 8, width,
                        task.sampleRate,  set.bytesPerSample,   output.rf64};
-        h.bext = job.bext.get();
-        h.bextBytes = job.bextBytes;
+        h.bext = bext.data();
+        h.bextBytes = set.bextBytes;
         set.container->composeHeader(h, header.data());
         if (!FileSeek(file, 0) || !WriteAll(file, header.data(), set.headerBytes)) {
             return fail(job.outputPath[channel]);

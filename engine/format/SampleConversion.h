@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ConversionCounts.h"
+
 enum SampleFormat : int32_t {
     SAMPLE_UINT8,  // WAV's 8-bit samples, offset by 128; input only
     SAMPLE_INT16,
@@ -40,13 +42,6 @@ int32_t SampleFormatIntegerBits(SampleFormat format);
 // float).
 bool CanConvertSamples(SampleFormat from, SampleFormat to);
 
-// What a conversion did to one output's samples; a sample is counted once, as changed or as
-// clipped. `clipped` includes the NaN samples.
-struct ConversionCounts {
-    uint64_t changed = 0;  // samples rounded to another value within the output's range
-    uint64_t clipped = 0;  // samples beyond the range, set to its largest or smallest value
-    uint64_t nan = 0;      // float samples that were no number, written as 0 (integer outputs)
-};
 
 // Dither of one output: off, or TPDF noise from `seed` (any value; one per output).
 struct DitherChoice {

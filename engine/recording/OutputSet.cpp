@@ -4,6 +4,7 @@
 #include "IxmlChunk.h"
 #include "OutputList.h"
 #include "OutputNames.h"
+#include "OutputSamples.h"
 #include "TaskTable.h"
 #include "TemporaryNames.h"
 
@@ -31,9 +32,22 @@ OutputSet PlanOutputSet(const TaskTable& table, int index, const OutputList* lis
         return set;
     }
     const TaskRecord& task = table.tasks[index];
-    set.container = &ChooseContainer(task.floatSamples != 0);
-    set.headerBytes = set.container->headerBytes(basis.bextBytes);
-    set.bytesPerSample = static_cast<uint16_t>((task.bitsPerSample + 7) / 8);
+    // A chosen sample format (--bits) sizes and describes the outputs: its container, its bytes
+    // per sample; a bext copy carries one more line of coding history.
+    const OutputSamples samples = OutputSamplesOf(task, table.options);
+    set.samples = samples;
+    set.container = &ChooseContainer(samples.output == SAMPLE_FLOAT32);
+    if (!samples.converts) {
+        set.container = &ChooseContainer(task.floatSamples != 0);
+    }
+    set.bextBytes = OutputBextBytes(samples, task.sampleRate, basis.bextBytes);
+    set.headerBytes = set.container->headerBytes(set.bextBytes);
+    const uint16_t inputBytes = static_cast<uint16_t>((task.bitsPerSample + 7) / 8);
+    set.bytesPerSample =
+        samples.converts ? static_cast<uint16_t>(SampleFormatBytes(samples.output)) : inputBytes;
+    // Audio bytes of one output channel: basis.channelBytes counts the input's samples.
+    const uint64_t channelBytes =
+        inputBytes == 0 ? 0 : basis.channelBytes / inputBytes * set.bytesPerSample;
     if (list != nullptr) {
         for (size_t k = 0; k < list->outputs.size(); ++k) {
             PlannedOutput output;
@@ -69,7 +83,7 @@ OutputSet PlanOutputSet(const TaskTable& table, int index, const OutputList* lis
         output.writePath = WritePath(output, basis.write);
         set.pathsFit = set.pathsFit && !output.path.empty();
         set.namesFit = set.namesFit && !output.path.empty() && !output.temporary.empty();
-        output.dataBytes = basis.channelBytes * output.channels.size();
+        output.dataBytes = channelBytes * output.channels.size();
         output.padBytes = set.container->padBytes(output.dataBytes);
         output.rf64 = IsRf64Output(*set.container, output.dataBytes, set.headerBytes);
         output.fileBytes =

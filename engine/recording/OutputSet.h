@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "OutputContainer.h"
+#include "OutputSamples.h"
 #include "TaskRequest.h"
 
 struct ConversionJob;
@@ -17,7 +18,7 @@ struct TaskTable;
 
 // What the set is worked out from beyond the task and its list.
 struct OutputSetBasis {
-    uint64_t channelBytes = 0;  // audio bytes of one input channel, in every output alike
+    uint64_t channelBytes = 0;  // audio bytes of one input channel (in the input's samples)
     uint32_t bextBytes = 0;     // the bext body each output carries; 0: none
     OutputWrite write = OutputWrite::FINAL;
 };
@@ -38,7 +39,9 @@ struct PlannedOutput {
 struct OutputSet {
     const OutputContainer* container = nullptr;  // every output's, by the task's samples
     uint32_t headerBytes = 0;  // in front of every output's audio, the bext chunk included
-    uint16_t bytesPerSample = 0;
+    uint16_t bytesPerSample = 0;  // the outputs' (samples.output when they are converted)
+    OutputSamples samples;        // the input's samples and the outputs'
+    uint32_t bextBytes = 0;       // the bext body each output carries (a line added: converted)
     OutputWrite write = OutputWrite::FINAL;
     bool pathsFit = true;  // every final path fits (none is empty)
     bool namesFit = true;  // and so does every temporary name

@@ -10,6 +10,7 @@
 
 #include "BufferRegion.h"
 #include "ChannelLevel.h"
+#include "ConversionCounts.h"
 #include "FailureRecord.h"
 #include "FileAccess.h"
 #include "TaskRequest.h"
@@ -89,6 +90,10 @@ struct ConversionJob {
     uint32_t headerBytes = OUTPUT_HEADER_BYTES;
     ByteBuffer bext;               // the bext body every output of the task gets; empty: none
     uint32_t bextBytes = 0;        // its length
+    // What converting the task's samples to the request's format did to each output, in the
+    // output set's order (the block runner's; emptied when a task opens): GetTaskResult.
+    bool samplesConverted = false;
+    std::vector<ConversionCounts> conversionCounts;
     BufferRegion buffers;          // holds inputBuffer and the outputBuffer entries
     // What the front end asked for the tasks it opens (SetTaskRequest): read, never written, by
     // the steps and the block runner.

@@ -8,6 +8,8 @@ TaskResult GetTaskResult(const TaskTable& table) {
     result.bytes = job.bytesDone;
     result.outputPeak = job.outputPeak;
     result.channelLevels = job.channelLevels;
+    result.samplesConverted = job.samplesConverted;
+    result.conversion = job.conversionCounts;
     result.failure = JobFailure(job);
     return result;
 }

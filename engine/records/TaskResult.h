@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ChannelLevel.h"
+#include "ConversionCounts.h"
 #include "FailureRecord.h"
 
 struct TaskTable;
@@ -14,6 +15,10 @@ struct TaskResult {
     uint64_t bytes = 0;                       // stream bytes of whole frames copied
     std::vector<uint32_t> outputPeak;         // per output, with the request's peakEnough
     std::vector<ChannelLevel> channelLevels;  // per input channel, with its channelLevels
+    // The outputs' samples were converted to the request's format (--bits), and what that did
+    // to each output, in the output set's order.
+    bool samplesConverted = false;
+    std::vector<ConversionCounts> conversion;
     FailureRecord failure;                    // its path points into the job
 };
 

@@ -90,6 +90,10 @@ struct EngineOptions {
     // (every channel alone for the levels, listed channels paired in their own order);
     // EACH_TASK_LAYOUT: each task's own.
     int32_t layout = EACH_TASK_LAYOUT;
+    // The outputs' sample format (--bits), as SampleConversion.h numbers its formats
+    // (SampleFormat); -1: the input's own, copied as it is. Only the block runner converts.
+    int32_t outputFormat = -1;
+    bool dither = false;  // --dither: TPDF dither before rounding to fewer bits
 };
 
 // Owned by the main window (or the command line) for its whole life. Destroying it releases the

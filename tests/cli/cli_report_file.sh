@@ -31,7 +31,7 @@ with open(path, encoding="utf-8", errors="strict", newline="") as f:
     if path.endswith(".csv"):
         rows = list(csv.DictReader(f))
         for row in rows:
-            assert len(row) == 12 and None not in row, row
+            assert len(row) == 15 and None not in row, row
             members = next(csv.reader([row["input_members"]], delimiter="|"), [])
             row["input_members"] = [{"path": p} for p in members]
     else:

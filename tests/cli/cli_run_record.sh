@@ -103,7 +103,7 @@ for form in csv jsonl; do
 done
 # The CSV as it stands: a header, fields with commas and quotes in quotes, quotes doubled.
 head -1 record.csv | grep -qx \
-    'output,input_members,input_xxh3,channels,sample_rate,bits,frames,bytes,xxh3,verified,converted,reason' ||
+    'output,input_members,input_xxh3,channels,sample_rate,bits,frames,bytes,xxh3,verified,converted,reason,samples_rounded,samples_clipped,samples_nan' ||
     fail "CSV header: $(head -1 record.csv)"
 grep -qF "$quoted" record.csv ||
     fail "the name with a comma and quotes is not quoted: $(cat record.csv)"

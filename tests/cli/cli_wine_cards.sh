@@ -99,7 +99,7 @@ for pass in now earlier; do
     expect_rc 0
     out="$long/rep/take_02.wav"
     line="$(winpath "$out"),$(winpath "$long/in/take.wav"),$(hash "$long/in/take.wav"),1,48000,16"
-    line+=",2400,$(stat -c %s "$out"),$(hash "$out"),no,$pass,"
+    line+=",2400,$(stat -c %s "$out"),$(hash "$out"),no,$pass,,,,"  # no --bits: the counts are empty
     grep -qxF "$line" "$long/record.csv" || fail "no line '$line': $(cat "$long/record.csv")"
 done
 [ "$(wc -l <"$long/record.csv")" = 5 ] || fail "the report: $(cat "$long/record.csv")"
