@@ -101,6 +101,9 @@ void Sha512::Compress(const uint8_t block[128]) {
 }
 
 void Sha512::Update(const void* bytes, size_t count) {
+    if (count == 0) {
+        return;  // nothing to add, and `bytes` may be null
+    }
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
     m_totalBytes += count;
     if (m_blockBytes > 0) {
