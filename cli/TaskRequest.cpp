@@ -8,6 +8,7 @@ void ApplyTaskRequest(ConversionJob& job, const TaskRequest& request) {
     job.temporaryNames = request.temporaryNames;
     job.discardOutputs = request.discardOutputs;
     job.writeObserver = request.writeObserver;
+    job.readObserver = request.readObserver;
 }
 
 void RequestLayout(TaskRecord& task, int32_t layout) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class InputReadObserver;
 class OutputWriteObserver;
 struct ConversionJob;
 struct OutputList;
@@ -15,6 +16,9 @@ struct TaskRequest {
     bool temporaryNames = false;       // each output under its hidden temporary name
     bool discardOutputs = false;       // every output on the null device (--continue --verify)
     OutputWriteObserver* writeObserver = nullptr;  // told of every slice written (--verify)
+    // Added for the record from the bytes as they pass (--report): told of every byte read from
+    // each input member; the writeObserver (--report too) is told each output's planned header.
+    InputReadObserver* readObserver = nullptr;
 };
 
 // Hands `request` to the job before its next task opens. A request left as it is constructed is

@@ -11,7 +11,7 @@ const std::vector<TaskStep>& TaskSteps() {
         {CheckNamesFree, nullptr, nullptr},
         {MakeOutputFolder, nullptr, nullptr},           // mirrored folders (-r)
         {nullptr, LeaveOutSilentOutputs, nullptr},      // --skip-silent
-        {StartWatchingWrites, VerifyOutputs, nullptr},  // --verify
+        {StartWatchingWrites, VerifyOutputs, nullptr},  // --verify; --report hashes here
         {nullptr, GiveOutputsFinalNames, nullptr},      // the temporary names end
         {nullptr, nullptr, ReportTask},                 // --report
     };

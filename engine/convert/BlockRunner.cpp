@@ -15,6 +15,7 @@
 #include "LevelScan.h"
 #include "ListedSplit.h"
 #include "MemberWalk.h"
+#include "OutputHeader.h"
 #include "OutputList.h"
 #include "OutputSet.h"
 #include "RecordingChain.h"
@@ -27,6 +28,7 @@ struct MemberRange {
     FileHandle file = NO_FILE;
     MemberSpan span;
     uint64_t bytes = 0;  // bytes written from it: from span.fileOffset + span.skipBytes on
+    uint64_t fileBytes = 0;  // the file's length when the task began
     std::string path;    // named when a read of it fails
 };
 
@@ -59,6 +61,7 @@ struct BlockPlan {
     const char* outputPath[JOB_MAX_OUTPUTS];
     int32_t outputIndex[JOB_MAX_OUTPUTS];    // the job's index of each output: its first channel
     OutputWriteObserver* observer = nullptr;  // the job's: told of every slice written
+    InputReadObserver* reader = nullptr;      // the job's: told of every byte of each member
     std::atomic<uint64_t> nextBlock{0};
     std::atomic<uint64_t> bytesDone{0};
     std::atomic<int32_t> error{ERR_NONE};
@@ -110,6 +113,9 @@ bool ReadStream(BlockPlan& plan, uint64_t position, uint64_t bytes, uint8_t* int
         if (FileReadAt(member.file, into, piece, at, &failed) != piece) {
             plan.Fail(ERR_INPUT_READ, member.path.c_str());
             return false;
+        }
+        if (plan.reader != nullptr) {
+            plan.reader->InputRead(static_cast<int>(m), at, into, piece);
         }
         into += piece;
         position += piece;
@@ -240,6 +246,7 @@ bool MeasureMembers(TaskTable& table, MemberRanges& ranges, int32_t* error) {
             NoteCutMember(table, m, missing);
             return false;
         }
+        range.fileBytes = length;
         range.span = GetMemberSpan(table, job.current, m, dataOffset);
         range.bytes = SpanBytesWritten(range.span, held);
     }
@@ -283,6 +290,49 @@ void AddUpLevels(OutputList& list, const WorkerLevels* workers, int32_t outputs,
             }
         }
     }
+}
+
+// Where the workers begin reading `member` in its file (its end, when the start skip takes more
+// than a cut member holds).
+uint64_t AudioStart(const MemberRange& member) {
+    const uint64_t start = member.span.fileOffset + member.span.skipBytes;
+    return start < member.fileBytes ? start : member.fileBytes;
+}
+
+// Tells the reader of bytes `from`..`to` of member `m`, those the workers do not read (its header
+// and what lies in front of the audio, or the chunks behind it), read with the runner's own handle
+// through `block`. A read that fails leaves the member's record short, and the caller hashes the
+// file itself; the task does not fail on it, as its audio was read.
+void TellBytesAround(const BlockPlan& plan, size_t m, uint64_t from, uint64_t to, uint8_t* block,
+                     size_t blockBytes) {
+    const MemberRange& member = plan.members[m];
+    while (from < to) {
+        const uint32_t piece =
+            static_cast<uint32_t>(to - from < blockBytes ? to - from : blockBytes);
+        bool failed = false;
+        if (FileReadAt(member.file, block, piece, from, &failed) != piece) {
+            return;
+        }
+        plan.reader->InputRead(static_cast<int>(m), from, block, piece);
+        from += piece;
+    }
+}
+
+// The header each output will get when every block is written, told to the observer before the
+// first slice, so that a hash of the whole file can begin with it. False when there is no memory.
+bool TellPlannedHeaders(TaskTable& table, const BlockPlan& plan) {
+    try {
+        const OutputSet set = PlanJobOutputSet(
+            table, plan.totalFrames * static_cast<uint64_t>(plan.shape.bytesPerSample));
+        std::vector<uint8_t> header(set.headerBytes);
+        for (size_t k = 0; k < set.outputs.size() && k < static_cast<size_t>(plan.outputs); ++k) {
+            ComposeOutputHeader(table, set, set.outputs[k], header.data());
+            plan.observer->OutputPlanned(plan.outputIndex[k], header.data(), set.headerBytes);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -336,6 +386,7 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
     plan.members = ranges.members.data();
     plan.memberCount = ranges.members.size();
     plan.observer = job.writeObserver;
+    plan.reader = job.readObserver;
     plan.headerBytes = job.headerBytes;
     for (int32_t k = 0; k < plan.outputs; ++k) {
         const std::vector<int32_t>& tracks = set.outputs[static_cast<size_t>(k)].channels;
@@ -358,6 +409,13 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
             FailTask(table, ERR_NO_MEMORY);
             return JOB_NEXT;
         }
+    }
+    if (plan.observer != nullptr && !TellPlannedHeaders(table, plan)) {
+        FailTask(table, ERR_NO_MEMORY);
+        return JOB_NEXT;
+    }
+    for (size_t m = 0; plan.reader != nullptr && m < plan.memberCount; ++m) {
+        TellBytesAround(plan, m, 0, AudioStart(plan.members[m]), buffers[0].input, pieceBytes);
     }
     // The reserved header bytes, as the engine's first flush writes them: zero until the header.
     const std::vector<uint8_t> zeros(plan.headerBytes, 0);
@@ -416,6 +474,17 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
         return JOB_NEXT;
     }
 
+    // Behind what the workers read: the rest of a frame the recording ends inside of, the pad
+    // byte and the chunks behind the audio.
+    const uint64_t streamBytes = plan.totalFrames * plan.frameBytes;
+    for (size_t m = 0; plan.reader != nullptr && m < plan.memberCount; ++m) {
+        const MemberRange& member = plan.members[m];
+        const uint64_t left =
+            streamBytes > member.span.streamStart ? streamBytes - member.span.streamStart : 0;
+        const uint64_t read = left < member.bytes ? left : member.bytes;
+        TellBytesAround(plan, m, AudioStart(member) + read, member.fileBytes, buffers[0].input,
+                        pieceBytes);
+    }
     // The finishing step appends the pad byte and the iXML chunk where the data ends.
     for (int32_t k = 0; k < plan.outputs; ++k) {
         const uint64_t dataEnd = plan.headerBytes + plan.totalFrames * plan.groupBytes[k];

@@ -17,11 +17,22 @@ bool WriteAll(FileHandle file, const uint8_t* bytes, uint32_t count) {
 
 }  // namespace
 
+void ComposeOutputHeader(const TaskTable& table, const OutputSet& set, const PlannedOutput& output,
+                         uint8_t* header) {
+    const ConversionJob& job = table.job;
+    const TaskRecord& task = table.tasks[job.current];
+    const uint16_t width = static_cast<uint16_t>(output.channels.size());
+    OutputHeader h{output.dataBytes, output.fileBytes - 8, width,
+                   task.sampleRate,  set.bytesPerSample,   output.rf64};
+    h.bext = job.bext.get();
+    h.bextBytes = job.bextBytes;
+    set.container->composeHeader(h, header);
+}
+
 // Final flush, pad byte, the file's own iXML chunk, then the header over the 80 reserved bytes.
 // Every write is checked: a task is never marked done with a damaged file.
 bool FinishOutputs(TaskTable& table, const OutputSet& set) {
     ConversionJob& job = table.job;
-    const TaskRecord& task = table.tasks[job.current];
     // `path`: the output a write or seek failed on, noted before the release touches any file.
     auto fail = [&](const char* path) {
         if (path != nullptr) {
@@ -63,12 +74,7 @@ bool FinishOutputs(TaskTable& table, const OutputSet& set) {
             told(channel, set.headerBytes + output.dataBytes + output.padBytes, output.ixml.data(),
                  chunkLength);
         }
-        const uint16_t width = static_cast<uint16_t>(output.channels.size());
-        OutputHeader h{output.dataBytes, output.fileBytes - 8, width,
-                       task.sampleRate,  set.bytesPerSample,   output.rf64};
-        h.bext = job.bext.get();
-        h.bextBytes = job.bextBytes;
-        set.container->composeHeader(h, header.data());
+        ComposeOutputHeader(table, set, output, header.data());
         if (!FileSeek(file, 0) || !WriteAll(file, header.data(), set.headerBytes)) {
             return fail(job.outputPath[channel]);
         }

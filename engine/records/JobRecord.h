@@ -8,6 +8,7 @@
 
 #include "BufferRegion.h"
 #include "FileAccess.h"
+#include "InputReadObserver.h"
 #include "OutputWriteObserver.h"
 
 struct OutputList;
@@ -83,6 +84,9 @@ struct ConversionJob {
     // copy not begun).
     bool copyBegun = false;
     OutputWriteObserver* writeObserver = nullptr;  // told of every slice written; not owned
+    // Told of every byte of each member the block runner reads (the window's steps tell none);
+    // not owned.
+    InputReadObserver* readObserver = nullptr;
     // Bytes in front of each output's audio: the 80-byte header (94 for float samples), or with
     // the input's bext chunk copied (the command line) that chunk too. Set when a task is opened.
     uint32_t headerBytes = OUTPUT_HEADER_BYTES;
