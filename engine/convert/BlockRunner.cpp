@@ -62,6 +62,11 @@ struct BlockPlan {
     int32_t outputIndex[JOB_MAX_OUTPUTS];    // the job's index of each output: its first channel
     OutputWriteObserver* observer = nullptr;  // the job's: told of every slice written
     InputReadObserver* reader = nullptr;      // the job's: told of every byte of each member
+    // The outputs are flushed to the device before their final names (the job's temporaryNames):
+    // each slice is handed to the device as it is written, and the slice written two blocks
+    // before waited for, so that the flush at the end finds little left and dirty pages stay
+    // within a few blocks per output.
+    bool writeBack = false;
     std::atomic<uint64_t> nextBlock{0};
     std::atomic<uint64_t> bytesDone{0};
     std::atomic<int32_t> error{ERR_NONE};
@@ -174,6 +179,13 @@ bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, WorkerLevels& leve
         if (FileWriteAt(plan.outputFile[k], slices[k], sliceBytes, at) != sliceBytes) {
             plan.Fail(ERR_OUTPUT_WRITE, plan.outputPath[k]);
             return false;
+        }
+        if (plan.writeBack) {
+            FileStartWriteBack(plan.outputFile[k], at, sliceBytes);
+            if (block >= 2) {
+                const uint64_t blockBytes = plan.blockFrames * plan.groupBytes[k];
+                FileWaitWriteBack(plan.outputFile[k], at - 2 * blockBytes, blockBytes);
+            }
         }
         if (plan.observer != nullptr) {
             plan.observer->OutputWritten(plan.outputIndex[k], at, slices[k], sliceBytes);
@@ -387,6 +399,7 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
     plan.memberCount = ranges.members.size();
     plan.observer = job.writeObserver;
     plan.reader = job.readObserver;
+    plan.writeBack = job.temporaryNames && !job.discardOutputs;
     plan.headerBytes = job.headerBytes;
     for (int32_t k = 0; k < plan.outputs; ++k) {
         const std::vector<int32_t>& tracks = set.outputs[static_cast<size_t>(k)].channels;
