@@ -1,7 +1,10 @@
 #include "BlockRunner.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
@@ -67,6 +70,12 @@ struct BlockPlan {
     // before waited for, so that the flush at the end finds little left and dirty pages stay
     // within a few blocks per output.
     bool writeBack = false;
+    // The observers are told of each block's bytes in block order (a hash takes bytes in file
+    // order): a worker that finishes a block before the one ahead of it waits for its turn, so no
+    // block is copied to wait. The block whose turn it is; guarded by toldLock.
+    uint64_t toldBlocks = 0;
+    std::mutex toldLock;
+    std::condition_variable toldTurn;
     std::atomic<uint64_t> nextBlock{0};
     std::atomic<uint64_t> bytesDone{0};
     std::atomic<int32_t> error{ERR_NONE};
@@ -119,9 +128,6 @@ bool ReadStream(BlockPlan& plan, uint64_t position, uint64_t bytes, uint8_t* int
             plan.Fail(ERR_INPUT_READ, member.path.c_str());
             return false;
         }
-        if (plan.reader != nullptr) {
-            plan.reader->InputRead(static_cast<int>(m), at, into, piece);
-        }
         into += piece;
         position += piece;
         bytes -= piece;
@@ -130,6 +136,45 @@ bool ReadStream(BlockPlan& plan, uint64_t position, uint64_t bytes, uint8_t* int
         plan.Fail(ERR_INPUT_READ, nullptr);
         return false;
     }
+    return true;
+}
+
+// Tells the observers of block `block` (`inputBytes` read into `input`, each output's slice in
+// `slices`) once every block before it has been told; false when the run stops first.
+bool TellBlockInTurn(BlockPlan& plan, uint64_t block, const uint8_t* input, uint32_t inputBytes,
+                     uint8_t* const* slices, uint32_t frames) {
+    std::unique_lock<std::mutex> hold(plan.toldLock);
+    // A failure or a stop of the other worker ends the wait: its block will not be told.
+    while (plan.toldBlocks != block) {
+        if (plan.stop.load()) {
+            return false;
+        }
+        plan.toldTurn.wait_for(hold, std::chrono::milliseconds(20));
+    }
+    uint64_t position = block * plan.blockFrames * plan.frameBytes;
+    uint64_t bytes = inputBytes;
+    for (size_t m = 0; plan.reader != nullptr && m < plan.memberCount && bytes > 0; ++m) {
+        const MemberRange& member = plan.members[m];
+        const uint64_t end = member.span.streamStart + member.bytes;
+        if (position >= end) {
+            continue;
+        }
+        const uint64_t at =
+            member.span.fileOffset + member.span.skipBytes + (position - member.span.streamStart);
+        const uint32_t piece =
+            static_cast<uint32_t>(end - position < bytes ? end - position : bytes);
+        plan.reader->InputRead(static_cast<int>(m), at, input, piece);
+        input += piece;
+        position += piece;
+        bytes -= piece;
+    }
+    for (int32_t k = 0; plan.observer != nullptr && k < plan.outputs; ++k) {
+        const uint64_t at = plan.headerBytes + block * plan.blockFrames * plan.groupBytes[k];
+        plan.observer->OutputWritten(plan.outputIndex[k], at, slices[k],
+                                     frames * plan.groupBytes[k]);
+    }
+    ++plan.toldBlocks;
+    plan.toldTurn.notify_all();
     return true;
 }
 
@@ -187,9 +232,10 @@ bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, WorkerLevels& leve
                 FileWaitWriteBack(plan.outputFile[k], at - 2 * blockBytes, blockBytes);
             }
         }
-        if (plan.observer != nullptr) {
-            plan.observer->OutputWritten(plan.outputIndex[k], at, slices[k], sliceBytes);
-        }
+    }
+    if ((plan.observer != nullptr || plan.reader != nullptr) &&
+        !TellBlockInTurn(plan, block, buffers.input, inputBytes, slices, frames)) {
+        return false;
     }
     plan.bytesDone.fetch_add(inputBytes);
     return true;
