@@ -18,6 +18,10 @@ void OffloadGuard::StartContext(const TaskTable& table, int index) {
     m_task.folderToMake = k < m_folders.size() ? m_folders[k] : "";
     m_task.foldersCreated = &m_foldersCreated;
     m_task.written = &m_written;
+    m_task.read = &m_read;
+    // Nothing of the task before may pass for this one's: a task not run hashes its files.
+    m_written.StartTask();
+    m_read.StartTask();
 }
 
 // The outputs are written under temporary names unless a step asks otherwise; the request goes

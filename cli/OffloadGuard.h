@@ -7,6 +7,7 @@
 
 #include "BatchRun.h"
 #include "OutputList.h"
+#include "ReadInputs.h"
 #include "TaskSteps.h"
 #include "WrittenAudio.h"
 
@@ -39,5 +40,6 @@ private:
     std::vector<OutputList>* m_lists = nullptr;
     std::vector<std::string> m_foldersCreated;  // by the run, outermost first
     WrittenAudio m_written;
+    ReadInputs m_read;
     TaskContext m_task;  // the current task's
 };

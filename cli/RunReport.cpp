@@ -341,7 +341,21 @@ std::vector<ReportLine> TaskReportLines(const TaskTable& table, int index,
                                         const std::vector<TaskOutputFile>& outputs,
                                         const std::string& converted, bool verified,
                                         const std::string& failure,
-                                        const SampleConversionResult* conversion) {
+                                        const SampleConversionResult* conversion,
+                                        const PassedHashes& passed) {
+    // A passed hash stands for the file while the file is as long as the bytes that passed.
+    auto hashOf = [](const std::map<int32_t, PassedHash>& hashes, int32_t key,
+                     const std::string& path, uint64_t* bytes) {
+        auto found = hashes.find(key);
+        uint64_t length = 0;
+        if (found != hashes.end() && FileSize(path, length) && length == found->second.bytes) {
+            if (bytes != nullptr) {
+                *bytes = length;
+            }
+            return HashText(found->second.hash);
+        }
+        return HashWholeFile(path, bytes);
+    };
     std::vector<std::pair<std::string, std::string>> inputs;
     for (int m = 0; IsTaskIndex(index) && m <= table.tasks[index].lastMember; ++m) {
         char path[PATH_CAPACITY];
@@ -349,7 +363,8 @@ std::vector<ReportLine> TaskReportLines(const TaskTable& table, int index,
         // A failed or stopped task's members are named, not read again: a stop is not kept
         // waiting for the hash of a long recording.
         if (m == 0 || BuildMemberPath(table, index, m, path)) {
-            inputs.emplace_back(path, failure.empty() ? HashWholeFile(path) : "");
+            inputs.emplace_back(path,
+                                failure.empty() ? hashOf(passed.members, m, path, nullptr) : "");
         }
     }
     std::vector<ReportLine> lines;
@@ -381,7 +396,7 @@ std::vector<ReportLine> TaskReportLines(const TaskTable& table, int index,
         line.sampleRate = facts.sampleRate;
         line.bits = facts.bits;
         line.frames = facts.frames;
-        line.hash = HashWholeFile(output.path, &line.bytes);
+        line.hash = hashOf(passed.outputs, output.channel, output.path, &line.bytes);
         line.verified = verified;
         line.converted = converted;
         lines.push_back(line);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,13 +83,29 @@ std::string JsonString(const std::string& text);
 struct TaskTable;
 struct TaskOutputFile;
 
+// A file's XXH3-64 taken from its bytes as they passed, and how many they were.
+struct PassedHash {
+    uint64_t hash = 0;
+    uint64_t bytes = 0;
+};
+
+// What the task's run hashed as it read and wrote: by member index, and by output (its first
+// channel). A file without an entry, or that is no longer as long as the bytes that passed, is
+// read to be hashed.
+struct PassedHashes {
+    std::map<int, PassedHash> members;
+    std::map<int32_t, PassedHash> outputs;
+};
+
 // The lines of task `index`: each of `outputs` (its header's facts and hash read from the file,
 // a left-out one as skipped) converted `converted` ("now" or "earlier"), or, when `failure` is
 // given, one line for the task with that reason. `conversion`: what converting each output's
 // samples did (--bits), for outputs converted now; null: none. The input members are hashed in the
-// lines of outputs; a failed task's line names them without a hash.
+// lines of outputs, from `passed` where it has them; a failed task's line names them without a
+// hash.
 std::vector<ReportLine> TaskReportLines(const TaskTable& table, int index,
                                         const std::vector<TaskOutputFile>& outputs,
                                         const std::string& converted, bool verified,
                                         const std::string& failure,
-                                        const SampleConversionResult* conversion = nullptr);
+                                        const SampleConversionResult* conversion = nullptr,
+                                        const PassedHashes& passed = PassedHashes());

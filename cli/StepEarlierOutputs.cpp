@@ -4,6 +4,7 @@
 #include "FinalNames.h"
 #include "OutputPlan.h"
 #include "OutputVerify.h"
+#include "ReadInputs.h"
 #include "TaskSteps.h"
 #include "TaskTable.h"
 #include "WrittenAudio.h"
@@ -19,6 +20,9 @@ StepResult StartEarlierTask(TaskContext& task, const EarlierFindings& findings, 
         task.request.write = OutputWrite::DISCARDED;
         task.written->StartTask(&task.table->job.headerBytes);
         task.request.writeObserver = task.written;
+        // The inputs are read again all the same: the record takes their hashes as they pass.
+        task.read->StartTask();
+        task.request.readObserver = task.run->report != nullptr ? task.read : nullptr;
         return StepResult::ENOUGH;
     }
     for (const TaskOutputFile& output : task.outputs) {

@@ -1,15 +1,24 @@
 // --verify: every slice the task writes is watched, and its outputs are read back before they get
 // their final names. A stop deletes them; a failed read-back leaves them under their temporary
 // names to be looked at (the next run refuses them, --continue removes them).
+// --report: every byte the task reads and writes is hashed as it passes, for the record.
 #include "FinalNames.h"
 #include "OutputVerify.h"
+#include "ReadInputs.h"
+#include "RunReport.h"
 #include "TaskSteps.h"
 #include "TaskTable.h"
 #include "WrittenAudio.h"
 
 StepResult StartWatchingWrites(TaskContext& task, std::string&) {
-    task.written->StartTask(&task.table->job.headerBytes);
-    task.request.writeObserver = task.run->verify ? task.written : nullptr;
+    const bool report = task.run->report != nullptr;
+    WrittenHashes hashes;
+    hashes.behindHeader = task.run->verify;
+    hashes.wholeFile = report;
+    task.written->StartTask(&task.table->job.headerBytes, hashes);
+    task.request.writeObserver = task.run->verify || report ? task.written : nullptr;
+    task.read->StartTask();
+    task.request.readObserver = report ? task.read : nullptr;
     return StepResult::NEXT;
 }
 

@@ -61,14 +61,17 @@ std::string HashWholeFile(const std::string& path, uint64_t* bytes) {
     FileClose(file);
     std::string text;
     if (ok) {
-        char hex[17];
-        snprintf(hex, sizeof hex, "%016llx",
-                 static_cast<unsigned long long>(XXH3_64bits_digest(state)));
-        text = hex;
+        text = HashText(XXH3_64bits_digest(state));
     }
     XXH3_freeState(state);
     if (bytes != nullptr) {
         *bytes = total;
     }
     return text;
+}
+
+std::string HashText(uint64_t hash) {
+    char hex[17];
+    snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return hex;
 }

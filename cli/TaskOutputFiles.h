@@ -30,3 +30,6 @@ bool ListTaskOutputs(const TaskTable& table, int index, const OutputList* list,
 // The XXH3-64 (seed 0) of every byte of the file, as 16 lower-case hex digits; empty when it
 // cannot be read to its end. `bytes` (when given): how many were hashed.
 std::string HashWholeFile(const std::string& path, uint64_t* bytes = nullptr);
+
+// An XXH3-64 as the report writes it: 16 lower-case hex digits, as `xxhsum -H3` prints them.
+std::string HashText(uint64_t hash);

@@ -12,7 +12,7 @@ const std::vector<TaskStep>& TaskSteps() {
         {MakeOutputFolder, nullptr, nullptr},           // mirrored folders (-r)
         {nullptr, TellConversion, nullptr},             // --bits
         {nullptr, LeaveOutSilentOutputs, nullptr},      // --skip-silent
-        {StartWatchingWrites, VerifyOutputs, nullptr},  // --verify
+        {StartWatchingWrites, VerifyOutputs, nullptr},  // --verify; --report hashes here
         {nullptr, GiveOutputsFinalNames, nullptr},      // the temporary names end
         {nullptr, nullptr, ReportTask},                 // --report
     };

@@ -13,6 +13,7 @@
 #include "TaskOutputFiles.h"
 #include "TaskRequest.h"
 
+class ReadInputs;
 class RunReport;
 class WrittenAudio;
 struct OutputList;
@@ -34,7 +35,8 @@ struct TaskContext {
     OutputList* list = nullptr;                          // the chosen outputs; null: the layout's
     std::string folderToMake;                            // the mirrored sub-folder; empty: none
     std::vector<std::string>* foldersCreated = nullptr;  // by the run, outermost first
-    WrittenAudio* written = nullptr;                     // what the task writes, for --verify
+    WrittenAudio* written = nullptr;  // what the task writes, for --verify and --report
+    ReadInputs* read = nullptr;       // what the task reads, for --report
     TaskRequest request;                                 // what the engine is asked for the task
     std::vector<TaskOutputFile> outputs;                 // the task's outputs
     bool named = false;  // their paths fit; a path too long is the engine's failure to report

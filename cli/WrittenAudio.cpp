@@ -2,33 +2,26 @@
 
 #include <cstring>
 
+#include "OrderedHash.h"
+
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
 // One output: its header bytes as a copy (the conversion writes their place first and the header
-// itself last), and everything behind them as one XXH3-64 stream. A hash stream must see the bytes
-// in file order, but a writer with several workers may hand in a later slice before an earlier one:
-// such a slice is kept as a copy until the bytes before it have arrived. With slices written in
-// order (one worker) nothing is copied; with two workers at most the other worker's slice waits.
+// itself last), everything behind them as one ordered hash (--verify), and the planned header with
+// everything behind it as another (--report).
 struct WrittenAudio::Stream {
-    XXH3_state_t* state = XXH3_createState();
-    std::vector<uint8_t> header;                       // the header's place, as last written
-    uint64_t next = 0;                                 // offset behind the header hashed so far
-    std::map<uint64_t, std::vector<uint8_t>> waiting;  // slices beyond `next`, by audio offset
-    bool broken = false;                               // a slice overlapped hashed audio
+    std::vector<uint8_t> header;          // the header's place, as last written
+    std::vector<uint8_t> planned;         // the header the task planned to write; empty: none told
+    std::unique_ptr<OrderedHash> behind;  // offsets from the header's end
+    std::unique_ptr<OrderedHash> whole;   // file offsets
 
-    explicit Stream(uint32_t headerBytes) : header(headerBytes, 0) {
-        broken = state == nullptr || XXH3_64bits_reset(state) != XXH_OK;
-    }
-    ~Stream() { XXH3_freeState(state); }
-
-    void Take(const uint8_t* bytes, size_t count) {
-        XXH3_64bits_update(state, bytes, count);
-        next += count;
-        for (auto it = waiting.begin(); it != waiting.end() && it->first == next;
-             it = waiting.erase(it)) {
-            XXH3_64bits_update(state, it->second.data(), it->second.size());
-            next += it->second.size();
+    Stream(uint32_t headerBytes, WrittenHashes hashes) : header(headerBytes, 0) {
+        if (hashes.behindHeader) {
+            behind = std::make_unique<OrderedHash>();
+        }
+        if (hashes.wholeFile) {
+            whole = std::make_unique<OrderedHash>();
         }
     }
 };
@@ -36,24 +29,43 @@ struct WrittenAudio::Stream {
 WrittenAudio::WrittenAudio() = default;
 WrittenAudio::~WrittenAudio() = default;
 
-void WrittenAudio::StartTask(const uint32_t* headerBytes) {
+void WrittenAudio::StartTask(const uint32_t* headerBytes, WrittenHashes hashes) {
     std::lock_guard<std::mutex> hold(m_lock);
     m_headerBytes = headerBytes;
+    m_hashes = hashes;
     for (auto& stream : m_streams) {
         stream.reset();
     }
 }
 
-void WrittenAudio::OutputWritten(int output, uint64_t offset, const uint8_t* bytes,
-                                 uint32_t count) {
+WrittenAudio::Stream* WrittenAudio::StreamOf(int output) {
     if (output < 0 || output >= JOB_MAX_OUTPUTS) {
-        return;
+        return nullptr;
     }
-    std::lock_guard<std::mutex> hold(m_lock);
     std::unique_ptr<Stream>& stream = m_streams[output];
     if (!stream) {
-        stream = std::make_unique<Stream>(m_headerBytes != nullptr ? *m_headerBytes
-                                                                   : OUTPUT_HEADER_BYTES);
+        stream = std::make_unique<Stream>(
+            m_headerBytes != nullptr ? *m_headerBytes : OUTPUT_HEADER_BYTES, m_hashes);
+    }
+    return stream.get();
+}
+
+void WrittenAudio::OutputPlanned(int output, const uint8_t* header, uint32_t count) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    Stream* stream = StreamOf(output);
+    if (stream == nullptr || stream->whole == nullptr || !stream->planned.empty()) {
+        return;
+    }
+    stream->planned.assign(header, header + count);
+    stream->whole->Add(0, header, count);
+}
+
+void WrittenAudio::OutputWritten(int output, uint64_t offset, const uint8_t* bytes,
+                                 uint32_t count) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    Stream* stream = StreamOf(output);
+    if (stream == nullptr) {
+        return;
     }
     const uint64_t headerBytes = stream->header.size();
     if (offset < headerBytes) {  // the header's place: zeros first, the header at the end
@@ -69,16 +81,11 @@ void WrittenAudio::OutputWritten(int output, uint64_t offset, const uint8_t* byt
         count -= static_cast<uint32_t>(inHeader);
         offset = headerBytes;
     }
-    const uint64_t at = offset - headerBytes;
-    if (stream->broken) {
-        return;
+    if (stream->behind) {
+        stream->behind->Add(offset - headerBytes, bytes, count);
     }
-    if (at == stream->next) {
-        stream->Take(bytes, count);
-    } else if (at > stream->next && stream->waiting.count(at) == 0) {
-        stream->waiting.emplace(at, std::vector<uint8_t>(bytes, bytes + count));
-    } else {
-        stream->broken = true;
+    if (stream->whole) {
+        stream->whole->Add(offset, bytes, count);
     }
 }
 
@@ -97,10 +104,27 @@ bool WrittenAudio::Digest(int output, std::vector<uint8_t>& header, uint64_t& ha
         return true;
     }
     header = stream->header;
-    if (stream->broken) {
+    if (stream->behind == nullptr) {
         return false;
     }
-    hash = XXH3_64bits_digest(stream->state);
-    bytes = stream->next;
-    return stream->waiting.empty();
+    const bool whole = stream->behind->Digest(hash, bytes);
+    if (!whole) {
+        bytes = 0;
+    }
+    return whole;
+}
+
+bool WrittenAudio::WholeDigest(int output, uint64_t& hash, uint64_t& bytes) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    hash = 0;
+    bytes = 0;
+    if (output < 0 || output >= JOB_MAX_OUTPUTS) {
+        return false;
+    }
+    const Stream* stream = m_streams[output].get();
+    if (stream == nullptr || stream->whole == nullptr || stream->planned.empty() ||
+        stream->planned != stream->header) {
+        return false;
+    }
+    return stream->whole->Digest(hash, bytes);
 }

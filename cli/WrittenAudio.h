@@ -1,15 +1,22 @@
-// --verify, first half: every byte of every output as the conversion hands it to the file layer:
+// What the conversion hands to the file layer for each output, hashed as it passes. For --verify:
 // the header as last written, and the XXH3-64 of all that follows it (audio, pad byte, chunks).
+// For --report: the XXH3-64 of the whole file, from the header the task plans to write (told before
+// any slice) followed by every byte behind it, so that no output is read again to hash it.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "ConversionJob.h"
 #include "OutputWriteObserver.h"
+
+// Which hashes a task's outputs get.
+struct WrittenHashes {
+    bool behindHeader = true;  // --verify: of the bytes behind the header
+    bool wholeFile = false;    // --report: of the whole file
+};
 
 class WrittenAudio final : public OutputWriteObserver {
 public:
@@ -22,8 +29,9 @@ public:
     // `headerBytes` (when given): how long each output's header is (80, more with a bext copy),
     // read when an output's first slice arrives; the job sets it when it opens the task, before
     // any write. Without it, 80 bytes.
-    void StartTask(const uint32_t* headerBytes = nullptr);
+    void StartTask(const uint32_t* headerBytes = nullptr, WrittenHashes hashes = WrittenHashes());
 
+    void OutputPlanned(int output, const uint8_t* header, uint32_t count) override;
     void OutputWritten(int output, uint64_t offset, const uint8_t* bytes, uint32_t count) override;
 
     // What was written to output `output`: its header bytes as last written into `header` (zeros
@@ -32,9 +40,17 @@ public:
     // then what reached the file cannot be told.
     bool Digest(int output, std::vector<uint8_t>& header, uint64_t& hash, uint64_t& bytes) const;
 
+    // The hash of every byte of output `output` and how many they are (with WrittenHashes'
+    // wholeFile). False when it cannot be told from what passed: no header was planned, the header
+    // written last is not the planned one, or the bytes have a hole: the file must be read.
+    bool WholeDigest(int output, uint64_t& hash, uint64_t& bytes) const;
+
 private:
     struct Stream;
+    Stream* StreamOf(int output);  // created at its first use; null for an index out of range
+
     mutable std::mutex m_lock;  // a writer may run its slices on more than one thread
     const uint32_t* m_headerBytes = nullptr;
+    WrittenHashes m_hashes;
     std::unique_ptr<Stream> m_streams[JOB_MAX_OUTPUTS];
 };

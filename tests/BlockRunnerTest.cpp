@@ -5,6 +5,8 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <random>
 
 #include "BextChunk.h"
@@ -369,6 +371,41 @@ std::vector<std::vector<uint8_t>> ExpectedAudio(const RunnerCase& c, uint32_t se
     return outputs;
 }
 
+// Every byte an observer is told of, per file: where each told byte lies in it and how often it
+// was told. The runner's two workers tell at once.
+class TellRecorder final : public InputReadObserver, public OutputWriteObserver {
+public:
+    struct Image {
+        std::vector<uint8_t> bytes;
+        std::vector<int> told;  // per byte
+        std::vector<uint8_t> planned;
+        void Put(uint64_t offset, const uint8_t* from, uint32_t count) {
+            if (bytes.size() < offset + count) {
+                bytes.resize(offset + count);
+                told.resize(offset + count);
+            }
+            for (uint32_t i = 0; i < count; ++i) {
+                bytes[offset + i] = from[i];
+                ++told[offset + i];
+            }
+        }
+    };
+    void InputRead(int member, uint64_t offset, const uint8_t* bytes, uint32_t count) override {
+        std::lock_guard<std::mutex> hold(lock);
+        members[member].Put(offset, bytes, count);
+    }
+    void OutputPlanned(int output, const uint8_t* header, uint32_t count) override {
+        std::lock_guard<std::mutex> hold(lock);
+        outputs[output].planned.assign(header, header + count);
+    }
+    void OutputWritten(int output, uint64_t offset, const uint8_t* bytes, uint32_t count) override {
+        std::lock_guard<std::mutex> hold(lock);
+        outputs[output].Put(offset, bytes, count);
+    }
+    std::mutex lock;
+    std::map<int, Image> members;
+    std::map<int, Image> outputs;
+};
 }  // namespace
 
 // The runner and the engine's own steps write the same files, byte for byte: headers, data, pad
@@ -413,6 +450,77 @@ TEST(BlockRunner, WritesTheEngineFiles) {
 // The command line's lists of outputs, which only the runner splits: one worker and two write the
 // same files and measure the same levels, and each output holds its channels as the engine's own
 // one-channel split gives them, over chains started later, float samples and bext chunks.
+// For the record of a run: the runner tells every byte of each member it reads from exactly once
+// (its header and the chunks behind the audio too), and before any slice the header each output
+// gets last, the one its file holds; the slices behind the header are the rest of the file.
+TEST(BlockRunner, TellsEveryByteOfItsMembersAndOutputsOnce) {
+    uint32_t seed = 500;
+    for (const RunnerCase& c : EquivalenceCases()) {
+        for (int workers : {2, 1}) {
+            SCOPED_TRACE(testing::Message()
+                         << c.name << ", " << workers << " worker(s), " << c.channels << " ch "
+                         << c.bits << " bits, members " << c.memberBytes.size() << " from "
+                         << c.startMember << " first " << c.memberBytes[size_t(c.startMember)]
+                         << " cut " << c.lastMissing << " block " << c.blockBytes);
+            TempDir dir;
+            WriteRecording(c, dir, seed++);
+            auto table = NewTable();
+            LoadRecording(*table, c, dir, "run");
+            TellRecorder recorder;
+            TaskRequest request;  // as the command line's request sets them
+            request.readObserver = &recorder;
+            request.writeObserver = &recorder;
+            SetTaskRequest(*table, request);
+            StartConversion(*table, 1);
+            for (int steps = 0; steps < 100000 && table->job.state != JOB_COMPLETE; ++steps) {
+                if (table->job.state == JOB_COPY) {
+                    RunCopyInBlocks(
+                        *table, [] { return true; }, c.blockBytes, workers);
+                } else {
+                    RunConversionStep(*table);
+                }
+            }
+            ASSERT_TRUE(table->tasks[0].done);
+            const int taken =
+                c.lastMember < 0 ? int(c.memberBytes.size()) - 1 : c.startMember + c.lastMember;
+            if (recorder.members.empty() && recorder.outputs.empty()) {
+                // No whole frame: the runner was not asked, the engine's steps wrote the files
+                // (and the record reads them).
+                EXPECT_EQ(0u, table->job.bytesDone);
+                continue;
+            }
+            ASSERT_EQ(size_t(taken - c.startMember + 1), recorder.members.size());
+            for (int m = c.startMember; m <= taken; ++m) {
+                const TellRecorder::Image& image = recorder.members[m - c.startMember];
+                EXPECT_TRUE(image.bytes == ReadBytes(dir.File(MemberName(size_t(m)))))
+                    << "member " << m;
+                EXPECT_TRUE(
+                    std::all_of(image.told.begin(), image.told.end(), [](int n) { return n == 1; }))
+                    << "member " << m;
+            }
+            auto files = Outputs(dir, "run");
+            ASSERT_EQ(files.size(), recorder.outputs.size());
+            size_t k = 0;
+            for (auto& [output, image] : recorder.outputs) {
+                const std::vector<uint8_t>& file = files[k++].second;
+                ASSERT_FALSE(image.planned.empty()) << "output " << output;
+                ASSERT_LE(image.planned.size(), file.size());
+                EXPECT_TRUE(std::equal(image.planned.begin(), image.planned.end(), file.begin()))
+                    << "output " << output;
+                EXPECT_TRUE(image.bytes == file) << "output " << output;
+                // The header's place is told twice (zeros first, the header last), the rest once.
+                for (size_t at = 0; at < image.told.size(); ++at) {
+                    if (image.told[at] != (at < image.planned.size() ? 2 : 1)) {
+                        ADD_FAILURE() << "output " << output << " byte " << at << " told "
+                                      << image.told[at] << " times";
+                        break;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(BlockRunner, ListsOfOutputsHoldTheirChannelsWithEitherWorkerCount) {
     struct ListCase {
         RunnerCase recording;

@@ -1,7 +1,10 @@
 #include "BlockRunner.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
@@ -15,6 +18,7 @@
 #include "LevelScan.h"
 #include "ListedSplit.h"
 #include "MemberWalk.h"
+#include "OutputHeader.h"
 #include "OutputList.h"
 #include "OutputSamples.h"
 #include "OutputSet.h"
@@ -28,6 +32,7 @@ struct MemberRange {
     FileHandle file = NO_FILE;
     MemberSpan span;
     uint64_t bytes = 0;  // bytes written from it: from span.fileOffset + span.skipBytes on
+    uint64_t fileBytes = 0;  // the file's length when the task began
     std::string path;    // named when a read of it fails
 };
 
@@ -70,6 +75,18 @@ struct BlockPlan {
     const std::vector<int32_t>* outputChannels[JOB_MAX_OUTPUTS];
     DitherChoice dither[JOB_MAX_OUTPUTS];
     OutputWriteObserver* observer = nullptr;  // the job's: told of every slice written
+    InputReadObserver* reader = nullptr;      // the job's: told of every byte of each member
+    // The outputs are flushed to the device before their final names (the job's temporaryNames):
+    // each slice is handed to the device as it is written, and the slice written two blocks
+    // before waited for, so that the flush at the end finds little left and dirty pages stay
+    // within a few blocks per output.
+    bool writeBack = false;
+    // The observers are told of each block's bytes in block order (a hash takes bytes in file
+    // order): a worker that finishes a block before the one ahead of it waits for its turn, so no
+    // block is copied to wait. The block whose turn it is; guarded by toldLock.
+    uint64_t toldBlocks = 0;
+    std::mutex toldLock;
+    std::condition_variable toldTurn;
     std::atomic<uint64_t> nextBlock{0};
     std::atomic<uint64_t> bytesDone{0};
     std::atomic<int32_t> error{ERR_NONE};
@@ -160,6 +177,45 @@ bool ReadStream(BlockPlan& plan, uint64_t position, uint64_t bytes, uint8_t* int
     return true;
 }
 
+// Tells the observers of block `block` (`inputBytes` read into `input`, each output's slice as
+// written in `written`) once every block before it has been told; false when the run stops first.
+bool TellBlockInTurn(BlockPlan& plan, uint64_t block, const uint8_t* input, uint32_t inputBytes,
+                     const uint8_t* const* written, uint32_t frames) {
+    std::unique_lock<std::mutex> hold(plan.toldLock);
+    // A failure or a stop of the other worker ends the wait: its block will not be told.
+    while (plan.toldBlocks != block) {
+        if (plan.stop.load()) {
+            return false;
+        }
+        plan.toldTurn.wait_for(hold, std::chrono::milliseconds(20));
+    }
+    uint64_t position = block * plan.blockFrames * plan.frameBytes;
+    uint64_t bytes = inputBytes;
+    for (size_t m = 0; plan.reader != nullptr && m < plan.memberCount && bytes > 0; ++m) {
+        const MemberRange& member = plan.members[m];
+        const uint64_t end = member.span.streamStart + member.bytes;
+        if (position >= end) {
+            continue;
+        }
+        const uint64_t at =
+            member.span.fileOffset + member.span.skipBytes + (position - member.span.streamStart);
+        const uint32_t piece =
+            static_cast<uint32_t>(end - position < bytes ? end - position : bytes);
+        plan.reader->InputRead(static_cast<int>(m), at, input, piece);
+        input += piece;
+        position += piece;
+        bytes -= piece;
+    }
+    for (int32_t k = 0; plan.observer != nullptr && k < plan.outputs; ++k) {
+        const uint64_t at = plan.headerBytes + block * plan.blockFrames * plan.writtenBytes[k];
+        plan.observer->OutputWritten(plan.outputIndex[k], at, written[k],
+                                     frames * plan.writtenBytes[k]);
+    }
+    ++plan.toldBlocks;
+    plan.toldTurn.notify_all();
+    return true;
+}
+
 // Splits and writes one block; false after a failure (recorded in the plan). Converted outputs
 // (--bits) are converted from the block's input frames; they are split in the input's samples
 // only where their peaks are asked for (--skip-silent's level is the input's).
@@ -195,6 +251,7 @@ bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, WorkerLevels& leve
         }
     }
     uint8_t* converted = buffers.converted;
+    const uint8_t* writtenSlices[JOB_MAX_OUTPUTS];
     for (int32_t k = 0; k < plan.outputs; ++k) {
         // An output whose peak has reached the level asked about needs no more looks.
         if (levels.outputPeak[k] < enough) {
@@ -218,9 +275,18 @@ bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, WorkerLevels& leve
             plan.Fail(ERR_OUTPUT_WRITE, plan.outputPath[k]);
             return false;
         }
-        if (plan.observer != nullptr) {
-            plan.observer->OutputWritten(plan.outputIndex[k], at, written, writtenBytes);
+        writtenSlices[k] = written;
+        if (plan.writeBack) {
+            FileStartWriteBack(plan.outputFile[k], at, writtenBytes);
+            if (block >= 2) {
+                const uint64_t blockBytes = plan.blockFrames * plan.writtenBytes[k];
+                FileWaitWriteBack(plan.outputFile[k], at - 2 * blockBytes, blockBytes);
+            }
         }
+    }
+    if ((plan.observer != nullptr || plan.reader != nullptr) &&
+        !TellBlockInTurn(plan, block, buffers.input, inputBytes, writtenSlices, frames)) {
+        return false;
     }
     plan.bytesDone.fetch_add(inputBytes);
     return true;
@@ -289,6 +355,7 @@ bool MeasureMembers(TaskTable& table, MemberRanges& ranges, int32_t* error) {
             NoteCutMember(table, m, missing);
             return false;
         }
+        range.fileBytes = length;
         range.span = GetMemberSpan(table, job.current, m, dataOffset);
         range.bytes = SpanBytesWritten(range.span, held);
     }
@@ -333,6 +400,51 @@ void AddUpLevels(const BlockPlan& plan, ConversionJob& job, const WorkerLevels* 
             }
         }
     }
+}
+
+// Where the workers begin reading `member` in its file (its end, when the start skip takes more
+// than a cut member holds).
+uint64_t AudioStart(const MemberRange& member) {
+    const uint64_t start = member.span.fileOffset + member.span.skipBytes;
+    return start < member.fileBytes ? start : member.fileBytes;
+}
+
+// Tells the reader of bytes `from`..`to` of member `m`, those the workers do not read (its header
+// and what lies in front of the audio, or the chunks behind it), read with the runner's own handle
+// through `block`. A read that fails leaves the member's record short, and the caller hashes the
+// file itself; the task does not fail on it, as its audio was read.
+void TellBytesAround(const BlockPlan& plan, size_t m, uint64_t from, uint64_t to, uint8_t* block,
+                     size_t blockBytes) {
+    const MemberRange& member = plan.members[m];
+    while (from < to) {
+        const uint32_t piece =
+            static_cast<uint32_t>(to - from < blockBytes ? to - from : blockBytes);
+        bool failed = false;
+        if (FileReadAt(member.file, block, piece, from, &failed) != piece) {
+            return;
+        }
+        plan.reader->InputRead(static_cast<int>(m), from, block, piece);
+        from += piece;
+    }
+}
+
+// The header each output will get when every block is written, told to the observer before the
+// first slice, so that a hash of the whole file can begin with it. False when there is no memory.
+bool TellPlannedHeaders(TaskTable& table, const BlockPlan& plan) {
+    try {
+        const OutputSet set = PlanJobOutputSet(
+            table, plan.totalFrames * static_cast<uint64_t>(plan.shape.bytesPerSample));
+        std::vector<uint8_t> header(set.headerBytes);
+        for (size_t k = 0; k < set.outputs.size() && k < static_cast<size_t>(plan.outputs); ++k) {
+            if (!ComposeOutputHeader(table, set, set.outputs[k], header.data())) {
+                return false;
+            }
+            plan.observer->OutputPlanned(plan.outputIndex[k], header.data(), set.headerBytes);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -401,6 +513,8 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
     plan.members = ranges.members.data();
     plan.memberCount = ranges.members.size();
     plan.observer = job.request.writeObserver;
+    plan.reader = job.request.readObserver;
+    plan.writeBack = job.request.write == OutputWrite::TEMPORARY;
     plan.headerBytes = job.headerBytes;
     for (int32_t k = 0; k < plan.outputs; ++k) {
         const std::vector<int32_t>& tracks = set.outputs[static_cast<size_t>(k)].channels;
@@ -430,6 +544,13 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
             FailTask(table, ERR_NO_MEMORY);
             return JOB_NEXT;
         }
+    }
+    if (plan.observer != nullptr && !TellPlannedHeaders(table, plan)) {
+        FailTask(table, ERR_NO_MEMORY);
+        return JOB_NEXT;
+    }
+    for (size_t m = 0; plan.reader != nullptr && m < plan.memberCount; ++m) {
+        TellBytesAround(plan, m, 0, AudioStart(plan.members[m]), buffers[0].input, pieceBytes);
     }
     // The reserved header bytes, as the engine's first flush writes them: zero until the header.
     const std::vector<uint8_t> zeros(plan.headerBytes, 0);
@@ -498,6 +619,17 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
         return JOB_NEXT;
     }
 
+    // Behind what the workers read: the rest of a frame the recording ends inside of, the pad
+    // byte and the chunks behind the audio.
+    const uint64_t streamBytes = plan.totalFrames * plan.frameBytes;
+    for (size_t m = 0; plan.reader != nullptr && m < plan.memberCount; ++m) {
+        const MemberRange& member = plan.members[m];
+        const uint64_t left =
+            streamBytes > member.span.streamStart ? streamBytes - member.span.streamStart : 0;
+        const uint64_t read = left < member.bytes ? left : member.bytes;
+        TellBytesAround(plan, m, AudioStart(member) + read, member.fileBytes, buffers[0].input,
+                        pieceBytes);
+    }
     // The finishing step appends the pad byte and the iXML chunk where the data ends.
     for (int32_t k = 0; k < plan.outputs; ++k) {
         const uint64_t dataEnd = plan.headerBytes + plan.totalFrames * plan.writtenBytes[k];

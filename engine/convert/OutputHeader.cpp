@@ -18,11 +18,35 @@ bool WriteAll(FileHandle file, const uint8_t* bytes, uint32_t count) {
 
 }  // namespace
 
+bool ComposeOutputHeader(const TaskTable& table, const OutputSet& set, const PlannedOutput& output,
+                         uint8_t* header) {
+    const ConversionJob& job = table.job;
+    const TaskRecord& task = table.tasks[job.current];
+    // The bext copy the outputs carry: the input's, with a line of coding history naming the
+    // conversion when the samples were converted.
+    std::vector<uint8_t> bext;
+    try {
+        bext.resize(set.bextBytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (job.bextBytes != 0 && set.bextBytes != 0) {
+        AddBextConversionLine(set.samples, task.sampleRate, job.bext.get(), job.bextBytes,
+                              bext.data());
+    }
+    const uint16_t width = static_cast<uint16_t>(output.channels.size());
+    OutputHeader h{output.dataBytes, output.fileBytes - 8, width,
+                   task.sampleRate,  set.bytesPerSample,   output.rf64};
+    h.bext = bext.data();
+    h.bextBytes = set.bextBytes;
+    set.container->composeHeader(h, header);
+    return true;
+}
+
 // Final flush, pad byte, the file's own iXML chunk, then the header over the 80 reserved bytes.
 // Every write is checked: a task is never marked done with a damaged file.
 bool FinishOutputs(TaskTable& table, const OutputSet& set) {
     ConversionJob& job = table.job;
-    const TaskRecord& task = table.tasks[job.current];
     // `path`: the output a write or seek failed on, noted before the release touches any file.
     auto fail = [&](const char* path) {
         if (path != nullptr) {
@@ -39,18 +63,6 @@ bool FinishOutputs(TaskTable& table, const OutputSet& set) {
         header.resize(set.headerBytes);
     } catch (const std::bad_alloc&) {
         return fail(nullptr);
-    }
-    // The bext copy the outputs carry: the input's, with a line of coding history naming the
-    // conversion when the samples were converted.
-    std::vector<uint8_t> bext;
-    try {
-        bext.resize(set.bextBytes);
-    } catch (const std::bad_alloc&) {
-        return fail(nullptr);
-    }
-    if (job.bextBytes != 0 && set.bextBytes != 0) {
-        AddBextConversionLine(set.samples, task.sampleRate, job.bext.get(), job.bextBytes,
-                              bext.data());
     }
     const uint8_t zero = 0;
     // The observer sees every byte the file gets, these last ones too (--verify compares them all).
@@ -76,12 +88,9 @@ bool FinishOutputs(TaskTable& table, const OutputSet& set) {
             told(channel, set.headerBytes + output.dataBytes + output.padBytes, output.ixml.data(),
                  chunkLength);
         }
-        const uint16_t width = static_cast<uint16_t>(output.channels.size());
-        OutputHeader h{output.dataBytes, output.fileBytes - 8, width,
-                       task.sampleRate,  set.bytesPerSample,   output.rf64};
-        h.bext = bext.data();
-        h.bextBytes = set.bextBytes;
-        set.container->composeHeader(h, header.data());
+        if (!ComposeOutputHeader(table, set, output, header.data())) {
+            return fail(nullptr);
+        }
         if (!FileSeek(file, 0) || !WriteAll(file, header.data(), set.headerBytes)) {
             return fail(job.outputPath[channel]);
         }

@@ -2,8 +2,17 @@
 // then its header over the bytes reserved for it, composed by its container (ContainerTable.h).
 #pragma once
 
+#include <cstdint>
+
 struct OutputSet;
+struct PlannedOutput;
 struct TaskTable;
+
+// The header of `output` of `set` (set.headerBytes of them into `header`), as its container
+// composes it for the current task of the job, the bext copy included (with its line naming a
+// conversion of the samples). False when there is no memory.
+bool ComposeOutputHeader(const TaskTable& table, const OutputSet& set, const PlannedOutput& output,
+                         uint8_t* header);
 
 // The file work of JOB_FINISH for the outputs of `set` (PlanJobOutputSet with the audio the job
 // wrote): final flush, pad byte, iXML chunk, header; then the outputs are closed and the buffers

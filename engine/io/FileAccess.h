@@ -88,6 +88,15 @@ FileHandle FileOpenDiscard();
 // Forces what the system holds of the file onto the device. False on failure.
 bool FileFlushToDevice(FileHandle file);
 
+// Write-back while a file is still being written, so that FileFlushToDevice at its end finds
+// little left and the pages the file dirties stay few. FileStartWriteBack hands the `bytes` just
+// written at `offset` to the device without waiting for them; FileWaitWriteBack waits until those
+// of an earlier range have reached it. Hints only: what they cannot do, the flush at the end does,
+// and it reports any failure. Linux: sync_file_range; elsewhere (Windows has no call for a range
+// of a file: FlushFileBuffers writes and waits for all of it) they do nothing.
+void FileStartWriteBack(FileHandle file, uint64_t offset, uint64_t bytes);
+void FileWaitWriteBack(FileHandle file, uint64_t offset, uint64_t bytes);
+
 // Opens an existing regular file for reading and writing, exclusively as FileOpenRead does; the
 // file is neither truncated nor created. NO_FILE when it cannot be opened.
 FileHandle FileOpenUpdate(const char* path);

@@ -28,6 +28,8 @@ bool PlatformSameFile(const char* a, const char* b);
 bool PlatformFlushFolder(const char* folder);
 FileHandle PlatformOpenDiscard();
 bool PlatformFlushToDevice(FileHandle file);
+void PlatformStartWriteBack(FileHandle file, uint64_t offset, uint64_t bytes);
+void PlatformWaitWriteBack(FileHandle file, uint64_t offset, uint64_t bytes);
 FileHandle PlatformOpenUpdate(const char* path);
 bool PlatformSetLength(FileHandle file, uint64_t bytes);
 bool PlatformModifiedTime(FileHandle file, int64_t* nanoseconds);

@@ -456,3 +456,33 @@ bool PlatformFlushToDevice(FileHandle file) {
     }
     return true;
 }
+
+// The range's dirty pages queued for the device, not waited for. The thread's last error is left
+// as it was: a hint that fails (a pipe, the null device) is no failure of the run.
+void PlatformStartWriteBack(FileHandle file, uint64_t offset, uint64_t bytes) {
+#ifdef __linux__
+    const int keep = errno;
+    sync_file_range(static_cast<int>(file), static_cast<off_t>(offset), static_cast<off_t>(bytes),
+                    SYNC_FILE_RANGE_WRITE);
+    errno = keep;
+#else
+    (void)file;
+    (void)offset;
+    (void)bytes;
+#endif
+}
+
+// Waits for the range's write-back under way, queueing what is still dirty in it first.
+void PlatformWaitWriteBack(FileHandle file, uint64_t offset, uint64_t bytes) {
+#ifdef __linux__
+    const int keep = errno;
+    sync_file_range(
+        static_cast<int>(file), static_cast<off_t>(offset), static_cast<off_t>(bytes),
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    errno = keep;
+#else
+    (void)file;
+    (void)offset;
+    (void)bytes;
+#endif
+}

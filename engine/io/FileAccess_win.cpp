@@ -317,6 +317,11 @@ bool PlatformFlushToDevice(FileHandle file) {
     return Noted(FlushFileBuffers(AsHandle(file)) != 0);
 }
 
+// Windows writes a range of a file back only through FlushFileBuffers, which waits for the whole
+// file: the flush before the rename does all of it there.
+void PlatformStartWriteBack(FileHandle, uint64_t, uint64_t) {}
+void PlatformWaitWriteBack(FileHandle, uint64_t, uint64_t) {}
+
 // The writing handle's share mode 0 already keeps every other opener out, delete included, from
 // the create to its close; a second handle with read or delete access cannot be opened beside it.
 // From the close to the rename a hold without FILE_SHARE_DELETE would stop the run's own rename,

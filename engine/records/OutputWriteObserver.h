@@ -14,6 +14,16 @@ public:
     virtual void OutputWritten(int output, uint64_t offset, const uint8_t* bytes,
                                uint32_t count) = 0;
 
+    // Called once per output before its first slice by a writer that knows the header it will
+    // write last (the block runner, which knows every byte the task will write): `count` bytes,
+    // the header's whole place. The header written at the end is told through OutputWritten as
+    // well; it differs from this one only where the task did not write what it planned.
+    virtual void OutputPlanned(int output, const uint8_t* header, uint32_t count) {
+        (void)output;
+        (void)header;
+        (void)count;
+    }
+
 protected:
     ~OutputWriteObserver() = default;
 };

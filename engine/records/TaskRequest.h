@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "InputReadObserver.h"
 #include "OutputWriteObserver.h"
 
 struct OutputList;
@@ -30,6 +31,9 @@ struct TaskRequest {
     // when it is finished (FinalOutputNames.h): the window. The command line does both.
     bool finalNamesByEngine = false;
     OutputWriteObserver* writeObserver = nullptr;  // told of every slice written; not owned
+    // Told of every byte of each member the block runner reads (the window's steps tell none);
+    // not owned.
+    InputReadObserver* readObserver = nullptr;
     // Above 0: the block runner measures each output's peak, and looks no further into an output
     // once its peak has reached this magnitude (1: silence or not).
     uint32_t peakEnough = 0;

@@ -5,10 +5,13 @@
 //   make-test-wav OUT [--channels N] [--bits B] [--rate R] [--frames F] [--seed S]
 //                 [--track CHANNEL_INDEX:NAME]... [--originator T] [--date T] [--time T]
 //                 [--sparse-data BYTES] [--stated-data BYTES] [--size BYTES]
+//                 [--bext TIME_REFERENCE] [--trailing BYTES]
 //
 // Each --track adds the next interleave position (1, 2, ...). --stated-data puts BYTES into the
 // data chunk's size field whatever the file holds (a header that claims more than there is).
-// --size writes only the first BYTES of the file (a truncated or tiny input).
+// --size writes only the first BYTES of the file (a truncated or tiny input). --bext puts a bext
+// chunk (602 bytes, "Take 9", the time reference in samples) in front of the data; --trailing a
+// LIST chunk of BYTES bytes behind it (behind the iXML chunk, when there is one).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +42,8 @@ int main(int argc, char** argv) {
     long long size = -1;
     std::vector<IxmlTrack> tracks;
     std::string originator, date, time;
+    long long bext = -1;
+    unsigned long long trailing = 0;
     for (int a = 2; a < argc; a += 2) {
         if (a + 1 >= argc) {
             return Fail("option without a value");
@@ -75,6 +80,10 @@ int main(int argc, char** argv) {
             statedData = static_cast<long long>(number);
         } else if (option == "--size") {
             size = static_cast<long long>(number);
+        } else if (option == "--bext") {
+            bext = static_cast<long long>(number);
+        } else if (option == "--trailing") {
+            trailing = number;
         } else {
             return Fail(("unknown option " + option).c_str());
         }
@@ -82,8 +91,8 @@ int main(int argc, char** argv) {
     if (sparseData > 0xFFFFFFFFull - 36) {
         return Fail("--sparse-data must fit a 32-bit RIFF size");
     }
-    if (sparseData > 0 && !tracks.empty()) {
-        return Fail("--sparse-data leaves no room for an iXML chunk behind the data");
+    if (sparseData > 0 && (!tracks.empty() || bext >= 0 || trailing > 0)) {
+        return Fail("--sparse-data takes no chunk but the data");
     }
 
     if (sparseData > 0) {
@@ -94,8 +103,21 @@ int main(int argc, char** argv) {
             wav.StatedDataBytes(static_cast<uint32_t>(statedData));
         }
     }
+    if (bext >= 0) {
+        std::vector<uint8_t> body(602, 0);
+        std::memcpy(body.data(), "Take 9", 6);
+        for (int i = 0; i < 8; ++i) {  // samples since midnight, little-endian
+            body[338 + static_cast<size_t>(i)] =
+                static_cast<uint8_t>(static_cast<unsigned long long>(bext) >> (8 * i));
+        }
+        body[346] = 1;  // version 1
+        wav.ChunkBeforeData("bext", body);
+    }
     if (!tracks.empty()) {
         wav.Ixml(IxmlDocument(tracks, originator, date, time));
+    }
+    if (trailing > 0) {
+        wav.ChunkAfterData("LIST", std::vector<uint8_t>(static_cast<size_t>(trailing), 0x55));
     }
     std::vector<uint8_t> bytes = wav.Build();
     if (sparseData > 0) {

@@ -6,6 +6,7 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+#include "ReadInputs.h"
 #include "WrittenAudio.h"
 
 namespace {
@@ -142,4 +143,71 @@ TEST(WrittenAudio, AHoleOrAnOverlapCannotBeVouchedFor) {
     ASSERT_TRUE(twice.Digest(0, header, hash, bytes));
     EXPECT_EQ(0u, bytes);
     EXPECT_EQ(XXH3_64bits(nullptr, 0), hash);
+}
+
+// For the record: the whole file's hash from the planned header and every slice behind it, in any
+// order, while the header written last is the planned one; another header, or none planned,
+// cannot be vouched for (the file is read instead). An input member's bytes likewise.
+TEST(WrittenAudio, HashesTheWholeFileFromThePlannedHeaderAndWhatPassed) {
+    const std::vector<uint8_t> audio = RandomBytes(9001, 4);
+    std::vector<uint8_t> header(OUTPUT_HEADER_BYTES);
+    for (size_t i = 0; i < header.size(); ++i) {
+        header[i] = static_cast<uint8_t>(3 * i + 1);
+    }
+    std::vector<uint8_t> file = header;
+    file.insert(file.end(), audio.begin(), audio.end());
+    const uint64_t expected = XXH3_64bits(file.data(), file.size());
+    std::vector<uint8_t> other = header;
+    other[7] ^= 1;
+    struct Case {
+        const char* name;
+        bool planned;
+        const std::vector<uint8_t>* last;  // the header written last
+        bool vouched;
+    };
+    const Case cases[] = {
+        {"planned and written", true, &header, true},
+        {"another header written", true, &other, false},
+        {"none planned", false, &header, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Slice> slices = CutFile(audio, 700);
+        std::shuffle(slices.begin(), slices.end(), std::mt19937(11));
+        slices.push_back({0, *c.last});
+        WrittenAudio written;
+        WrittenHashes both;
+        both.wholeFile = true;
+        written.StartTask(nullptr, both);
+        if (c.planned) {
+            written.OutputPlanned(5, header.data(), uint32_t(header.size()));
+        }
+        Feed(written, 5, slices);
+        uint64_t hash = 0, bytes = 0;
+        EXPECT_EQ(c.vouched, written.WholeDigest(5, hash, bytes));
+        if (c.vouched) {
+            EXPECT_EQ(expected, hash);
+            EXPECT_EQ(file.size(), bytes);
+        }
+        // --verify's hash of the bytes behind the header is kept beside it.
+        std::vector<uint8_t> kept;
+        ASSERT_TRUE(written.Digest(5, kept, hash, bytes));
+        EXPECT_EQ(XXH3_64bits(audio.data(), audio.size()), hash);
+    }
+
+    ReadInputs read;
+    std::vector<Slice> member = CutFile(audio, 512);  // 80 zeros, then the audio
+    std::vector<uint8_t> memberBytes(OUTPUT_HEADER_BYTES, 0);
+    memberBytes.insert(memberBytes.end(), audio.begin(), audio.end());
+    std::reverse(member.begin(), member.end());
+    for (const Slice& s : member) {
+        read.InputRead(1, s.offset, s.bytes.data(), uint32_t(s.bytes.size()));
+    }
+    uint64_t hash = 0, bytes = 0;
+    ASSERT_TRUE(read.Digest(1, hash, bytes));
+    EXPECT_EQ(XXH3_64bits(memberBytes.data(), memberBytes.size()), hash);
+    EXPECT_EQ(memberBytes.size(), bytes);
+    EXPECT_FALSE(read.Digest(0, hash, bytes));  // a member nothing was read of
+    read.StartTask();
+    EXPECT_FALSE(read.Digest(1, hash, bytes));
 }

@@ -118,6 +118,44 @@ check_report record.csv >lines.txt
 expect_in lines.txt "earlier out/QMR07_01_I_01_Kick.wav"
 [ "$(grep -c '^output,' record.csv)" -eq 1 ] || fail "a second CSV header: $(cat record.csv)"
 
+begin "--report: the hashes taken as the bytes pass, for a chain with a bext copy and chunks behind its audio"
+# The first member: a bext chunk in front of the audio (copied into every output), iXML and an
+# odd-sized LIST chunk behind it; the second: a LIST chunk behind its audio, its last frame cut.
+gen QMR09_01.WAV --channels 4 --bits 24 --frames 70001 --seed 6 --bext 172800000 \
+    --track 1:Kick --track 2:Snare --track 3:Hat --track 4:Room --trailing 301
+gen QMR09_02.WAV --channels 4 --bits 24 --frames 3001 --seed 7 --trailing 1000
+truncate -s -5 QMR09_02.WAV
+mkdir out
+for row in mono:4 stereo:2 multi:1; do
+    layout=${row%:*}
+    run -q --report "$layout.jsonl" -f $layout -o out/$layout QMR09_01.WAV
+    expect_rc 0
+    strip_cr "$layout.jsonl"
+    check_report "$layout.jsonl" >lines.txt
+    [ "$(grep -c '^now ' lines.txt)" -eq "${row#*:}" ] || fail "$layout: $(cat lines.txt)"
+done
+for out in out/mono_I_01_Kick.wav out/multi_I_01_Kick.wav; do
+    [ "$(head -c 76 "$out" | tail -c 4)" = bext ] || fail "$out carries no bext copy"
+done
+# Run again with --continue --verify: the outputs are compared with what the run derives (the
+# inputs read again, their hashes as they pass), the earlier files hashed where they stand.
+run -q --continue --verify --report again.jsonl -f stereo -o out/stereo QMR09_01.WAV
+expect_rc 0
+strip_cr again.jsonl
+check_report again.jsonl >lines.txt
+expect_in lines.txt "earlier out/stereo_I_01_Kick.wav"
+# An output past 2 GiB is RF64 (its header planned with the ds64 at the start); the input a sparse
+# file, read through. Native only: it writes 2 GiB.
+if [ -z "$WINE" ]; then
+    gen wide.wav --channels 1 --bits 16 --sparse-data 2147483700
+    run -q --report wide.csv -o out/wide wide.wav
+    expect_rc 0
+    [ "$(head -c 4 out/wide_01.wav)" = RF64 ] || fail "out/wide_01.wav is not RF64"
+    check_report wide.csv >lines.txt
+    expect_in lines.txt "now out/wide_01.wav"
+    rm -f out/wide_01.wav wide.wav
+fi
+
 begin "an interrupted run leaves hidden temporary files and a report; --continue takes it up"
 gen first.wav --channels 2 --frames 1000
 gen big.wav --channels 2 --sparse-data 268435456

@@ -243,6 +243,14 @@ bool FileFlushToDevice(FileHandle file) {
     return PlatformFlushToDevice(file);
 }
 
+void FileStartWriteBack(FileHandle file, uint64_t offset, uint64_t bytes) {
+    PlatformStartWriteBack(file, offset, bytes);
+}
+
+void FileWaitWriteBack(FileHandle file, uint64_t offset, uint64_t bytes) {
+    PlatformWaitWriteBack(file, offset, bytes);
+}
+
 FileHandle FileOpenUpdate(const char* path) {
     return Fails(FILE_OP_OPEN) ? NO_FILE : PlatformOpenUpdate(path);
 }

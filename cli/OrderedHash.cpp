@@ -1,0 +1,66 @@
+#include "OrderedHash.h"
+
+#include <iterator>
+#include <new>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+struct OrderedHash::State {
+    XXH3_state_t* xxh3 = XXH3_createState();
+    ~State() { XXH3_freeState(xxh3); }
+};
+
+OrderedHash::OrderedHash() : m_state(new (std::nothrow) State) {
+    m_broken = m_state == nullptr || m_state->xxh3 == nullptr ||
+               XXH3_64bits_reset(m_state->xxh3) != XXH_OK;
+}
+
+OrderedHash::~OrderedHash() {
+    delete m_state;
+}
+
+void OrderedHash::Take(const uint8_t* bytes, size_t count) {
+    XXH3_64bits_update(m_state->xxh3, bytes, count);
+    m_next += count;
+    for (auto it = m_waiting.begin(); it != m_waiting.end() && it->first == m_next;
+         it = m_waiting.erase(it)) {
+        XXH3_64bits_update(m_state->xxh3, it->second.data(), it->second.size());
+        m_next += it->second.size();
+    }
+}
+
+void OrderedHash::Add(uint64_t offset, const uint8_t* bytes, size_t count) {
+    if (m_broken || count == 0) {
+        return;
+    }
+    if (offset == m_next) {
+        Take(bytes, count);
+        return;
+    }
+    // A waiting slice may not overlap its neighbours: the one before it must end at its offset
+    // or before, and the one after it begin at its end or later.
+    auto after = m_waiting.lower_bound(offset);
+    const bool overlapsAfter = after != m_waiting.end() && after->first < offset + count;
+    bool overlapsBefore = false;
+    if (after != m_waiting.begin()) {
+        auto before = std::prev(after);
+        overlapsBefore = before->first + before->second.size() > offset;
+    }
+    if (offset < m_next || overlapsAfter || overlapsBefore) {
+        m_broken = true;
+        m_waiting.clear();
+        return;
+    }
+    m_waiting.emplace(offset, std::vector<uint8_t>(bytes, bytes + count));
+}
+
+bool OrderedHash::Digest(uint64_t& hash, uint64_t& bytes) const {
+    hash = 0;
+    bytes = m_next;
+    if (m_broken || !m_waiting.empty()) {
+        return false;
+    }
+    hash = XXH3_64bits_digest(m_state->xxh3);
+    return true;
+}
