@@ -8,7 +8,9 @@
 #include "CliOutput.h"
 #include "DisplayWidth.h"
 #include "FloatLevels.h"
+#include "HtmlRunPage.h"
 #include "OutputList.h"
+#include "RunReport.h"
 #include "TaskRequest.h"
 #include "TaskTable.h"
 #include "TrackNameText.h"
@@ -21,8 +23,8 @@ constexpr int BAR_WIDTH = 30;  // one column per 2 dB
 // Gives each task a list of no outputs that gathers its levels, and names the end of a task.
 class LevelsGuard final : public TaskGuard {
 public:
-    LevelsGuard(int count, std::vector<std::vector<ChannelLevel>>& levels)
-        : m_lists(static_cast<size_t>(count)), m_levels(levels) {
+    LevelsGuard(int count, std::vector<std::vector<ChannelLevel>>& levels, HtmlRunPage* page)
+        : m_lists(static_cast<size_t>(count)), m_levels(levels), m_page(page) {
         m_levels.assign(static_cast<size_t>(count), {});
     }
 
@@ -32,6 +34,9 @@ public:
         list.channelLevels = &m_levels[static_cast<size_t>(index)];
         TaskRequest request;
         request.outputList = &list;
+        if (m_page != nullptr) {
+            m_page->RequestPicture(request);
+        }
         ApplyTaskRequest(table.job, request);
         return "";
     }
@@ -41,9 +46,18 @@ public:
         return true;
     }
 
+    // The page shows the recording with its picture and no outputs: nothing was converted.
+    void TaskEnded(const TaskTable& table, int index, const std::string& text,
+                   bool failed) override {
+        if (m_page != nullptr) {
+            m_page->AddTask(table, index, {}, nullptr, false, failed ? text : "");
+        }
+    }
+
 private:
     std::vector<OutputList> m_lists;
     std::vector<std::vector<ChannelLevel>>& m_levels;
+    HtmlRunPage* m_page;
 };
 
 // "I_03", "O_02"; empty without the recorder's channel numbers.
@@ -97,8 +111,8 @@ std::string NonFiniteText(const ChannelLevel& level) {
 }  // namespace
 
 int MeasureLevels(TaskTable& table, int count, ProgressDisplay& display,
-                  std::vector<std::vector<ChannelLevel>>& levels) {
-    LevelsGuard guard(count, levels);
+                  std::vector<std::vector<ChannelLevel>>& levels, HtmlRunPage* page) {
+    LevelsGuard guard(count, levels, page);
     const int status = RunBatch(table, count, display, &guard);
     ApplyTaskRequest(table.job, TaskRequest());  // the guard's lists end here
     return status;

@@ -222,7 +222,7 @@ bool RunReport::Open(const std::string& path, bool append, std::string& error) {
     m_json = EndsWith(lower, ".jsonl");
     m_path = path;
     if (!m_json && !EndsWith(lower, ".csv")) {
-        error = "--report takes a file name ending in .csv or .jsonl, not '" + path + "'";
+        error = "--report takes a file name ending in .csv, .jsonl or .html, not '" + path + "'";
         return false;
     }
     if (!FileNameExists(path.c_str())) {
@@ -330,7 +330,7 @@ std::string SameFileAsReport(const std::string& report, const std::vector<std::s
 std::vector<ReportLine> TaskReportLines(const TaskTable& table, int index,
                                         const std::vector<TaskOutputFile>& outputs,
                                         const std::string& converted, bool verified,
-                                        const std::string& failure) {
+                                        const std::string& failure, bool hashInputs) {
     std::vector<std::pair<std::string, std::string>> inputs;
     for (int m = 0; IsTaskIndex(index) && m <= table.tasks[index].lastMember; ++m) {
         char path[PATH_CAPACITY];
@@ -338,7 +338,7 @@ std::vector<ReportLine> TaskReportLines(const TaskTable& table, int index,
         // A failed or stopped task's members are named, not read again: a stop is not kept
         // waiting for the hash of a long recording.
         if (m == 0 || BuildMemberPath(table, index, m, path)) {
-            inputs.emplace_back(path, failure.empty() ? HashWholeFile(path) : "");
+            inputs.emplace_back(path, failure.empty() && hashInputs ? HashWholeFile(path) : "");
         }
     }
     std::vector<ReportLine> lines;

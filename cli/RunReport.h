@@ -81,8 +81,9 @@ struct TaskOutputFile;
 // The lines of task `index`: each of `outputs` (its header's facts and hash read from the file,
 // a left-out one as skipped) converted `converted` ("now" or "earlier"), or, when `failure` is
 // given, one line for the task with that reason. The input members are hashed in the lines of
-// outputs; a failed task's line names them without a hash.
+// outputs (unless `hashInputs` is false: the HTML page shows no input hashes, and needs no
+// second read of the card); a failed task's line names them without a hash.
 std::vector<ReportLine> TaskReportLines(const TaskTable& table, int index,
                                         const std::vector<TaskOutputFile>& outputs,
                                         const std::string& converted, bool verified,
-                                        const std::string& failure);
+                                        const std::string& failure, bool hashInputs = true);

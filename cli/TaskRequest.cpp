@@ -8,6 +8,8 @@ void ApplyTaskRequest(ConversionJob& job, const TaskRequest& request) {
     job.temporaryNames = request.temporaryNames;
     job.discardOutputs = request.discardOutputs;
     job.writeObserver = request.writeObserver;
+    job.levelColumns = request.levelColumns;
+    job.levelColumnsWanted = request.levelColumnsWanted;
 }
 
 void RequestLayout(TaskRecord& task, int32_t layout) {

@@ -6,6 +6,7 @@
 
 class OutputWriteObserver;
 struct ConversionJob;
+struct LevelColumns;
 struct OutputList;
 struct TaskRecord;
 
@@ -15,6 +16,14 @@ struct TaskRequest {
     bool temporaryNames = false;       // each output under its hidden temporary name
     bool discardOutputs = false;       // every output on the null device (--continue --verify)
     OutputWriteObserver* writeObserver = nullptr;  // told of every slice written (--verify)
+
+    // --- The level picture (--report FILE.html). The result: `levelColumns` (not owned), which
+    // the block runner prepares for the task's stream and fills as it copies (every input
+    // channel's peak, clipped samples and silence per column, at most `levelColumnsWanted`
+    // columns); left with no columns when the task is not copied (converted earlier, failed
+    // before its copy). Null: no picture is measured.
+    LevelColumns* levelColumns = nullptr;
+    uint32_t levelColumnsWanted = 0;
 };
 
 // Hands `request` to the job before its next task opens. A request left as it is constructed is

@@ -12,6 +12,7 @@
 #include "Deinterleave.h"
 #include "FloatLevels.h"
 #include "InputScan.h"
+#include "LevelColumns.h"
 #include "LevelScan.h"
 #include "ListedSplit.h"
 #include "MemberWalk.h"
@@ -90,6 +91,7 @@ struct WorkerBuffers {
 struct WorkerLevels {
     uint32_t outputPeak[JOB_MAX_OUTPUTS] = {};
     ChannelLevel channel[JOB_MAX_OUTPUTS];
+    LevelColumns columns;  // the level picture's share of this worker; no channels: none asked
 };
 
 // Reads `bytes` of the data stream from `position` into `into`, member after member: a block
@@ -132,7 +134,12 @@ bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, WorkerLevels& leve
     if (!ReadStream(plan, firstFrame * plan.frameBytes, inputBytes, buffers.input)) {
         return false;
     }
-    if (plan.list != nullptr && plan.list->channelLevels != nullptr) {
+    const bool channelLevels = plan.list != nullptr && plan.list->channelLevels != nullptr;
+    if (levels.columns.channels > 0) {
+        // One look at the block for the picture's columns and the channels' levels alike.
+        AddLevelColumns(levels.columns, firstFrame, buffers.input, frames,
+                        channelLevels ? levels.channel : nullptr);
+    } else if (channelLevels) {
         auto scan = plan.floatSamples ? ScanFloatChannelLevels : ScanChannelLevels;
         scan(buffers.input, frames, plan.shape.channels, plan.shape.bytesPerSample,
              levels.channel);
@@ -387,6 +394,20 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
         FailTask(table, ERR_NO_MEMORY);
         return JOB_NEXT;
     }
+    if (job.levelColumns != nullptr) {
+        // Each worker's columns start empty in the picture's shape; merged when both have ended.
+        const int32_t bytesPerSample = job.bytesPerSample;
+        try {
+            if (PrepareLevelColumns(*job.levelColumns, plan.totalFrames, job.channels,
+                                    bytesPerSample, plan.floatSamples, job.levelColumnsWanted)) {
+                levels[0].columns = *job.levelColumns;
+                levels[1].columns = *job.levelColumns;
+            }
+        } catch (const std::bad_alloc&) {
+            FailTask(table, ERR_NO_MEMORY);
+            return JOB_NEXT;
+        }
+    }
     std::thread helper;
     try {
         if (workers > 1) {
@@ -402,6 +423,10 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
     }
     if (job.outputList != nullptr) {
         AddUpLevels(*job.outputList, levels.get(), plan.outputs, job.channels);
+    }
+    if (job.levelColumns != nullptr && levels[0].columns.channels > 0) {
+        *job.levelColumns = std::move(levels[0].columns);
+        MergeLevelColumns(*job.levelColumns, levels[1].columns);
     }
     job.bytesDone = plan.bytesDone.load();
     if (stopped) {

@@ -10,6 +10,7 @@
 #include "FileAccess.h"
 #include "OutputWriteObserver.h"
 
+struct LevelColumns;
 struct OutputList;
 
 constexpr uint32_t INPUT_BLOCK_BYTES = 4194304;      // one input block per call
@@ -91,6 +92,11 @@ struct ConversionJob {
     // The command line's choice of outputs (OutputList.h), which only the block runner copies;
     // null: one output per group of the task's layout. Not owned.
     OutputList* outputList = nullptr;
+    // The command line's level picture (--report FILE.html): when given, the block runner fills
+    // it with every input channel's peaks per column of the task's stream, at most
+    // `levelColumnsWanted` columns (LevelColumns.h), as it copies. Not owned.
+    LevelColumns* levelColumns = nullptr;
+    uint32_t levelColumnsWanted = 0;
     BufferRegion buffers;          // holds inputBuffer and the outputBuffer entries
     // The command line's choices of where the outputs go. `temporaryNames`: each under its hidden
     // temporary name (TemporaryNames.h, kept in temporaryPath; outputPath keeps the final name the
