@@ -94,9 +94,10 @@ test: test-native test-sanitize test-tsan test-fuzz test-win test-dist
 run: win
 	@WINEPREFIX=$(abspath $(BUILD))/wineprefix-run scripts/run-window $(WIN)
 
-# The pictures of the main window used in the README.
-screenshot: win
+# The pictures of the main window and of the HTML report used in the README.
+screenshot: win native
 	@scripts/screenshot $(WIN) docs
+	@scripts/screenshot-report $(NATIVE) docs
 
 dist: deps
 	@scripts/dist $(BUILD) $(DIST)

@@ -226,9 +226,14 @@ std::string HtmlPageText(const HtmlSummary& s, const std::vector<std::string>& s
     for (size_t i = 0; i < s.inputs.size(); ++i) {
         html += (i > 0 ? "<br>" : "") + HtmlText(s.inputs[i]);
     }
-    html += "</td></tr><tr><th>Tasks</th><td>" + std::to_string(s.converted) + " converted, " +
-            std::to_string(s.failed) + " failed, " + std::to_string(s.earlier) +
-            " converted earlier</td></tr>";
+    if (s.levelsOnly) {
+        html += "</td></tr><tr><th>Tasks</th><td>" + std::to_string(s.converted) + " read, " +
+                std::to_string(s.failed) + " failed; nothing converted (--levels)</td></tr>";
+    } else {
+        html += "</td></tr><tr><th>Tasks</th><td>" + std::to_string(s.converted) + " converted, " +
+                std::to_string(s.failed) + " failed, " + std::to_string(s.earlier) +
+                " converted earlier</td></tr>";
+    }
     html += "<tr><th>Audio</th><td>" + Number(s.audioSeconds / 3600.0, 2) + " hours (" +
             ClockText(s.audioSeconds, 0) + ")</td></tr>";
     html += "<tr><th>Written</th><td>" + SizeText(s.bytes) + "</td></tr><tr><th>Destination" +
@@ -292,10 +297,43 @@ std::string WriteNewFile(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-bool HtmlReportFile::Open(const std::string& path, const HtmlSummary& summary, std::string& error) {
-    if (FileNameExists(path.c_str())) {
-        error = path + ": the report file exists; give another name";
+bool IsOurPage(const std::string& path) {
+    // Every page begins alike up to the end of its title.
+    const std::string page = HtmlPageText(HtmlSummary(), {});
+    const std::string start = page.substr(0, page.find("</title>") + 8);
+    const FileHandle file = FileOpenRead(path.c_str());
+    if (file == NO_FILE) {
         return false;
+    }
+    std::string got(start.size(), '\0');
+    bool failed = false;
+    const uint32_t read = FileReadAt(file, &got[0], static_cast<uint32_t>(got.size()), 0, &failed);
+    FileClose(file);
+    return !failed && read == got.size() && got == start;
+}
+
+bool HtmlReportFile::Open(const std::string& path, const HtmlSummary& summary, std::string& error,
+                          bool replaceOurs) {
+    if (FileNameExists(path.c_str())) {
+        if (!replaceOurs) {
+            error = path + ": the report file exists; give another name";
+            return false;
+        }
+        if (!IsOurPage(path)) {
+            error = path +
+                    ": not a report page written by tolvane-cli; --continue replaces only its own "
+                    "pages, and the file was left as it is";
+            return false;
+        }
+        m_path = path;
+        Write(summary);
+        if (!m_failure.empty()) {
+            error = m_failure;
+            m_failure.clear();
+            m_path.clear();
+            return false;
+        }
+        return true;
     }
     error = WriteNewFile(path, HtmlPageText(summary, m_sections));
     if (!error.empty()) {

@@ -75,6 +75,7 @@ struct HtmlSummary {
     std::string verify;       // "verified: every output read back and compared", or "not verified"
     std::vector<std::pair<std::string, std::string>> failures;  // what failed, and why
     bool complete = false;  // the run has ended: no task is left to add
+    bool levelsOnly = false;  // --levels: recordings read for their pictures, nothing converted
 };
 
 // `text` for a page: & < > " ' as character references, well-formed UTF-8 as it is, and a byte
@@ -100,6 +101,9 @@ std::string RecordingSectionHtml(const HtmlRecording& recording);
 // The whole page: the summary, then `sections` (RecordingSectionHtml) in order.
 std::string HtmlPageText(const HtmlSummary& summary, const std::vector<std::string>& sections);
 
+// True when the file at `path` begins as every page of HtmlPageText does.
+bool IsOurPage(const std::string& path);
+
 // The page file of one run.
 class HtmlReportFile {
 public:
@@ -108,8 +112,11 @@ public:
     HtmlReportFile& operator=(const HtmlReportFile&) = delete;
 
     // Creates the page at `path` (an existing file is refused: it is not ours) and writes a first
-    // page of `summary`. False with the reason in `error`; nothing is left behind.
-    bool Open(const std::string& path, const HtmlSummary& summary, std::string& error);
+    // page of `summary`. False with the reason in `error`; nothing is left behind. With
+    // `replaceOurs` (--continue) an existing page this program wrote (IsOurPage) is replaced by
+    // the first page in one rename; any other file is refused and left as it is.
+    bool Open(const std::string& path, const HtmlSummary& summary, std::string& error,
+              bool replaceOurs = false);
 
     // Adds a recording's part (kept as text: the levels need not stay) and writes the whole page
     // again with `summary`. A failed write ends the page: Failure() says why, the page under its

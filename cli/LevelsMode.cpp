@@ -1,6 +1,7 @@
 // --levels: every round read and its table printed; nothing is written.
 #include "CliOutput.h"
 #include "ExitCodes.h"
+#include "HtmlRunPage.h"
 #include "LevelsReport.h"
 #include "Modes.h"
 #include "ProgressDisplay.h"
@@ -16,14 +17,33 @@ int RunLevels(PreparedRun& prepared) {
                   "note: --levels shows every channel of each recording; --channels "
                   "chooses the outputs of a run");
     }
+    // --report FILE.html: the same read draws each recording's picture; nothing is converted.
+    HtmlRunPage page;
+    const bool html = !options.report.empty();
+    if (html) {
+        std::string error;
+        if (!page.Open(options.report, options.inputs, prepared.taskCount, false, false, true,
+                       error)) {
+            PrintError(stderr, error);
+            return EXIT_USAGE;
+        }
+    }
+    auto pageStatus = [&](int status) {
+        if (page.Failure().empty()) {
+            return status;
+        }
+        PrintError(stderr, page.Failure());
+        return status > EXIT_FAILED_TASK ? status : EXIT_FAILED_TASK;
+    };
     int status = EXIT_ALL_DONE;
     bool first = true;
     for (Round& round : prepared.rounds) {
         display.SetRound(round.first, prepared.taskCount);
         std::vector<std::vector<ChannelLevel>> levels;
-        const int result = MeasureLevels(*round.table, round.count, display, levels);
+        const int result =
+            MeasureLevels(*round.table, round.count, display, levels, html ? &page : nullptr);
         if (result > EXIT_FAILED_TASK) {
-            return result;  // stopped
+            return pageStatus(result);  // stopped
         }
         status = result > status ? result : status;
         for (int i = 0; i < round.count; ++i) {
@@ -37,6 +57,9 @@ int RunLevels(PreparedRun& prepared) {
             PrintLevels(*round.table, i, levels[static_cast<size_t>(i)], prepared.names, stdout);
         }
     }
+    if (html) {
+        page.End();
+    }
     display.RunEnded();
-    return status;
+    return pageStatus(status);
 }

@@ -9,7 +9,9 @@
 #include "ConversionJob.h"
 #include "DisplayWidth.h"
 #include "FloatLevels.h"
+#include "HtmlRunPage.h"
 #include "OutputList.h"
+#include "RunReport.h"
 #include "TaskResult.h"
 #include "TaskTable.h"
 #include "TrackNameText.h"
@@ -22,8 +24,8 @@ constexpr int BAR_WIDTH = 30;  // one column per 2 dB
 // Gives each task a list of no outputs that gathers its levels, and names the end of a task.
 class LevelsGuard final : public TaskGuard {
 public:
-    LevelsGuard(int count, std::vector<std::vector<ChannelLevel>>& levels)
-        : m_lists(static_cast<size_t>(count)), m_levels(levels) {
+    LevelsGuard(int count, std::vector<std::vector<ChannelLevel>>& levels, HtmlRunPage* page)
+        : m_lists(static_cast<size_t>(count)), m_levels(levels), m_page(page) {
         m_levels.assign(static_cast<size_t>(count), {});
     }
 
@@ -32,23 +34,33 @@ public:
         TaskRequest request;
         request.outputs = &m_lists[static_cast<size_t>(index)];
         request.channelLevels = true;
+        if (m_page != nullptr) {
+            m_page->RequestPicture(request);
+        }
         SetTaskRequest(table, request);
         return "";
     }
 
-    // What the runner measured of the task, however it ended.
-    void TaskEnded(const TaskTable& table, int index, const std::string&, bool) override {
-        m_levels[static_cast<size_t>(index)] = GetTaskResult(table).channelLevels;
-    }
 
     bool AfterTask(const TaskTable&, int, std::string& doneText) override {
         doneText = "Levels read.";
         return true;
     }
 
+    // What the runner measured of the task, however it ended. The page shows the recording with
+    // its picture and no outputs: nothing was converted.
+    void TaskEnded(const TaskTable& table, int index, const std::string& text,
+                   bool failed) override {
+        m_levels[static_cast<size_t>(index)] = GetTaskResult(table).channelLevels;
+        if (m_page != nullptr) {
+            m_page->AddTask(table, index, {}, nullptr, false, failed ? text : "");
+        }
+    }
+
 private:
     std::vector<OutputList> m_lists;
     std::vector<std::vector<ChannelLevel>>& m_levels;
+    HtmlRunPage* m_page;
 };
 
 // "I_03", "O_02"; empty without the recorder's channel numbers.
@@ -102,8 +114,8 @@ std::string NonFiniteText(const ChannelLevel& level) {
 }  // namespace
 
 int MeasureLevels(TaskTable& table, int count, ProgressDisplay& display,
-                  std::vector<std::vector<ChannelLevel>>& levels) {
-    LevelsGuard guard(count, levels);
+                  std::vector<std::vector<ChannelLevel>>& levels, HtmlRunPage* page) {
+    LevelsGuard guard(count, levels, page);
     const int status = RunBatch(table, count, display, &guard);
     SetTaskRequest(table, TaskRequest());  // the guard's lists end here
     return status;

@@ -8,15 +8,17 @@
 
 #include "LevelScan.h"
 
+class HtmlRunPage;
 class ProgressDisplay;
 struct TaskTable;
 
 // Reads the first `count` tasks of `table` whole (their chain members as a run takes them) on the
 // block runner's two workers, writing nothing, into levels[i] (one entry per channel). A task
 // that cannot be read is reported on the display and keeps an empty entry. Returns the exit
-// status: 0, 1 when a task could not be read, 128 + signal when stopped.
+// status: 0, 1 when a task could not be read, 128 + signal when stopped. With `page` (--levels
+// --report FILE.html) each task's level picture is measured in the same read and added to it.
 int MeasureLevels(TaskTable& table, int count, ProgressDisplay& display,
-                  std::vector<std::vector<ChannelLevel>>& levels);
+                  std::vector<std::vector<ChannelLevel>>& levels, HtmlRunPage* page = nullptr);
 
 // The levels table of task `index` on `out`: per channel its position, the recorder's channel and
 // track name (`names` in place of the recording's where given), the peak in dBFS, the samples at

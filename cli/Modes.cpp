@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "HtmlRunPage.h"
+
 namespace {
 
 bool InfoChosen(const CliOptions& options) {
@@ -31,8 +33,9 @@ struct RunOnlyOption {
 bool ContinueGiven(const CliOptions& options) {
     return options.continueRun;
 }
+// The page (--report FILE.html) also draws what --levels reads; the records are the run's only.
 bool ReportGiven(const CliOptions& options) {
-    return !options.report.empty();
+    return !options.report.empty() && !(options.levels && IsHtmlReportName(options.report));
 }
 const RunOnlyOption kRunOnly[] = {
     {"--continue", ContinueGiven},

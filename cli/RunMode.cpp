@@ -3,6 +3,7 @@
 #include "CliOutput.h"
 #include "Console.h"
 #include "ExitCodes.h"
+#include "HtmlRunPage.h"
 #include "Modes.h"
 #include "OffloadGuard.h"
 #include "ProgressDisplay.h"
@@ -53,6 +54,8 @@ std::vector<std::string> FilesOfTheRun(const PreparedRun& prepared) {
 int RunConversion(PreparedRun& prepared) {
     const CliOptions& options = prepared.options;
     RunReport report;
+    HtmlRunPage page;
+    const bool html = IsHtmlReportName(options.report);
     if (!options.report.empty()) {
         const std::string same = SameFileAsReport(options.report, FilesOfTheRun(prepared));
         if (!same.empty()) {
@@ -62,17 +65,23 @@ int RunConversion(PreparedRun& prepared) {
             return EXIT_USAGE;
         }
         std::string error;
-        if (!report.Open(options.report, options.continueRun, error)) {
+        // --continue builds the page anew: what this run converts, compares or finds converted.
+        const bool opened = html ? page.Open(options.report, options.inputs, prepared.taskCount,
+                                             options.verify, options.continueRun, false, error)
+                                 : report.Open(options.report, options.continueRun, error);
+        if (!opened) {
             PrintError(stderr, error);
             return EXIT_USAGE;
         }
     }
-    // A report that could not be written to the end fails the run, whatever its tasks did.
+    // A report that could not be written to the end fails the run, whatever its tasks did. The
+    // page is complete once the run has ended; a stopped run leaves it as it stands.
     auto reportStatus = [&](int status) {
-        if (report.Failure().empty()) {
+        const std::string& failure = html ? page.Failure() : report.Failure();
+        if (failure.empty()) {
             return status;
         }
-        PrintError(stderr, report.Failure());
+        PrintError(stderr, failure);
         return status > EXIT_FAILED_TASK ? status : EXIT_FAILED_TASK;
     };
     InstallStopHandlers();
@@ -81,7 +90,8 @@ int RunConversion(PreparedRun& prepared) {
     steps.spaceCheck = options.spaceCheck;
     steps.verify = options.verify;
     steps.continueRun = options.continueRun;
-    steps.report = options.report.empty() ? nullptr : &report;
+    steps.report = options.report.empty() || html ? nullptr : &report;
+    steps.page = html ? &page : nullptr;
     OffloadGuard guard(steps);
     display.CountRefusedFiles(prepared.refusedFiles);
     display.CountSkippedFolders(prepared.skippedFolders);
@@ -108,6 +118,9 @@ int RunConversion(PreparedRun& prepared) {
         status = result > status ? result : status;
     }
     guard.RemoveFoldersLeftEmpty();
+    if (html) {
+        page.End();
+    }
     display.RunEnded();
     return reportStatus(status);
 }

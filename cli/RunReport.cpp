@@ -232,7 +232,7 @@ bool RunReport::Open(const std::string& path, bool append, std::string& error) {
     m_json = EndsWith(lower, ".jsonl");
     m_path = path;
     if (!m_json && !EndsWith(lower, ".csv")) {
-        error = "--report takes a file name ending in .csv or .jsonl, not '" + path + "'";
+        error = "--report takes a file name ending in .csv, .jsonl or .html, not '" + path + "'";
         return false;
     }
     if (!FileNameExists(path.c_str())) {
@@ -342,7 +342,7 @@ std::vector<ReportLine> TaskReportLines(const TaskTable& table, int index,
                                         const std::string& converted, bool verified,
                                         const std::string& failure,
                                         const SampleConversionResult* conversion,
-                                        const PassedHashes& passed) {
+                                        const PassedHashes& passed, bool hashInputs) {
     // A passed hash stands for the file while the file is as long as the bytes that passed.
     auto hashOf = [](const std::map<int32_t, PassedHash>& hashes, int32_t key,
                      const std::string& path, uint64_t* bytes) {
@@ -363,8 +363,9 @@ std::vector<ReportLine> TaskReportLines(const TaskTable& table, int index,
         // A failed or stopped task's members are named, not read again: a stop is not kept
         // waiting for the hash of a long recording.
         if (m == 0 || BuildMemberPath(table, index, m, path)) {
-            inputs.emplace_back(path,
-                                failure.empty() ? hashOf(passed.members, m, path, nullptr) : "");
+            inputs.emplace_back(path, failure.empty() && hashInputs
+                                          ? hashOf(passed.members, m, path, nullptr)
+                                          : "");
         }
     }
     std::vector<ReportLine> lines;

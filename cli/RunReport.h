@@ -101,11 +101,13 @@ struct PassedHashes {
 // a left-out one as skipped) converted `converted` ("now" or "earlier"), or, when `failure` is
 // given, one line for the task with that reason. `conversion`: what converting each output's
 // samples did (--bits), for outputs converted now; null: none. The input members are hashed in the
-// lines of outputs, from `passed` where it has them; a failed task's line names them without a
-// hash.
+// lines of outputs, from `passed` where it has them (unless `hashInputs` is false: the HTML page
+// shows no input hashes, and needs no second read of the card); a failed task's line names them
+// without a hash.
 std::vector<ReportLine> TaskReportLines(const TaskTable& table, int index,
                                         const std::vector<TaskOutputFile>& outputs,
                                         const std::string& converted, bool verified,
                                         const std::string& failure,
                                         const SampleConversionResult* conversion = nullptr,
-                                        const PassedHashes& passed = PassedHashes());
+                                        const PassedHashes& passed = PassedHashes(),
+                                        bool hashInputs = true);

@@ -1,7 +1,8 @@
 // The command line's work around each task of a run, as one ordered list of steps (TaskSteps.cpp):
 // what an earlier run left (--continue), the free space, the final names free and the mirrored
 // folder before the task; after it its silent outputs left out (--skip-silent), the read-back
-// (--verify) and the final names; when it has ended, its record (--report). Each step gets the
+// (--verify) and the final names; when it has ended, its record (--report) or its part of the
+// page (--report FILE.html), whose level picture it asks for first. Each step gets the
 // task's context and nothing else.
 #pragma once
 
@@ -13,6 +14,7 @@
 #include "TaskOutputFiles.h"
 #include "TaskRequest.h"
 
+class HtmlRunPage;
 class ReadInputs;
 class RunReport;
 class WrittenAudio;
@@ -25,6 +27,7 @@ struct RunSteps {
     bool verify = false;          // --verify
     bool continueRun = false;     // --continue
     RunReport* report = nullptr;  // --report (not owned); null: none
+    HtmlRunPage* page = nullptr;  // --report FILE.html (not owned); null: none
 };
 
 // One task of the run as its steps see it and leave it for the next.
@@ -78,6 +81,8 @@ StepResult VerifyOutputs(TaskContext& task, std::string& text);
 StepResult GiveOutputsFinalNames(TaskContext& task, std::string& text);
 StepResult TellConversion(TaskContext& task, std::string& text);
 void ReportTask(const TaskContext& task, const std::string& text, bool failed);
+StepResult RequestLevelPicture(TaskContext& task, std::string& text);
+void AddTaskToPage(const TaskContext& task, const std::string& text, bool failed);
 
 // " 1 silent output left out: Gig_32.wav." for the outputs of an earlier task that neither run
 // has a file of; empty when there are none.

@@ -33,6 +33,9 @@ std::vector<std::string> TaskWarningLines(const TaskTable& table, int index) {
     for (const std::string& note : MemberNotes(table, index, NOTE_SHORT_FILE)) {
         lines.push_back("warning: " + note);
     }
+    for (const std::string& gap : TaskChainGapWarnings(table, index)) {
+        lines.push_back("warning: " + gap);
+    }
     for (const std::string& note : MemberNotes(table, index, NOTE_UNSTATED_SIZE)) {
         lines.push_back("note: " + note);
     }
@@ -48,6 +51,9 @@ void PrintTaskWarnings(const TaskTable& table, int count, std::FILE* err) {
         }
         for (const std::string& note : MemberNotes(table, i, NOTE_PARTIAL_SAMPLES)) {
             PrintLine(err, "warning: " + input + ": " + note);
+        }
+        for (const std::string& gap : TaskChainGapWarnings(table, i)) {
+            PrintLine(err, "warning: " + input + ": " + gap);
         }
     }
 }

@@ -1,6 +1,6 @@
 // What a loaded task should tell its user before it runs: a first file that does not start its
 // recording, 24-bit sizes that are not whole samples, a member shorter than its stated size, a
-// header that stated no size.
+// header that stated no size, a chain whose members' time stamps leave a gap or overlap.
 #pragma once
 
 #include <cstdio>
@@ -14,8 +14,8 @@ struct TaskTable;
 std::vector<std::string> TaskWarningLines(const TaskTable& table, int index);
 
 // Prints the warnings a run should show on `err` before it starts (not the notes that only
-// describe the task): the start warning and the 24-bit sizes, for the first `count` tasks, each
-// after the task's input path.
+// describe the task): the start warning, the 24-bit sizes and the chain's gaps, for the first
+// `count` tasks, each after the task's input path.
 void PrintTaskWarnings(const TaskTable& table, int count, std::FILE* err);
 
 // The notes of members the dry run finds the run would fail on (a member before the last one

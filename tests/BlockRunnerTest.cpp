@@ -13,6 +13,7 @@
 #include "BlockRunner.h"
 #include "ConversionJob.h"
 #include "FileFaults.h"
+#include "LevelColumns.h"
 #include "LevelScan.h"
 #include "OutputList.h"
 #include "OutputNames.h"
@@ -616,6 +617,136 @@ TEST(BlockRunner, ListsOfOutputsHoldTheirChannelsWithEitherWorkerCount) {
             EXPECT_EQ(levels[0][k].clipped, levels[1][k].clipped) << "channel " << k;
             EXPECT_EQ(levels[0][k].nan, levels[1][k].nan) << "channel " << k;
             EXPECT_EQ(levels[0][k].infinite, levels[1][k].infinite) << "channel " << k;
+        }
+    }
+}
+
+// The level picture the runner measures as it copies: every column of every channel as the test
+// computes it from the stream's samples (the largest magnitude, the samples at full scale and
+// the first one's place, NaN and infinite ones), with one worker or two, for a stream whose
+// members are cut inside frames, taken in blocks that end anywhere in a column.
+TEST(BlockRunner, TheLevelPictureHoldsEachColumnsPeaksWithEitherWorkerCount) {
+    struct PictureCase {
+        RunnerCase recording;
+        uint32_t maxColumns;
+    };
+    const PictureCase cases[] = {
+        {Shape("16-bit, members cut inside frames", 3, 16, LAYOUT_MONO, {6002, 4000, 3010}, 600),
+         37},
+        {Shape("24-bit, members cut inside frames", 4, 24, LAYOUT_STEREO, {7203, 5001, 3600}, 960),
+         50},
+        {Shape("float", 2, 32, LAYOUT_MONO, {8000, 4000}, 640).Float(), 29},
+        {Shape("more columns than frames", 2, 16, LAYOUT_MULTI, {40}, 8), 100},
+    };
+    uint32_t seed = 900;
+    for (const PictureCase& pc : cases) {
+        const RunnerCase& c = pc.recording;
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteRecording(c, dir, seed);
+        std::vector<uint8_t> stream;
+        for (size_t m = 0; m < c.memberBytes.size(); ++m) {
+            const std::vector<uint8_t> bytes = RandomBytes(c.memberBytes[m], seed + uint32_t(m));
+            stream.insert(stream.end(), bytes.begin(), bytes.end());
+        }
+        ++seed;
+        const size_t width = size_t(c.bits / 8);
+        const size_t frameBytes = width * size_t(c.channels);
+        // Full-scale samples here and there (random bytes hardly hold any), in the files and in
+        // the stream alike: every 331st sample of the stream, integers at their largest and
+        // smallest value in turn.
+        std::vector<uint8_t> full;
+        for (size_t b = 0; b < width; ++b) {
+            full.push_back(b + 1 < width ? 0xFF : 0x7F);  // the largest little-endian integer
+        }
+        if (c.floatSamples) {
+            const float one = 1.0f;  // full scale
+            memcpy(full.data(), &one, 4);
+        }
+        for (size_t at = 0; at + width <= stream.size(); at += 331 * width) {
+            memcpy(&stream[at], full.data(), width);
+            if (!c.floatSamples) {
+                full[width - 1] ^= 0xFF;  // 0x7F.. and 0x80 00..: the largest and the smallest
+                for (size_t b = 0; b + 1 < width; ++b) {
+                    full[b] ^= 0xFF;
+                }
+            }
+        }
+        size_t streamAt = 0;
+        for (size_t m = 0; m < c.memberBytes.size(); ++m) {
+            std::vector<uint8_t> file = ReadBytes(dir.File(MemberName(m)));
+            const auto data =
+                std::search(file.begin(), file.end(), std::begin("data"), std::end("data") - 1);
+            ASSERT_NE(file.end(), data);
+            std::copy(stream.begin() + long(streamAt),
+                      stream.begin() + long(streamAt + c.memberBytes[m]), data + 8);
+            streamAt += c.memberBytes[m];
+            WriteBytes(dir.File(MemberName(m)), file);
+        }
+        const uint64_t frames = stream.size() / frameBytes;
+        const uint64_t columnFrames = (frames + pc.maxColumns - 1) / pc.maxColumns;
+        const uint64_t columns = (frames + columnFrames - 1) / columnFrames;
+        // The reference: the samples read one by one.
+        std::vector<LevelColumn> expected(size_t(columns) * size_t(c.channels));
+        for (uint64_t f = 0; f < frames; ++f) {
+            for (int ch = 0; ch < c.channels; ++ch) {
+                const uint8_t* p = &stream[size_t(f) * frameBytes + size_t(ch) * width];
+                LevelColumn& cell =
+                    expected[size_t(f / columnFrames) * size_t(c.channels) + size_t(ch)];
+                uint32_t magnitude = 0;
+                bool clipped = false;
+                if (c.floatSamples) {
+                    uint32_t bits;
+                    memcpy(&bits, p, 4);
+                    bits &= 0x7FFFFFFFu;
+                    if (bits >= 0x7F800000u) {
+                        ++cell.nonFinite;
+                        continue;
+                    }
+                    magnitude = bits;  // a 32-bit float's key is its magnitude's bits
+                    clipped = bits >= 0x3F800000u;
+                } else {
+                    int32_t value = 0;
+                    memcpy(&value, p, width);
+                    value = int32_t(uint32_t(value) << (32 - 8 * width)) >> (32 - 8 * width);
+                    magnitude = uint32_t(value < 0 ? -int64_t(value) : value);
+                    const int32_t top = int32_t((1u << (8 * width - 1)) - 1);
+                    clipped = value == top || value == -top - 1;
+                }
+                cell.peak = std::max(cell.peak, magnitude);
+                if (clipped) {
+                    const uint32_t at = uint32_t(f % columnFrames);
+                    cell.firstClip = cell.clipped == 0 ? at : cell.firstClip;
+                    ++cell.clipped;
+                }
+            }
+        }
+        ASSERT_TRUE(std::any_of(expected.begin(), expected.end(),
+                                [](const LevelColumn& cell) { return cell.clipped > 0; }));
+        for (int workers : {1, 2}) {
+            SCOPED_TRACE(std::to_string(workers) + " workers");
+            auto table = NewTable();
+            LoadRecording(*table, c, dir, workers == 1 ? "one" : "two");
+            LevelColumns picture;
+            TaskRequest request;
+            request.levelColumns = &picture;
+            request.levelColumnsWanted = pc.maxColumns;
+            SetTaskRequest(*table, request);
+            RunBatchInBlocks(
+                *table, 1, c.blockBytes, [] { return true; }, workers);
+            ASSERT_TRUE(table->tasks[0].done) << table->tasks[0].error;
+            ASSERT_EQ(frames, picture.totalFrames);
+            ASSERT_EQ(columns, picture.columns);
+            ASSERT_EQ(columnFrames, picture.columnFrames);
+            ASSERT_EQ(expected.size(), picture.cells.size());
+            for (size_t i = 0; i < expected.size(); ++i) {
+                const LevelColumn& got = picture.cells[i];
+                const LevelColumn& want = expected[i];
+                EXPECT_EQ(want.peak, got.peak) << "cell " << i;
+                EXPECT_EQ(want.clipped, got.clipped) << "cell " << i;
+                EXPECT_EQ(want.firstClip, got.firstClip) << "cell " << i;
+                EXPECT_EQ(want.nonFinite, got.nonFinite) << "cell " << i;
+            }
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "ChainGaps.h"
+#include "RecordingNotes.h"
 
 #include <gtest/gtest.h>
 

@@ -15,6 +15,7 @@
 #include "Deinterleave.h"
 #include "FloatLevels.h"
 #include "InputScan.h"
+#include "LevelColumns.h"
 #include "LevelScan.h"
 #include "ListedSplit.h"
 #include "MemberWalk.h"
@@ -120,6 +121,7 @@ struct WorkerLevels {
     uint32_t outputPeak[JOB_MAX_OUTPUTS] = {};
     ChannelLevel channel[JOB_MAX_OUTPUTS];
     ConversionCounts converted[JOB_MAX_OUTPUTS];  // per output, what converting its samples did
+    LevelColumns columns;  // the level picture's share of this worker; no channels: none asked
 };
 
 // Converts the `frames` frames of output k from the block's input frames into `into`: a run of
@@ -228,7 +230,11 @@ bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, WorkerLevels& leve
     if (!ReadStream(plan, firstFrame * plan.frameBytes, inputBytes, buffers.input)) {
         return false;
     }
-    if (plan.channelLevels) {
+    if (levels.columns.channels > 0) {
+        // One look at the block for the picture's columns and the channels' levels alike.
+        AddLevelColumns(levels.columns, firstFrame, buffers.input, frames,
+                        plan.channelLevels ? levels.channel : nullptr);
+    } else if (plan.channelLevels) {
         auto scan = plan.floatSamples ? ScanFloatChannelLevels : ScanChannelLevels;
         scan(buffers.input, frames, plan.shape.channels, plan.shape.bytesPerSample,
              levels.channel);
@@ -580,6 +586,20 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
         FailTask(table, ERR_NO_MEMORY);
         return JOB_NEXT;
     }
+    if (job.request.levelColumns != nullptr) {
+        // Each worker's columns start empty in the picture's shape; merged when both have ended.
+        const int32_t bytesPerSample = job.bytesPerSample;
+        try {
+            if (PrepareLevelColumns(*job.request.levelColumns, plan.totalFrames, job.channels,
+                                    bytesPerSample, plan.floatSamples, job.request.levelColumnsWanted)) {
+                levels[0].columns = *job.request.levelColumns;
+                levels[1].columns = *job.request.levelColumns;
+            }
+        } catch (const std::bad_alloc&) {
+            FailTask(table, ERR_NO_MEMORY);
+            return JOB_NEXT;
+        }
+    }
     std::thread helper;
     try {
         if (workers > 1) {
@@ -605,6 +625,10 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
             sum.clipped += levels[w].converted[k].clipped;
             sum.nan += levels[w].converted[k].nan;
         }
+    }
+    if (job.request.levelColumns != nullptr && levels[0].columns.channels > 0) {
+        *job.request.levelColumns = std::move(levels[0].columns);
+        MergeLevelColumns(*job.request.levelColumns, levels[1].columns);
     }
     job.bytesDone = plan.bytesDone.load();
     if (stopped) {

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 
+#include "FileAccess.h"
+
 struct ConversionJob;
+struct FileChunks;
 struct TaskTable;
 
 constexpr uint32_t BEXT_TIME_REFERENCE_AT = 338;  // uint64: samples since midnight, first sample
@@ -23,3 +26,11 @@ uint32_t BextBytesToCopy(uint32_t bodySize);
 // The copy for the outputs: the time reference moved on by `framesSkipped`, the UMID cleared
 // (two files must not claim one), everything else (the coding history too) kept.
 void PrepareOutputBext(uint8_t* body, uint32_t bytes, uint64_t framesSkipped);
+
+// Reads the time reference of the bext chunk the chunk walk found in `file` (`found`) into the
+// task's record for `member` (memberTimeReference, memberHasTimeReference), for the chain's gap
+// check and the report's time of day. A member without a bext chunk long enough to hold it, or
+// whose read fails, has none: it is then not judged. Read by offset: the file's position is
+// not relied on.
+void NoteMemberTimeReference(TaskTable& table, int index, int member, FileHandle file,
+                             const FileChunks& found);

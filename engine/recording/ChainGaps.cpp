@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "ChainMemberPath.h"
+#include "TaskTable.h"
+
 std::vector<ChainGap> FindChainGaps(const std::vector<ChainMemberTiming>& members,
                                     uint32_t sampleRate) {
     std::vector<ChainGap> gaps;
@@ -29,25 +32,28 @@ std::vector<ChainGap> FindChainGaps(const std::vector<ChainMemberTiming>& member
     return gaps;
 }
 
-std::string ChainGapWarning(const std::vector<ChainMemberTiming>& members, const ChainGap& gap,
-                            uint32_t sampleRate) {
-    if (gap.member == 0 || gap.member >= members.size() || sampleRate == 0) {
-        return "";
+std::vector<ChainMemberTiming> TaskMemberTimings(const TaskTable& table, int index) {
+    std::vector<ChainMemberTiming> members;
+    if (!IsTaskIndex(index)) {
+        return members;
     }
-    const uint64_t frames = static_cast<uint64_t>(gap.frames < 0 ? -gap.frames : gap.frames);
-    char amount[64];
-    if (frames * 100 >= sampleRate) {
-        std::snprintf(amount, sizeof amount, "%.2f s", static_cast<double>(frames) / sampleRate);
-    } else {
-        std::snprintf(amount, sizeof amount, "%llu sample%s",
-                      static_cast<unsigned long long>(frames), frames == 1 ? "" : "s");
+    const TaskRecord& task = table.tasks[index];
+    const uint64_t frameBytes = uint64_t{task.channels} * ((task.bitsPerSample + 7u) / 8u);
+    uint64_t bytes = 0;  // of the stream before the member
+    for (int m = 0; m <= task.lastMember && m < MAX_MEMBERS; ++m) {
+        ChainMemberTiming member;
+        char path[PATH_CAPACITY];
+        std::snprintf(path, sizeof path, "%s", task.inputPath);
+        if (m > 0 && !BuildMemberPath(table, index, m, path)) {
+            path[0] = '\0';
+        }
+        member.name = FileNamePart(path);
+        const uint64_t end = bytes + task.memberDataBytes[m];
+        member.frames = frameBytes > 0 ? end / frameBytes - bytes / frameBytes : 0;
+        bytes = end;
+        member.hasTimeReference = task.memberHasTimeReference[m] != 0;
+        member.timeReference = task.memberTimeReference[m];
+        members.push_back(member);
     }
-    const std::string& member = members[gap.member].name;
-    const std::string& before = members[gap.member - 1].name;
-    if (gap.frames > 0) {
-        return member + " starts " + amount + " after " + before +
-               " ends: the recorder may have lost audio there";
-    }
-    return member + " starts " + amount + " before " + before +
-           " ends: their time stamps overlap there";
+    return members;
 }

@@ -27,8 +27,9 @@ struct ChainGap {
 std::vector<ChainGap> FindChainGaps(const std::vector<ChainMemberTiming>& members,
                                     uint32_t sampleRate);
 
-// The warning for one of them: "QMR03_04.WAV starts 2.50 s after QMR03_03.WAV ends: the recorder
-// may have lost audio there"; an overlap "... starts 0.75 s before ... ends: their time stamps
-// overlap there". Less than 0.01 s is told in samples.
-std::string ChainGapWarning(const std::vector<ChainMemberTiming>& members, const ChainGap& gap,
-                            uint32_t sampleRate);
+struct TaskTable;
+
+// The members of task `index` (0..lastMember) as the gap check judges them: each one's file name,
+// its frames in the task's stream (from the stated data sizes; a member cut inside a frame counts
+// the frame it ends in as the next member's) and its bext time reference where loading found one.
+std::vector<ChainMemberTiming> TaskMemberTimings(const TaskTable& table, int index);

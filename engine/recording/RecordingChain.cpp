@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "BextChunk.h"
 #include "InputScan.h"
 #include "MemberDataNotes.h"
 #include "TaskTable.h"
@@ -41,14 +42,17 @@ int32_t ProbeMember(TaskTable& table, int index, int member, int32_t* systemErro
     if (probe) {
         bool failed = false;
         uint64_t dataOffset = 0;
+        FileChunks found{};
         uint32_t got = FileRead(file, probe.get(), HEADER_PROBE_BYTES, &failed);
         if (failed) {
             result = ERR_INPUT_READ;
             *systemError = FileLastError();
         } else if (got < MIN_INPUT_BYTES) {
             result = ERR_INPUT_TOO_SMALL;
-        } else if (ScanWaveFile(table, index, member, file, probe.get(), got, &dataOffset)) {
+        } else if (ScanWaveFile(table, index, member, file, probe.get(), got, &dataOffset,
+                                &found)) {
             NoteMemberLength(table, index, member, file, dataOffset);
+            NoteMemberTimeReference(table, index, member, file, found);
             result = ERR_NONE;
         } else {
             result =

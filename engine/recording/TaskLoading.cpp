@@ -80,6 +80,7 @@ int32_t LoadTask(TaskTable& table, int index, const char* path) {
         found.ixmlOffset != 0) {
         ReadIxmlInFront(table, index, file, found.ixmlOffset, found.ixmlSize);
     }
+    NoteMemberTimeReference(table, index, 0, file, found);
     if (table.options.keepTimeStamp && found.bextOffset != 0) {
         task.bextBytes = BextBytesToCopy(found.bextSize);
     }

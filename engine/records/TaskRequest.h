@@ -8,6 +8,7 @@
 #include "InputReadObserver.h"
 #include "OutputWriteObserver.h"
 
+struct LevelColumns;
 struct OutputList;
 
 // Where the run writes an output.
@@ -38,4 +39,10 @@ struct TaskRequest {
     // once its peak has reached this magnitude (1: silence or not).
     uint32_t peakEnough = 0;
     bool channelLevels = false;  // the block runner measures every input channel's levels
+    // The level picture (--report FILE.html): `levelColumns` (not owned), which the block runner
+    // prepares for the task's stream and fills as it copies (every input channel's peak, clipped
+    // samples and silence per column, at most `levelColumnsWanted` columns); left with no columns
+    // when the task is not copied (converted earlier, failed before its copy). Null: no picture.
+    LevelColumns* levelColumns = nullptr;
+    uint32_t levelColumnsWanted = 0;
 };

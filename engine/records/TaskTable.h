@@ -58,6 +58,11 @@ struct TaskRecord {
     uint8_t memberSizeUnstated[MAX_MEMBERS];  // stated 0 bytes with audio behind: read to file end
     uint8_t memberBytesDropped[MAX_MEMBERS];  // 24-bit: stated bytes that are no whole sample, 0..2
     uint64_t memberBytesMissing[MAX_MEMBERS];  // at load: stated bytes the file does not hold
+    // Per member, its bext time reference (samples since midnight of its first sample), read at
+    // loading where the command line's chunk walk found a bext chunk (BextChunk.h); 0 in
+    // memberHasTimeReference: none, and the member is not judged by the chain's gap check.
+    uint8_t memberHasTimeReference[MAX_MEMBERS];
+    uint64_t memberTimeReference[MAX_MEMBERS];
     // Where the first file stands in its recording (RecordingStart.h):
     uint64_t precedingDataBytes;  // data bytes of the members before it, back to 01/00
     int32_t startGapNumber;       // mm of the member before it missing or refused; 0: none

@@ -85,3 +85,39 @@ bool FormatMemberNote(const TaskTable& table, int index, int member, int kind, c
         return false;
     }
 }
+
+std::string ChainGapWarning(const std::vector<ChainMemberTiming>& members, const ChainGap& gap,
+                            uint32_t sampleRate) {
+    if (gap.member == 0 || gap.member >= members.size() || sampleRate == 0) {
+        return "";
+    }
+    const uint64_t frames = static_cast<uint64_t>(gap.frames < 0 ? -gap.frames : gap.frames);
+    char amount[64];
+    if (frames * 100 >= sampleRate) {
+        std::snprintf(amount, sizeof amount, "%.2f s", static_cast<double>(frames) / sampleRate);
+    } else {
+        std::snprintf(amount, sizeof amount, "%llu sample%s",
+                      static_cast<unsigned long long>(frames), frames == 1 ? "" : "s");
+    }
+    const std::string& member = members[gap.member].name;
+    const std::string& before = members[gap.member - 1].name;
+    if (gap.frames > 0) {
+        return member + " starts " + amount + " after " + before +
+               " ends: the recorder may have lost audio there";
+    }
+    return member + " starts " + amount + " before " + before +
+           " ends: their time stamps overlap there";
+}
+
+std::vector<std::string> TaskChainGapWarnings(const TaskTable& table, int index) {
+    std::vector<std::string> warnings;
+    if (!IsTaskIndex(index)) {
+        return warnings;
+    }
+    const uint32_t rate = table.tasks[index].sampleRate;
+    const std::vector<ChainMemberTiming> members = TaskMemberTimings(table, index);
+    for (const ChainGap& gap : FindChainGaps(members, rate)) {
+        warnings.push_back(ChainGapWarning(members, gap, rate));
+    }
+    return warnings;
+}

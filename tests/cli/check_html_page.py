@@ -42,8 +42,9 @@ def classes(element):
     return element["attrs"].get("class", "").split()
 
 
-def main():
-    dom_path, netlog_path, stderr_path, expect = sys.argv[1:5]
+def load(dom_path, netlog_path, stderr_path):
+    """The page's elements, and what is wrong with how it loaded: a request it made, an element
+    that refers to another file, a message on the console."""
     problems = []
     page = Page()
     page.feed(open(dom_path, encoding="utf-8").read())
@@ -65,6 +66,20 @@ def main():
     for line in open(stderr_path, encoding="utf-8", errors="replace"):
         if ":CONSOLE" in line:
             problems.append("console: " + line.strip())
+    return elements, problems
+
+
+def inside(element, ancestor):
+    while element is not None:
+        if element is ancestor:
+            return True
+        element = element["parent"]
+    return False
+
+
+def main():
+    dom_path, netlog_path, stderr_path, expect = sys.argv[1:5]
+    elements, problems = load(dom_path, netlog_path, stderr_path)
 
     sections = [e for e in elements if e["tag"] == "section" and "recording" in classes(e)]
     state = [e["text"] for e in elements if "state" in classes(e)]
@@ -81,13 +96,6 @@ def main():
     want_tasks = "Tasks1 converted, %d failed, 0 converted earlier" % (1 if expect == "whole" else 0)
     if tasks != [want_tasks]:
         problems.append("tasks %r, expected %r" % (tasks, want_tasks))
-
-    def inside(element, ancestor):
-        while element is not None:
-            if element is ancestor:
-                return True
-            element = element["parent"]
-        return False
 
     first = sections[0] if sections else None
     h2 = [e["text"] for e in elements if e["tag"] == "h2" and inside(e, first)]
