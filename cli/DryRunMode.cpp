@@ -28,7 +28,8 @@ int PredictSilentOutputs(PreparedRun& prepared) {
             all.push_back(i);
         }
         display.SetRound(round.first, prepared.taskCount);
-        const int result = ReadSilentOutputs(*round.table, all, round.outputLists, display);
+        const int result =
+            ReadSilentOutputs(*round.table, all, round.outputLists, round.leftOut, display);
         if (result > EXIT_FAILED_TASK) {
             return result;  // stopped
         }
@@ -58,6 +59,7 @@ int RunDryRun(PreparedRun& prepared) {
     for (const Round& round : prepared.rounds) {
         dryRun.foldersMade = &round.foldersMade;
         dryRun.outputLists = round.outputLists.empty() ? nullptr : &round.outputLists;
+        dryRun.leftOut = &round.leftOut;
         if (ListOutputFiles(*round.table, round.count, stdout, stderr, dryRun) != 0) {
             status = EXIT_FAILED_TASK;
         }

@@ -31,7 +31,10 @@ std::string OffloadGuard::BeforeTask(TaskTable& table, int index) {
     m_task.request.outputs = m_task.list;
     m_task.request.write = OutputWrite::TEMPORARY;
     m_task.request.peakEnough = m_task.list != nullptr ? m_task.list->peakEnough : 0;
-    m_task.named = ListTaskOutputs(table, index, m_task.list, m_task.outputs);
+    const size_t k = static_cast<size_t>(index);
+    const bool marked = m_leftOut != nullptr && k < m_leftOut->size();
+    m_task.named = ListTaskOutputs(table, index, m_task.list, m_task.outputs,
+                                   marked ? (*m_leftOut)[k] : std::vector<bool>());
     for (const TaskStep& step : TaskSteps()) {
         if (step.before == nullptr) {
             continue;

@@ -20,7 +20,13 @@ public:
 
     // The chosen outputs of the tasks of the next batch (by task index), or none (null): the
     // layout's. An empty list: the layout cannot split that task, which fails as without it.
-    void SetOutputLists(std::vector<OutputList>* lists) { m_lists = lists; }
+    // `leftOut` (by task index, per output; null or short: none): the outputs known before the
+    // run to be left out (silent), as an earlier run with --skip-silent left them.
+    void SetOutputLists(const std::vector<OutputList>* lists,
+                        const std::vector<std::vector<bool>>* leftOut) {
+        m_lists = lists;
+        m_leftOut = leftOut;
+    }
 
     std::string BeforeTask(TaskTable& table, int index) override;
     bool AfterTask(const TaskTable& table, int index, std::string& doneText) override;
@@ -37,7 +43,8 @@ private:
 
     RunSteps m_run;
     std::vector<std::string> m_folders;
-    std::vector<OutputList>* m_lists = nullptr;
+    const std::vector<OutputList>* m_lists = nullptr;
+    const std::vector<std::vector<bool>>* m_leftOut = nullptr;
     std::vector<std::string> m_foldersCreated;  // by the run, outermost first
     WrittenAudio m_written;
     ReadInputs m_read;

@@ -198,10 +198,10 @@ std::string CompareOutputFiles(const std::vector<FileToCompare>& files,
 // The outputs the run wrote and kept, read where they are: under their temporary names until the
 // run gives them their final ones.
 std::string VerifyTaskOutputs(const TaskTable& table, int index, const WrittenAudio& written,
-                              bool& stopped) {
+                              bool& stopped, const std::vector<bool>& leftOut) {
     stopped = false;
     std::vector<TaskOutputFile> outputs;
-    if (!ListTaskOutputs(table, index, table.job.request.outputs, outputs)) {
+    if (!ListTaskOutputs(table, index, table.job.request.outputs, outputs, leftOut)) {
         return IsTaskIndex(index) ? "verification failed: an output path is too long"
                                   : "verification failed: no such task";
     }

@@ -13,9 +13,10 @@ struct TaskTable;
 // header, audio, pad byte and chunks, and no longer. Empty when all of them do; otherwise the
 // failure line, "verification failed: <file> (<reason>)", for the first output that does not.
 // `stopped` is set when a stop request cut the read-back short: then the outputs were neither
-// found good nor bad, and the text is empty.
+// found good nor bad, and the text is empty. `leftOut` marks, per output, those the run left
+// out (silent, deleted): they are not read back.
 std::string VerifyTaskOutputs(const TaskTable& table, int index, const WrittenAudio& written,
-                              bool& stopped);
+                              bool& stopped, const std::vector<bool>& leftOut = {});
 
 // One file to hold the bytes the writer was told of for output `channel`: `path` is read,
 // `shownPath` named in the failure line.

@@ -100,10 +100,11 @@ int RunConversion(PreparedRun& prepared) {
     for (Round& round : prepared.rounds) {
         display.SetRound(round.first, prepared.taskCount);
         guard.SetFoldersToMake(round.foldersMade);
-        guard.SetOutputLists(round.outputLists.empty() ? nullptr : &round.outputLists);
+        guard.SetOutputLists(round.outputLists.empty() ? nullptr : &round.outputLists,
+                             &round.leftOut);
         if (options.continueRun && options.skipSilent) {
             const int read = FindSilentOutputsLeftOut(*round.table, round.count, round.outputLists,
-                                                      ChooseDisplay(options.quiet));
+                                                      round.leftOut, ChooseDisplay(options.quiet));
             if (read > EXIT_FAILED_TASK) {
                 guard.RemoveFoldersLeftEmpty();
                 return reportStatus(read);  // stopped

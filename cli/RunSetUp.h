@@ -21,6 +21,9 @@ struct Round {
     std::vector<std::string> outputFolders;  // per task: where a folder's recording goes
     std::vector<std::string> foldersMade;    // per task: the mirrored sub-folder to create
     std::vector<OutputList> outputLists;     // per task, when options choose the outputs
+    // Per task, beside outputLists: the outputs the run leaves out (silent), where they are known
+    // before it (--skip-silent: read for the dry run, or for --continue).
+    std::vector<std::vector<bool>> leftOut;
     std::unique_ptr<TaskTable> table;
 };
 

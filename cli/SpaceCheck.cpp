@@ -92,13 +92,16 @@ uint64_t RoundUp(uint64_t bytes, uint64_t unit) {
     return (bytes + unit - 1) / unit * unit;
 }
 
-// The output set of task `index` with the audio the conversion can read, in whole frames.
-OutputSet PlanSpaceOutputs(const TaskTable& table, int index, const OutputList* list) {
+// The output set of task `index` with the audio the conversion can read, in whole frames, and
+// the outputs marked in `leftOut` left out.
+OutputSet PlanSpaceOutputs(const TaskTable& table, int index, const OutputList* list,
+                           const std::vector<bool>& leftOut) {
     const TaskRecord& task = table.tasks[index];
     const uint64_t bytesPerSample = (task.bitsPerSample + 7u) / 8u;
     const uint64_t frames = ReadableDataBytes(table, index) / (bytesPerSample * task.channels);
-    return PlanOutputSet(table, index, list,
-                         TaskOutputBasis(table, index, frames * bytesPerSample));
+    OutputSetBasis basis = TaskOutputBasis(table, index, frames * bytesPerSample);
+    basis.leftOut = leftOut;
+    return PlanOutputSet(table, index, list, basis);
 }
 
 // The bytes of the set's outputs on the disk; with `keptOnly`, of those the run keeps (a silent
@@ -120,11 +123,12 @@ uint64_t TaskOutputBytes(const TaskTable& table, int index, uint64_t unitBytes,
     if (!IsTaskIndex(index) || table.tasks[index].channels == 0 || unitBytes == 0) {
         return 0;
     }
-    return SetOutputBytes(PlanSpaceOutputs(table, index, list), unitBytes, false);
+    return SetOutputBytes(PlanSpaceOutputs(table, index, list, {}), unitBytes, false);
 }
 
 std::string CheckTaskSpace(const TaskTable& table, int index,
-                           std::map<std::string, uint64_t>* claimed, const OutputList* list) {
+                           std::map<std::string, uint64_t>* claimed, const OutputList* list,
+                           const std::vector<bool>& leftOut) {
     if (!IsTaskIndex(index)) {
         return "";
     }
@@ -135,7 +139,7 @@ std::string CheckTaskSpace(const TaskTable& table, int index,
     }
     OutputSet set;  // a task of no channels has no outputs
     if (table.tasks[index].channels != 0) {
-        set = PlanSpaceOutputs(table, index, list);
+        set = PlanSpaceOutputs(table, index, list, leftOut);
     }
     const uint64_t needed = SetOutputBytes(set, space.unitBytes, false);
     uint64_t before = claimed != nullptr ? (*claimed)[space.device] : 0;

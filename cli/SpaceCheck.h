@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 struct OutputList;
 struct TaskTable;
@@ -21,9 +22,9 @@ uint64_t TaskOutputBytes(const TaskTable& table, int index, uint64_t unitBytes,
 // system, the bytes that tasks before it will have written by then (the dry run, which writes
 // nothing, fills it; a run measures the free space afresh before each task and passes nothing).
 // The task needs room for every output while it runs; what it adds to `claimed` are the outputs
-// it keeps: those of `list` marked as left out (silent) are deleted when it is done.
+// it keeps: those marked in `leftOut` (per output of `list`: silent) are deleted when it is done.
 // Empty when the task fits or the free space cannot be told (the run then fails as it would);
 // otherwise the refusal line: "not enough space on /data/out: needs 8.00 GB, 5.12 GB free".
 std::string CheckTaskSpace(const TaskTable& table, int index,
                            std::map<std::string, uint64_t>* claimed = nullptr,
-                           const OutputList* list = nullptr);
+                           const OutputList* list = nullptr, const std::vector<bool>& leftOut = {});

@@ -7,19 +7,20 @@
 #include "TaskSteps.h"
 
 StepResult LeaveOutSilentOutputs(TaskContext& task, std::string& text) {
-    OutputList* list = task.list;
+    const OutputList* list = task.list;
     if (list == nullptr || list->peakEnough == 0) {
         return StepResult::NEXT;
     }
     const std::vector<uint32_t> peaks = GetTaskResult(*task.table).outputPeak;
     std::vector<std::string> leftOut;
-    list->leftOut.assign(list->outputs.size(), false);
+    // What the run found decides, not what was read before it (--continue): an output is left
+    // out when its file was deleted now.
     for (size_t k = 0; k < list->outputs.size() && k < task.outputs.size(); ++k) {
+        task.outputs[k].leftOut = false;
         if (!IsSilentOutput(*list, peaks, k)) {
             continue;
         }
         if (FileDelete(task.outputs[k].temporary.c_str())) {
-            list->leftOut[k] = true;
             task.outputs[k].leftOut = true;
             leftOut.push_back(task.outputs[k].path);
         } else {

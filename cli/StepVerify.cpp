@@ -27,7 +27,8 @@ StepResult VerifyOutputs(TaskContext& task, std::string& text) {
         return StepResult::NEXT;
     }
     bool stopped = false;
-    std::string failure = VerifyTaskOutputs(*task.table, task.index, *task.written, stopped);
+    std::string failure = VerifyTaskOutputs(*task.table, task.index, *task.written, stopped,
+                                            LeftOutMarks(task.outputs));
     if (stopped) {
         RemoveTemporaryFiles(task.outputs);
         if (!text.empty() && text.back() == '.') {

@@ -18,12 +18,14 @@ constexpr uint32_t HASH_BLOCK_BYTES = 4194304;
 }  // namespace
 
 bool ListTaskOutputs(const TaskTable& table, int index, const OutputList* list,
-                     std::vector<TaskOutputFile>& outputs) {
+                     std::vector<TaskOutputFile>& outputs, const std::vector<bool>& leftOut) {
     outputs.clear();
     if (!IsTaskIndex(index)) {
         return false;
     }
-    const OutputSet set = PlanOutputSet(table, index, list, TaskOutputBasis(table, index, 0));
+    OutputSetBasis basis = TaskOutputBasis(table, index, 0);
+    basis.leftOut = leftOut;
+    const OutputSet set = PlanOutputSet(table, index, list, basis);
     for (const PlannedOutput& output : set.outputs) {
         TaskOutputFile file;
         file.channel = output.channels.front();
@@ -34,6 +36,14 @@ bool ListTaskOutputs(const TaskTable& table, int index, const OutputList* list,
         outputs.push_back(file);
     }
     return set.namesFit;
+}
+
+std::vector<bool> LeftOutMarks(const std::vector<TaskOutputFile>& outputs) {
+    std::vector<bool> marks;
+    for (const TaskOutputFile& output : outputs) {
+        marks.push_back(output.leftOut);
+    }
+    return marks;
 }
 
 std::string HashWholeFile(const std::string& path, uint64_t* bytes) {

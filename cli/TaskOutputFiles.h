@@ -20,10 +20,14 @@ struct TaskOutputFile {
 };
 
 // The outputs of task `index` as its output set has them: those of `list` (the command line's
-// choice), or with none the layout's groups. False when a path (or its temporary name) would be
-// too long.
+// choice), or with none the layout's groups; `leftOut` marks, per output, those the command line
+// leaves out (none: every one is kept). False when a path (or its temporary name) would be too
+// long.
 bool ListTaskOutputs(const TaskTable& table, int index, const OutputList* list,
-                     std::vector<TaskOutputFile>& outputs);
+                     std::vector<TaskOutputFile>& outputs, const std::vector<bool>& leftOut = {});
+
+// Per output, whether it is left out: the marks `outputs` carry, as ListTaskOutputs takes them.
+std::vector<bool> LeftOutMarks(const std::vector<TaskOutputFile>& outputs);
 
 // InspectOutputFile (ContainerTable.h) reads back what the header of a finished output says.
 

@@ -132,6 +132,16 @@ const OutputList* ChosenOutputs(const std::vector<OutputList>* lists, int index)
     return &(*lists)[static_cast<size_t>(index)];
 }
 
+// The outputs of task `index` the run would leave out, by `marks`; none where the layout decides
+// (`list` null).
+std::vector<bool> LeftOutOf(const std::vector<std::vector<bool>>* marks, const OutputList* list,
+                            int index) {
+    if (marks == nullptr || list == nullptr || static_cast<size_t>(index) >= marks->size()) {
+        return {};
+    }
+    return (*marks)[static_cast<size_t>(index)];
+}
+
 // "3 files, 0.42 GB total", headers and iXML chunks included; "(RF64)" when one of them is.
 std::string ListedSpaceText(const TaskTable& table, int index, const OutputList& list) {
     const TaskRecord& task = table.tasks[index];
@@ -217,7 +227,10 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
             status = 1;
         }
         const OutputList* list = ChosenOutputs(plan.outputLists, i);
-        const OutputSet set = PlanOutputSet(table, i, list, TaskOutputBasis(table, i, 0));
+        const std::vector<bool> marks = LeftOutOf(plan.leftOut, list, i);
+        OutputSetBasis basis = TaskOutputBasis(table, i, 0);
+        basis.leftOut = marks;
+        const OutputSet set = PlanOutputSet(table, i, list, basis);
         if (!set.pathsFit) {
             PrintError(err, std::string(task.inputPath) + TOO_LONG_OUTPUT);
             status = 1;
@@ -258,7 +271,7 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
         if (plan.claimedSpace != nullptr) {
             std::map<std::string, uint64_t> unclaimed = *plan.claimedSpace;
             std::string refusal =
-                CheckTaskSpace(table, i, wouldFail ? &unclaimed : plan.claimedSpace, list);
+                CheckTaskSpace(table, i, wouldFail ? &unclaimed : plan.claimedSpace, list, marks);
             if (!refusal.empty()) {
                 PrintError(err, std::string(task.inputPath) + ": " + refusal);
                 status = 1;

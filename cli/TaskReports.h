@@ -32,8 +32,11 @@ struct DryRunPlan {
     // have taken per file system; null: no space check (--no-space-check).
     std::map<std::string, uint64_t>* claimedSpace = nullptr;
     // By task index: the outputs the options chose (an empty list: the layout cannot split the
-    // task); those marked left out (silent) are named on a line of their own. Null: the layout's.
+    // task). Null: the layout's.
     const std::vector<OutputList>* outputLists = nullptr;
+    // By task index, per output: those the run would leave out (silent), named on a line of
+    // their own. Null or short: none.
+    const std::vector<std::vector<bool>>* leftOut = nullptr;
 };
 
 // Prints on `out` every output path the conversion would create, one per line, built by the same

@@ -35,13 +35,13 @@ struct TaskContext {
     const RunSteps* run = nullptr;
     const TaskTable* table = nullptr;
     int index = 0;
-    OutputList* list = nullptr;                          // the chosen outputs; null: the layout's
+    const OutputList* list = nullptr;                    // the chosen outputs; null: the layout's
     std::string folderToMake;                            // the mirrored sub-folder; empty: none
     std::vector<std::string>* foldersCreated = nullptr;  // by the run, outermost first
     WrittenAudio* written = nullptr;  // what the task writes, for --verify and --report
     ReadInputs* read = nullptr;       // what the task reads, for --report
     TaskRequest request;                                 // what the engine is asked for the task
-    std::vector<TaskOutputFile> outputs;                 // the task's outputs
+    std::vector<TaskOutputFile> outputs;  // the task's outputs, with those left out marked
     bool named = false;  // their paths fit; a path too long is the engine's failure to report
     // What an earlier run left of them (--continue): ALL or TO_FINISH with --verify run the task
     // into nothing and compare; NONE converts it now.

@@ -20,8 +20,6 @@ struct OutputList {
     // Above 0: an output is silent while its peak stays below this magnitude (1: silence or
     // not); the request asks the block runner to measure up to it (TaskRequest.h).
     uint32_t peakEnough = 0;
-    // Per output, true once the command line has left it out after the run (a silent one).
-    std::vector<bool> leftOut;
 };
 
 // The outputs of the window's layouts: every channel, in order, in groups of `groupWidth`.

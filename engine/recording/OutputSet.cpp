@@ -53,7 +53,6 @@ OutputSet PlanOutputSet(const TaskTable& table, int index, const OutputList* lis
             PlannedOutput output;
             output.channels = list->outputs[k];
             BuildListedOutputPath(table, index, *list, k, output.path);
-            output.leftOut = k < list->leftOut.size() && list->leftOut[k];
             BuildListedIxmlChunk(task, *list, k, output.ixml);
             set.outputs.push_back(std::move(output));
         }
@@ -78,7 +77,9 @@ OutputSet PlanOutputSet(const TaskTable& table, int index, const OutputList* lis
             set.outputs.push_back(std::move(output));
         }
     }
-    for (PlannedOutput& output : set.outputs) {
+    for (size_t k = 0; k < set.outputs.size(); ++k) {
+        PlannedOutput& output = set.outputs[k];
+        output.leftOut = k < basis.leftOut.size() && basis.leftOut[k];
         output.temporary = TemporaryOutputPath(output.path);
         output.writePath = WritePath(output, basis.write);
         set.pathsFit = set.pathsFit && !output.path.empty();

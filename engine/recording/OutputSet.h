@@ -21,6 +21,9 @@ struct OutputSetBasis {
     uint64_t channelBytes = 0;  // audio bytes of one input channel (in the input's samples)
     uint32_t bextBytes = 0;     // the bext body each output carries; 0: none
     OutputWrite write = OutputWrite::FINAL;
+    // Per output, true where the command line leaves it out (a silent one, --skip-silent): its
+    // decision, not the engine's; none: every output is kept.
+    std::vector<bool> leftOut;
 };
 
 struct PlannedOutput {
@@ -28,7 +31,7 @@ struct PlannedOutput {
     std::string path;               // its final path; empty when it would pass 999 characters
     std::string temporary;          // its hidden temporary name; empty when it cannot be made
     std::string writePath;          // where the run writes it: path, temporary, empty (discarded)
-    bool leftOut = false;           // a silent output the run left out (the list's leftOut)
+    bool leftOut = false;           // a silent output the run left out (the basis's leftOut)
     bool rf64 = false;              // written in the RF64 form
     uint64_t dataBytes = 0;         // its audio
     uint32_t padBytes = 0;          // behind the audio, in front of the chunk

@@ -114,9 +114,9 @@ TEST(SpaceCheck, SilentOutputsLeftOutTakeNoSpaceFromLaterTasks) {
     std::map<std::string, uint64_t> all;
     EXPECT_EQ("", CheckTaskSpace(*table, 0, &all, &list));
     ASSERT_EQ(1u, all.size());
-    list.leftOut = {true, false};
+    const std::vector<bool> leftOut = {true, false};
     std::map<std::string, uint64_t> kept;
-    EXPECT_EQ("", CheckTaskSpace(*table, 0, &kept, &list));
+    EXPECT_EQ("", CheckTaskSpace(*table, 0, &kept, &list, leftOut));
     ASSERT_EQ(1u, kept.size());
     EXPECT_GT(kept.begin()->second, 0u);
     EXPECT_EQ(all.begin()->second, 2 * kept.begin()->second);
@@ -214,14 +214,14 @@ TEST(SpaceCheck, CountsTheOutputSetsFiles) {
         ASSERT_TRUE(SetTaskOutput(*table, 0, dir.File("Gig").c_str(), 1));
         OutputList list;
         list.outputs = c.list;
-        list.leftOut.assign(c.list.size(), false);
-        if (!c.list.empty()) {
-            list.leftOut.back() = true;
-        }
         const OutputList* chosen = c.list.empty() ? nullptr : &list;
         const uint64_t channelBytes = 1001u * (c.floatSamples ? 4 : 3);
-        const OutputSet set =
-            PlanOutputSet(*table, 0, chosen, TaskOutputBasis(*table, 0, channelBytes));
+        OutputSetBasis basis = TaskOutputBasis(*table, 0, channelBytes);
+        basis.leftOut.assign(c.list.size(), false);
+        if (!c.list.empty()) {
+            basis.leftOut.back() = true;
+        }
+        const OutputSet set = PlanOutputSet(*table, 0, chosen, basis);
         ASSERT_FALSE(set.outputs.empty());
         for (uint64_t unit : {uint64_t{1}, uint64_t{512}, uint64_t{4096}}) {
             SCOPED_TRACE(unit);
