@@ -3,14 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "BlockRunner.h"
-#include "ConversionJob.h"
+#include "EngineConvert.h"
+#include "EngineRecords.h"
+#include "EngineTexts.h"
 #include "ExitCodes.h"
 #include "ProgressDisplay.h"
 #include "StopRequest.h"
 #include "TaskReports.h"
-#include "TaskTable.h"
-#include "TaskTexts.h"
 
 namespace {
 

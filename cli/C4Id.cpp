@@ -3,7 +3,7 @@
 #include <memory>
 #include <new>
 
-#include "FileAccess.h"
+#include "EngineIo.h"
 
 namespace {
 

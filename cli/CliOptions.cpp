@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "ChannelList.h"
-#include "SampleConversion.h"
+#include "EngineFormat.h"
 
-#include "TaskTable.h"
+#include "EngineRecords.h"
 
 namespace {
 

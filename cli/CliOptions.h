@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TaskTable.h"
+#include "EngineRecords.h"
 
 struct CliOptions {
     int32_t layout = 0;              // OutputLayout; mono unless --format says otherwise

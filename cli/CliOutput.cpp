@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "ConsoleText.h"
-#include "FileAccess.h"
+#include "EngineIo.h"
 
 #ifdef _WIN32
 #include <stdlib.h>

@@ -1,6 +1,6 @@
 #include "ContinueRun.h"
 
-#include "FileAccess.h"
+#include "EngineIo.h"
 #include "FinalNames.h"
 
 EarlierFindings FindEarlierOutputs(const std::vector<TaskOutputFile>& outputs) {

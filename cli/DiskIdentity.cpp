@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "LongPaths.h"
+#include "EngineIo.h"
 #else
 #include <dirent.h>
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "TrackNameText.h"
+#include "EngineFormat.h"
 
 namespace {
 

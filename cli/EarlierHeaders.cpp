@@ -1,8 +1,7 @@
 #include "EarlierHeaders.h"
 
-#include "OutputSet.h"
-#include "RecordingStart.h"
-#include "TaskTable.h"
+#include "EngineRecording.h"
+#include "EngineRecords.h"
 
 namespace {
 

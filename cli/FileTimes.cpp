@@ -3,7 +3,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "LongPaths.h"
+#include "EngineIo.h"
 #else
 #include <sys/stat.h>
 #endif

@@ -2,10 +2,10 @@
 
 #include <cerrno>
 
-#include "FailureText.h"
-#include "FileAccess.h"
+#include "EngineIo.h"
+#include "EngineRecords.h"
+#include "EngineTexts.h"
 #include "PathQueries.h"
-#include "TaskTable.h"
 
 namespace {
 

@@ -14,18 +14,16 @@
 #endif
 
 #include "CliOutput.h"
-#include "FileAccess.h"
+#include "EngineIo.h"
+#include "EngineRecording.h"
+#include "EngineRecords.h"
+#include "EngineTexts.h"
 #include "FolderListing.h"
 #include "PathQueries.h"
-#include "RecordingChain.h"
-#include "TaskLoading.h"
 #include "TaskSetup.h"
-#include "TaskTable.h"
-#include "TaskTexts.h"
 #include "WalkedEntries.h"
 
 #ifdef _WIN32
-#include "LongPaths.h"
 #endif
 
 namespace {

@@ -4,15 +4,12 @@
 
 #ifdef _WIN32
 #include <windows.h>
-
-#include "CodePageText.h"
-#include "LongPaths.h"
 #else
 #include <dirent.h>
 #include <sys/stat.h>
 #endif
 
-#include "FileAccess.h"
+#include "EngineIo.h"
 #include "PathQueries.h"
 
 std::string JoinPath(const std::string& folder, const std::string& name) {

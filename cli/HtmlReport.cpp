@@ -3,9 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "FileAccess.h"
+#include "EngineIo.h"
 #include "SizeText.h"
-#include "TemporaryNames.h"
 
 namespace {
 

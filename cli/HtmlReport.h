@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "FileAccess.h"
-#include "LevelColumns.h"
+#include "EngineFormat.h"
+#include "EngineIo.h"
 
 // The widest picture, in columns: a recording of up to an hour gets at least one a second; a
 // longer one gets wider columns (two hours: 2 s each), which keeps the page within its bound.

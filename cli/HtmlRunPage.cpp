@@ -3,15 +3,12 @@
 #include <cstdio>
 #include <set>
 
-#include "ChainGaps.h"
-#include "ChainMemberPath.h"
-#include "OutputList.h"
+#include "EngineFormat.h"
+#include "EngineRecording.h"
+#include "EngineRecords.h"
 #include "RunReport.h"
 #include "TaskOutputFiles.h"
-#include "TaskRequest.h"
-#include "TaskTable.h"
 #include "TaskWarnings.h"
-#include "TrackNameText.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "EngineFormat.h"
 #include "HtmlReport.h"
-#include "LevelColumns.h"
 
 struct OutputList;
 struct ReportLine;

@@ -8,8 +8,7 @@
 #include <utility>
 
 #include "CliOutput.h"
-#include "CodePageText.h"
-#include "LongPaths.h"
+#include "EngineIo.h"
 #include "PathQueries.h"
 #include "WalkedEntries.h"
 

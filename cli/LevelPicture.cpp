@@ -11,10 +11,8 @@
 #include <cstdio>
 #include <string>
 
-#include "FloatLevels.h"
+#include "EngineFormat.h"
 #include "HtmlReport.h"
-#include "LevelColumns.h"
-#include "LevelScan.h"
 
 namespace {
 

@@ -6,15 +6,13 @@
 
 #include "BatchRun.h"
 #include "CliOutput.h"
-#include "ConversionJob.h"
 #include "DisplayWidth.h"
-#include "FloatLevels.h"
+#include "EngineConvert.h"
+#include "EngineFormat.h"
+#include "EngineRecording.h"
+#include "EngineRecords.h"
 #include "HtmlRunPage.h"
-#include "OutputList.h"
 #include "RunReport.h"
-#include "TaskResult.h"
-#include "TaskTable.h"
-#include "TrackNameText.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "LevelScan.h"
+#include "EngineFormat.h"
 
 class HtmlRunPage;
 class ProgressDisplay;

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "C4Id.h"
-#include "TrackNameText.h"
+#include "EngineFormat.h"
 #include "XmlText.h"
 
 namespace {

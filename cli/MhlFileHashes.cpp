@@ -7,7 +7,7 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
-#include "FileAccess.h"
+#include "EngineIo.h"
 #include "FileTimes.h"
 #include "PathQueries.h"
 

@@ -10,15 +10,12 @@
 #endif
 
 #include "C4Id.h"
-#include "FileAccess.h"
+#include "EngineIo.h"
 #include "FolderInputs.h"
 #include "MhlChain.h"
 #include "PathQueries.h"
-#include "TemporaryNames.h"
 
 #ifdef _WIN32
-#include "CodePageText.h"
-#include "LongPaths.h"
 #endif
 
 namespace {

@@ -1,10 +1,9 @@
 #include "OffloadGuard.h"
 
-#include "ConversionJob.h"
+#include "EngineConvert.h"
+#include "EngineRecording.h"
+#include "EngineRecords.h"
 #include "FolderInputs.h"
-#include "OutputList.h"
-#include "TaskResult.h"
-#include "TaskTable.h"
 
 void OffloadGuard::StartContext(const TaskTable& table, int index) {
     m_task = TaskContext();

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "BatchRun.h"
-#include "OutputList.h"
+#include "EngineRecording.h"
 #include "ReadInputs.h"
 #include "TaskSteps.h"
 #include "WrittenAudio.h"

@@ -3,10 +3,9 @@
 #include <algorithm>
 
 #include "CliOutput.h"
-#include "FloatLevels.h"
-#include "LevelScan.h"
+#include "EngineFormat.h"
+#include "EngineRecords.h"
 #include "PathQueries.h"
-#include "TaskTable.h"
 
 bool ChoosesOutputs(const CliOptions& options) {
     return options.channelsGiven || !options.pairs.empty() || !options.namesFile.empty() ||

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "CliOptions.h"
-#include "OutputList.h"
+#include "EngineRecording.h"
 
 struct TaskTable;
 

@@ -16,14 +16,13 @@
 #include <unistd.h>
 #endif
 
-#include "ConversionJob.h"
-#include "FileAccess.h"
-#include "IxmlChunk.h"
-#include "LongPaths.h"
-#include "OutputList.h"
+#include "EngineConvert.h"
+#include "EngineFormat.h"
+#include "EngineIo.h"
+#include "EngineRecording.h"
+#include "EngineRecords.h"
 #include "StopRequest.h"
 #include "TaskOutputFiles.h"
-#include "TaskTable.h"
 #include "WrittenAudio.h"
 
 namespace {

@@ -5,13 +5,12 @@
 #include "CliOutput.h"
 #include "Console.h"
 #include "ConsoleText.h"
-#include "ConversionJob.h"
 #include "DisplayWidth.h"
-#include "RecordingChain.h"
-#include "RecordingStart.h"
+#include "EngineConvert.h"
+#include "EngineRecording.h"
+#include "EngineRecords.h"
 #include "ShortfallText.h"
 #include "SizeText.h"
-#include "TaskTable.h"
 #include "TaskWarnings.h"
 
 namespace {

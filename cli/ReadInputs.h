@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "InputReadObserver.h"
+#include "EngineRecords.h"
 
 class OrderedHash;
 

@@ -4,11 +4,11 @@
 
 #include "CliOutput.h"
 #include "DisplayWidth.h"
-#include "FileAccess.h"
+#include "EngineIo.h"
+#include "EngineRecording.h"
+#include "EngineRecords.h"
 #include "PathQueries.h"
-#include "RecordingChain.h"
 #include "TaskOutputFiles.h"
-#include "TaskTable.h"
 
 namespace {
 

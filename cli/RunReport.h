@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "FileAccess.h"
-#include "OutputSamples.h"
+#include "EngineIo.h"
+#include "EngineRecording.h"
 
 // One line: an output, or a task that failed (no output, the reason).
 struct ReportLine {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "CliOutput.h"
+#include "EngineTexts.h"
 #include "ExitCodes.h"
 #include "FolderInputs.h"
 #include "InputWildcards.h"
@@ -12,7 +13,6 @@
 #include "OutputPlan.h"
 #include "PathQueries.h"
 #include "TaskSetup.h"
-#include "TaskTexts.h"
 #include "TaskWarnings.h"
 #include "WindowsNames.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "CliOptions.h"
-#include "OutputList.h"
-#include "TaskTable.h"
+#include "EngineRecording.h"
+#include "EngineRecords.h"
 
 struct Mode;
 

@@ -1,7 +1,7 @@
 #include "ShortfallText.h"
 
+#include "EngineRecords.h"
 #include "SizeText.h"
-#include "TaskTable.h"
 
 std::string ShortfallText(const TaskRecord& task, uint64_t bytesConverted,
                           uint64_t skippedBytes) {

@@ -5,12 +5,12 @@
 #include "CliOutput.h"
 #include "ConsoleText.h"
 #include "ContinueRun.h"
+#include "EngineIo.h"
+#include "EngineRecords.h"
 #include "ExitCodes.h"
-#include "FileAccess.h"
 #include "LevelsReport.h"
 #include "OutputPlan.h"
 #include "TaskOutputFiles.h"
-#include "TaskTable.h"
 
 int ReadSilentOutputs(const TaskTable& table, const std::vector<int>& which,
                       const std::vector<OutputList>& lists, LeftOutMarksByTask& leftOut,

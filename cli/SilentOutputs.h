@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "OutputList.h"
+#include "EngineRecording.h"
 #include "ProgressDisplay.h"
 
 struct TaskTable;

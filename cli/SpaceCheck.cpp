@@ -10,14 +10,12 @@
 #include <sys/statvfs.h>
 #endif
 
-#include "CodePageText.h"
-#include "ConversionJob.h"
-#include "LongPaths.h"
-#include "OutputSet.h"
+#include "EngineConvert.h"
+#include "EngineIo.h"
+#include "EngineRecording.h"
+#include "EngineRecords.h"
 #include "PathQueries.h"
-#include "RecordingChain.h"
 #include "SizeText.h"
-#include "TaskTable.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
 // --bits: the done line tells what converting the samples did ("24-bit, lossless." or the
 // samples rounded and, per output, those clipped).
-#include "ConversionText.h"
-#include "OutputList.h"
-#include "OutputSamples.h"
+#include "EngineRecording.h"
+#include "EngineRecords.h"
+#include "EngineTexts.h"
 #include "TaskSteps.h"
-#include "TaskTable.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // --continue: what an earlier run of the same command left of the task, taken up before anything
 // else (a task it converted needs no space); with --verify compared after the task ran again.
 #include "EarlierHeaders.h"
+#include "EngineRecords.h"
 #include "FinalNames.h"
 #include "OutputPlan.h"
 #include "OutputVerify.h"
 #include "ReadInputs.h"
 #include "TaskSteps.h"
-#include "TaskTable.h"
 #include "WrittenAudio.h"
 
 namespace {

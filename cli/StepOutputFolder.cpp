@@ -1,5 +1,5 @@
 // The mirrored sub-folder a folder INPUT's task writes into, made when the task is sure to start.
-#include "FileAccess.h"
+#include "EngineIo.h"
 #include "FolderInputs.h"
 #include "TaskSteps.h"
 

@@ -1,10 +1,10 @@
 // --report: each ended task added to the record, converted now or earlier, or failed. The hashes
 // come from the bytes the task read and wrote as they passed; a file whose bytes did not all pass
 // (a task converted earlier, an output whose header was not the planned one) is read to hash it.
+#include "EngineRecords.h"
 #include "ReadInputs.h"
 #include "RunReport.h"
 #include "TaskSteps.h"
-#include "TaskTable.h"
 #include "WrittenAudio.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // --skip-silent: a silent output is deleted before it gets its name (it is not read back either);
 // one that cannot be deleted stays, under its final name, and is said to stay.
-#include "FileAccess.h"
-#include "OutputList.h"
+#include "EngineIo.h"
+#include "EngineRecording.h"
+#include "EngineRecords.h"
 #include "OutputPlan.h"
-#include "TaskResult.h"
 #include "TaskSteps.h"
 
 StepResult LeaveOutSilentOutputs(TaskContext& task, std::string& text) {

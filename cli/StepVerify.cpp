@@ -2,12 +2,12 @@
 // their final names. A stop deletes them; a failed read-back leaves them under their temporary
 // names to be looked at (the next run refuses them, --continue removes them).
 // --report: every byte the task reads and writes is hashed as it passes, for the record.
+#include "EngineRecords.h"
 #include "FinalNames.h"
 #include "OutputVerify.h"
 #include "ReadInputs.h"
 #include "RunReport.h"
 #include "TaskSteps.h"
-#include "TaskTable.h"
 #include "WrittenAudio.h"
 
 StepResult StartWatchingWrites(TaskContext& task, std::string&) {

@@ -7,9 +7,9 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
-#include "FileAccess.h"
-#include "OutputSet.h"
-#include "TaskTable.h"
+#include "EngineIo.h"
+#include "EngineRecording.h"
+#include "EngineRecords.h"
 
 namespace {
 

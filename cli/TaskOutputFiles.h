@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ContainerTable.h"
+#include "EngineFormat.h"
 
 struct OutputList;
 struct TaskTable;

@@ -4,19 +4,15 @@
 #include <vector>
 
 #include "CliOutput.h"
-#include "ConversionJob.h"
-#include "FileAccess.h"
-#include "OutputList.h"
-#include "OutputNames.h"
+#include "EngineConvert.h"
+#include "EngineIo.h"
+#include "EngineRecording.h"
+#include "EngineRecords.h"
+#include "EngineTexts.h"
 #include "OutputPlan.h"
-#include "OutputSet.h"
 #include "PathQueries.h"
-#include "RecordingChain.h"
 #include "SpaceCheck.h"
-#include "TaskTable.h"
-#include "TaskTexts.h"
 #include "TaskWarnings.h"
-#include "TemporaryNames.h"
 
 namespace {
 

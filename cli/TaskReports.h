@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "FailureText.h"
+#include "EngineTexts.h"
 
 struct OutputList;
 struct TaskTable;

@@ -1,12 +1,11 @@
 #include "TaskSetup.h"
 
 #include "CliOutput.h"
-#include "FailureText.h"
-#include "FileAccess.h"
+#include "EngineIo.h"
+#include "EngineRecording.h"
+#include "EngineRecords.h"
+#include "EngineTexts.h"
 #include "PathQueries.h"
-#include "TaskLoading.h"
-#include "TaskTable.h"
-#include "TaskTexts.h"
 
 namespace {
 

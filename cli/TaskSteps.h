@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "ContinueRun.h"
-#include "OutputSamples.h"
+#include "EngineRecording.h"
+#include "EngineRecords.h"
 #include "TaskOutputFiles.h"
-#include "TaskRequest.h"
 
 class HtmlRunPage;
 class ReadInputs;

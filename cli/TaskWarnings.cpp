@@ -1,10 +1,10 @@
 #include "TaskWarnings.h"
 
 #include "CliOutput.h"
-#include "MemberDataNotes.h"
-#include "RecordingNotes.h"
-#include "RecordingStart.h"
-#include "TaskTable.h"
+#include "EngineFormat.h"
+#include "EngineRecording.h"
+#include "EngineRecords.h"
+#include "EngineTexts.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #endif
 
 #include "CliOutput.h"
-#include "FileAccess.h"
+#include "EngineIo.h"
 #include "PathQueries.h"
 
 namespace {

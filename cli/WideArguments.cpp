@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-#include "CodePageText.h"
+#include "EngineIo.h"
 #endif
 
 #ifdef _WIN32

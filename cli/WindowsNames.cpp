@@ -7,8 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "CodePageText.h"
-#include "LongPaths.h"
+#include "EngineIo.h"
 
 namespace {
 

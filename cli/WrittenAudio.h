@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "ConversionJob.h"
-#include "OutputWriteObserver.h"
+#include "EngineConvert.h"
+#include "EngineRecords.h"
 
 // Which hashes a task's outputs get.
 struct WrittenHashes {

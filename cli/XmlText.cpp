@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "TrackNameText.h"
+#include "EngineFormat.h"
 
 std::string XmlEscaped(const std::string& text) {
     std::string escaped;

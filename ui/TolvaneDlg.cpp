@@ -4,7 +4,7 @@
 #include "TolvaneDlg.h"
 
 #include "AboutDlg.h"
-#include "ConversionJob.h"
+#include "EngineConvert.h"
 
 CTolvaneDlg::CTolvaneDlg(HWND parent) : CDialogEx(IDD_TOLVANE_DIALOG, parent) {
     m_hIcon = ::LoadIconA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME));

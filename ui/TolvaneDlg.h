@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "TaskTable.h"
+#include "EngineRecords.h"
 #include "resource.h"
 #include "win/Controls.h"
 #include "win/Dialog.h"

@@ -12,13 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "CodePageText.h"
-#include "FailureText.h"
-#include "FileAccess.h"
+#include "EngineIo.h"
+#include "EngineRecording.h"
+#include "EngineTexts.h"
 #include "PathEllipsis.h"
-#include "RecordingChain.h"
-#include "TaskLoading.h"
-#include "TaskTexts.h"
 #include "TolvaneDlg.h"
 
 namespace {

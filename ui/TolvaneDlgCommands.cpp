@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "ChainMemberPath.h"
-#include "ConversionJob.h"
-#include "RecordingChain.h"
-#include "TaskTexts.h"
+#include "EngineConvert.h"
+#include "EngineRecording.h"
+#include "EngineTexts.h"
 #include "TolvaneDlg.h"
 #include "win/WinApp.h"
 

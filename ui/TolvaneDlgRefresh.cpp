@@ -1,8 +1,8 @@
 // UpdateControls derives every control's state and text from the task table; OnTimer is the
 // heartbeat that runs one conversion step per tick and follows the run on screen.
-#include "ConversionJob.h"
-#include "RecordingChain.h"
-#include "TaskTexts.h"
+#include "EngineConvert.h"
+#include "EngineRecording.h"
+#include "EngineTexts.h"
 #include "TolvaneDlg.h"
 
 namespace {

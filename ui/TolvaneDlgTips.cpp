@@ -4,15 +4,13 @@
 #include <algorithm>
 #include <string>
 
-#include "ConversionJob.h"
-#include "FailureText.h"
-#include "FileAccess.h"
-#include "MemberDataNotes.h"
+#include "EngineConvert.h"
+#include "EngineFormat.h"
+#include "EngineIo.h"
+#include "EngineRecording.h"
+#include "EngineRecords.h"
+#include "EngineTexts.h"
 #include "PathEllipsis.h"
-#include "RecordingNotes.h"
-#include "RecordingStart.h"
-#include "TaskTable.h"
-#include "TaskTexts.h"
 #include "TolvaneDlg.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "DialogHarness.h"
-#include "FileAccess.h"
+#include "EngineIo.h"
 #include "TempDir.h"
 
 namespace {

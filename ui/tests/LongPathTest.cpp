@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "DialogHarness.h"
-#include "FileAccess.h"
+#include "EngineIo.h"
 #include "FileFaults.h"
 #include "PathEllipsis.h"
 #include "TempDir.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "CodePageText.h"
+#include "EngineIo.h"
 
 namespace {
 

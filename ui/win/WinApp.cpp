@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "CodePageText.h"
+#include "EngineIo.h"
 #include "Wnd.h"
 #include "resource.h"
 

@@ -16,11 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "ConversionJob.h"
 #include "DialogHarness.h"
-#include "OutputNames.h"
-#include "TaskLoading.h"
-#include "TaskTable.h"
+#include "EngineConvert.h"
+#include "EngineRecording.h"
+#include "EngineRecords.h"
 #include "TempDir.h"
 #include "TolvaneVersion.h"
 #include "WavBytes.h"
