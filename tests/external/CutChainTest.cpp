@@ -13,6 +13,7 @@
 
 #include "BlockRunner.h"
 #include "ByteOrder.h"
+#include "CommandOutput.h"
 #include "ConversionJob.h"
 #include "RecordingNotes.h"
 #include "RecordingStart.h"
@@ -24,24 +25,9 @@
 
 namespace {
 
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return out;
-    }
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        out.append(buffer, n);
-    }
-    pclose(pipe);
-    return out;
-}
-
 std::vector<uint8_t> SoxChannel(const std::string& input, int channel) {
     std::string raw =
-        RunCommand("sox -V1 '" + input + "' -t raw - remix " + std::to_string(channel));
+        CommandOutput("sox -V1 '" + input + "' -t raw - remix " + std::to_string(channel));
     return std::vector<uint8_t>(raw.begin(), raw.end());
 }
 

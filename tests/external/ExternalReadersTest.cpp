@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ByteOrder.h"
+#include "CommandOutput.h"
 #include "ConversionJob.h"
 #include "TaskFixtures.h"
 #include "TaskLoading.h"
@@ -17,28 +18,13 @@
 
 namespace {
 
-std::string Run(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return out;
-    }
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        out.append(buffer, n);
-    }
-    pclose(pipe);
-    return out;
-}
-
 std::vector<uint8_t> SoxChannel(const std::string& input, int channel) {
-    std::string raw = Run("sox '" + input + "' -t raw - remix " + std::to_string(channel));
+    std::string raw = CommandOutput("sox '" + input + "' -t raw - remix " + std::to_string(channel));
     return std::vector<uint8_t>(raw.begin(), raw.end());
 }
 
 std::string Probe(const std::string& file) {
-    return Run(
+    return CommandOutput(
         "ffprobe -v error -show_entries stream=channels,sample_rate,bits_per_sample,duration_ts"
         " -of default=nw=1 '" +
         file + "'");
@@ -216,7 +202,7 @@ TEST(ExternalReaders, CutMiddleMemberFailsOrEndsTheChainAsSoxReadsIt) {
     RunBatch(*table, 1);
     ASSERT_TRUE(table->tasks[0].done);
     for (int k = 1; k <= 2; ++k) {
-        std::string read = ::Run("sox -V1 '" + members[0] + "' '" + members[1] +
+        std::string read = ::CommandOutput("sox -V1 '" + members[0] + "' '" + members[1] +
                                  "' -t raw - remix " + std::to_string(k));
         std::vector<uint8_t> raw(read.begin(), read.end());
         std::vector<uint8_t> ours = ReadBytes(dir.File("out_0" + std::to_string(k) + ".wav"));

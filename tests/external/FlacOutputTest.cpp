@@ -8,26 +8,12 @@
 #include <vector>
 
 #include "ByteOrder.h"
+#include "CommandOutput.h"
 #include "FileAccess.h"
 #include "FlacContainer.h"
 #include "TempDir.h"
 
 namespace {
-
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return out;
-    }
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        out.append(buffer, n);
-    }
-    pclose(pipe);
-    return out;
-}
 
 // The body of the first chunk `tag` of a RIFF/WAVE file; `found` false without one.
 std::vector<uint8_t> ChunkBody(const std::vector<uint8_t>& wav, const char* tag, bool* found) {
@@ -103,13 +89,13 @@ TEST(FlacOutput, FlacGivesBackTheAudioAndTheChunks) {
         ASSERT_TRUE(FlacFinish(out));
         FileClose(file);
 
-        EXPECT_EQ("", RunCommand("flac -t -s '" + flac + "' 2>&1"));
-        RunCommand("flac -d -s -f -o '" + dir.File("plain.wav") + "' '" + flac + "' 2>&1");
+        EXPECT_EQ("", CommandOutput("flac -t -s '" + flac + "' 2>&1"));
+        CommandOutput("flac -d -s -f -o '" + dir.File("plain.wav") + "' '" + flac + "' 2>&1");
         bool found = false;
         EXPECT_EQ(audio, ChunkBody(ReadBytes(dir.File("plain.wav")), "data", &found));
         EXPECT_TRUE(found);
 
-        RunCommand("flac -d -s -f --keep-foreign-metadata -o '" + dir.File("kept.wav") + "' '" +
+        CommandOutput("flac -d -s -f --keep-foreign-metadata -o '" + dir.File("kept.wav") + "' '" +
                    flac + "' 2>&1");
         const std::vector<uint8_t> kept = ReadBytes(dir.File("kept.wav"));
         EXPECT_EQ(audio, ChunkBody(kept, "data", &found));
@@ -118,11 +104,11 @@ TEST(FlacOutput, FlacGivesBackTheAudioAndTheChunks) {
         EXPECT_EQ(ixml, ChunkBody(kept, "iXML", &found));
         EXPECT_TRUE(found);
 
-        const std::string list = RunCommand("metaflac --list '" + flac + "'");
+        const std::string list = CommandOutput("metaflac --list '" + flac + "'");
         EXPECT_EQ(5u, Count(list, "application ID: 72696666"));  // RIFF, fmt, bext, data, iXML
         EXPECT_EQ("TITLE=Kick\nTRACKNUMBER=3\n",
-                  RunCommand("metaflac --export-tags-to=- '" + flac + "'"));
+                  CommandOutput("metaflac --export-tags-to=- '" + flac + "'"));
         EXPECT_EQ(std::to_string(frames) + "\n",
-                  RunCommand("metaflac --show-total-samples '" + flac + "'"));
+                  CommandOutput("metaflac --show-total-samples '" + flac + "'"));
     }
 }
