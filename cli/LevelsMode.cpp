@@ -40,7 +40,8 @@ int RunLevels(PreparedRun& prepared) {
     for (Round& round : prepared.rounds) {
         display.SetRound(round.first, prepared.taskCount);
         std::vector<std::vector<ChannelLevel>> levels;
-        std::vector<std::vector<ChannelDepths>> depths;
+        LevelDepths depths;
+        depths.chosen = options.outputFormat;
         const int result = MeasureLevels(*round.table, round.count, display, levels,
                                          html ? &page : nullptr, &depths);
         if (result > EXIT_FAILED_TASK) {
@@ -56,7 +57,7 @@ int RunLevels(PreparedRun& prepared) {
             }
             first = false;
             PrintLevels(*round.table, i, levels[static_cast<size_t>(i)], prepared.names, stdout,
-                        &depths[static_cast<size_t>(i)], options.outputFormat);
+                        &depths.channels[static_cast<size_t>(i)], options.outputFormat);
         }
     }
     if (html) {

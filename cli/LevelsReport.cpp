@@ -26,11 +26,11 @@ constexpr int BAR_WIDTH = 30;  // one column per 2 dB
 class LevelsGuard final : public TaskGuard {
 public:
     LevelsGuard(int count, std::vector<std::vector<ChannelLevel>>& levels, HtmlRunPage* page,
-                std::vector<std::vector<ChannelDepths>>* depths)
+                LevelDepths* depths)
         : m_lists(static_cast<size_t>(count)), m_levels(levels), m_page(page), m_depths(depths) {
         m_levels.assign(static_cast<size_t>(count), {});
         if (m_depths != nullptr) {
-            m_depths->assign(static_cast<size_t>(count), {});
+            m_depths->channels.assign(static_cast<size_t>(count), {});
         }
     }
 
@@ -39,7 +39,7 @@ public:
         TaskRequest request;
         request.outputs = &m_lists[static_cast<size_t>(index)];
         request.channelLevels = true;
-        request.channelDepths = m_depths != nullptr;
+        request.channelDepths = m_depths != nullptr && DepthsTold(table.tasks[index]);
         if (m_page != nullptr) {
             m_page->RequestPicture(request);
         }
@@ -60,7 +60,7 @@ public:
         TaskResult result = GetTaskResult(table);
         m_levels[static_cast<size_t>(index)] = std::move(result.channelLevels);
         if (m_depths != nullptr) {
-            (*m_depths)[static_cast<size_t>(index)] = std::move(result.channelDepths);
+            m_depths->channels[static_cast<size_t>(index)] = std::move(result.channelDepths);
         }
         if (m_page != nullptr) {
             m_page->AddTask(table, index, {}, nullptr, false, failed ? text : "");
@@ -71,7 +71,13 @@ private:
     std::vector<OutputList> m_lists;
     std::vector<std::vector<ChannelLevel>>& m_levels;
     HtmlRunPage* m_page;
-    std::vector<std::vector<ChannelDepths>>* m_depths;
+    LevelDepths* m_depths;
+
+    bool DepthsTold(const TaskRecord& task) const {
+        SampleFormat format = SAMPLE_INT16;
+        return SampleFormatOf((task.bitsPerSample + 7) / 8, task.floatSamples != 0, &format) &&
+               ChannelDepthsTold(format, m_depths->chosen);
+    }
 };
 
 // "I_03", "O_02"; empty without the recorder's channel numbers.
@@ -126,7 +132,7 @@ std::string NonFiniteText(const ChannelLevel& level) {
 
 int MeasureLevels(TaskTable& table, int count, ProgressDisplay& display,
                   std::vector<std::vector<ChannelLevel>>& levels, HtmlRunPage* page,
-                  std::vector<std::vector<ChannelDepths>>* depths) {
+                  LevelDepths* depths) {
     LevelsGuard guard(count, levels, page, depths);
     const int status = RunBatch(table, count, display, &guard);
     SetTaskRequest(table, TaskRequest());  // the guard's lists end here

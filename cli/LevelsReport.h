@@ -19,10 +19,15 @@ struct TaskTable;
 // status: 0, 1 when a task could not be read, 128 + signal when stopped. With `page` (--levels
 // --report FILE.html) each task's level picture is measured in the same read and added to it.
 // With `depths`, what each integer depth would do to every channel, found in the same read, into
-// (*depths)[i].
+// depths->channels[i] for the tasks whose levels table tells it (ChannelDepthsTold with
+// depths->chosen); the others keep an empty entry.
+struct LevelDepths {
+    int32_t chosen = -1;  // the format --bits chose (a SampleFormat); below 0: none
+    std::vector<std::vector<ChannelDepths>> channels;
+};
 int MeasureLevels(TaskTable& table, int count, ProgressDisplay& display,
                   std::vector<std::vector<ChannelLevel>>& levels, HtmlRunPage* page = nullptr,
-                  std::vector<std::vector<ChannelDepths>>* depths = nullptr);
+                  LevelDepths* depths = nullptr);
 
 // The levels table of task `index` on `out`: per channel its position, the recorder's channel and
 // track name (`names` in place of the recording's where given), the peak in dBFS, the samples at

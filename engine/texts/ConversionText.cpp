@@ -101,13 +101,18 @@ std::string ChannelDepthsColumn(const ChannelDepths& depths, SampleFormat input,
     } else if (chosen >= 0) {
         return DepthVerdictText(depths, SampleFormatIntegerBits(static_cast<SampleFormat>(chosen)));
     }
-    if (inputBits > 0 && inputBits <= 24) {
+    if (!ChannelDepthsTold(input, chosen)) {
         return "";
     }
     if (DepthIsLossless(depths, 16)) {
         return DepthVerdictText(depths, 16);
     }
     return DepthVerdictText(depths, 24);
+}
+
+bool ChannelDepthsTold(SampleFormat input, int32_t chosen) {
+    const int32_t inputBits = SampleFormatIntegerBits(input);
+    return chosen >= 0 || inputBits == 0 || inputBits > 24;
 }
 
 std::string ConversionPlanText(const OutputSamples& samples) {

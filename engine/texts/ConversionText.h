@@ -33,6 +33,10 @@ std::string DepthVerdictText(const ChannelDepths& depths, int32_t bits);
 // without a choice: no depth below theirs is asked about.
 std::string ChannelDepthsColumn(const ChannelDepths& depths, SampleFormat input, int32_t chosen);
 
+// Whether that column says anything for `input` samples: with a choice, or for inputs wider than
+// 24 bits. Where it does not, --levels asks the runner for no depth scan.
+bool ChannelDepthsTold(SampleFormat input, int32_t chosen);
+
 // The dry run's words for a task whose samples are converted: what the outputs will hold and, for
 // a conversion that may round or clip, where to learn before the run what it will do (only a read
 // of every sample can tell): "24-bit outputs from 32-bit float: --levels --bits 24 tells per
