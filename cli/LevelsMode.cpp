@@ -40,8 +40,10 @@ int RunLevels(PreparedRun& prepared) {
     for (Round& round : prepared.rounds) {
         display.SetRound(round.first, prepared.taskCount);
         std::vector<std::vector<ChannelLevel>> levels;
-        const int result =
-            MeasureLevels(*round.table, round.count, display, levels, html ? &page : nullptr);
+        LevelDepths depths;
+        depths.chosen = options.outputFormat;
+        const int result = MeasureLevels(*round.table, round.count, display, levels,
+                                         html ? &page : nullptr, &depths);
         if (result > EXIT_FAILED_TASK) {
             return pageStatus(result);  // stopped
         }
@@ -54,7 +56,8 @@ int RunLevels(PreparedRun& prepared) {
                 PrintLine(stdout, "");
             }
             first = false;
-            PrintLevels(*round.table, i, levels[static_cast<size_t>(i)], prepared.names, stdout);
+            PrintLevels(*round.table, i, levels[static_cast<size_t>(i)], prepared.names, stdout,
+                        &depths.channels[static_cast<size_t>(i)], options.outputFormat);
         }
     }
     if (html) {

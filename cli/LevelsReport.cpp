@@ -11,6 +11,7 @@
 #include "EngineFormat.h"
 #include "EngineRecording.h"
 #include "EngineRecords.h"
+#include "EngineTexts.h"
 #include "HtmlRunPage.h"
 #include "RunReport.h"
 
@@ -22,9 +23,13 @@ constexpr int BAR_WIDTH = 30;  // one column per 2 dB
 // Gives each task a list of no outputs that gathers its levels, and names the end of a task.
 class LevelsGuard final : public TaskGuard {
 public:
-    LevelsGuard(int count, std::vector<std::vector<ChannelLevel>>& levels, HtmlRunPage* page)
-        : m_lists(static_cast<size_t>(count)), m_levels(levels), m_page(page) {
+    LevelsGuard(int count, std::vector<std::vector<ChannelLevel>>& levels, HtmlRunPage* page,
+                LevelDepths* depths)
+        : m_lists(static_cast<size_t>(count)), m_levels(levels), m_page(page), m_depths(depths) {
         m_levels.assign(static_cast<size_t>(count), {});
+        if (m_depths != nullptr) {
+            m_depths->channels.assign(static_cast<size_t>(count), {});
+        }
     }
 
     std::string BeforeTask(TaskTable& table, int index) override {
@@ -32,6 +37,7 @@ public:
         TaskRequest request;
         request.outputs = &m_lists[static_cast<size_t>(index)];
         request.channelLevels = true;
+        request.channelDepths = m_depths != nullptr && DepthsTold(table.tasks[index]);
         if (m_page != nullptr) {
             m_page->RequestPicture(request);
         }
@@ -49,7 +55,11 @@ public:
     // its picture and no outputs: nothing was converted.
     void TaskEnded(const TaskTable& table, int index, const std::string& text,
                    bool failed) override {
-        m_levels[static_cast<size_t>(index)] = GetTaskResult(table).channelLevels;
+        TaskResult result = GetTaskResult(table);
+        m_levels[static_cast<size_t>(index)] = std::move(result.channelLevels);
+        if (m_depths != nullptr) {
+            m_depths->channels[static_cast<size_t>(index)] = std::move(result.channelDepths);
+        }
         if (m_page != nullptr) {
             m_page->AddTask(table, index, {}, nullptr, false, failed ? text : "");
         }
@@ -59,6 +69,13 @@ private:
     std::vector<OutputList> m_lists;
     std::vector<std::vector<ChannelLevel>>& m_levels;
     HtmlRunPage* m_page;
+    LevelDepths* m_depths;
+
+    bool DepthsTold(const TaskRecord& task) const {
+        SampleFormat format = SAMPLE_INT16;
+        return SampleFormatOf((task.bitsPerSample + 7) / 8, task.floatSamples != 0, &format) &&
+               ChannelDepthsTold(format, m_depths->chosen);
+    }
 };
 
 // "I_03", "O_02"; empty without the recorder's channel numbers.
@@ -112,17 +129,23 @@ std::string NonFiniteText(const ChannelLevel& level) {
 }  // namespace
 
 int MeasureLevels(TaskTable& table, int count, ProgressDisplay& display,
-                  std::vector<std::vector<ChannelLevel>>& levels, HtmlRunPage* page) {
-    LevelsGuard guard(count, levels, page);
+                  std::vector<std::vector<ChannelLevel>>& levels, HtmlRunPage* page,
+                  LevelDepths* depths) {
+    LevelsGuard guard(count, levels, page, depths);
     const int status = RunBatch(table, count, display, &guard);
     SetTaskRequest(table, TaskRequest());  // the guard's lists end here
     return status;
 }
 
 void PrintLevels(const TaskTable& table, int index, const std::vector<ChannelLevel>& levels,
-                 const std::vector<std::string>& names, std::FILE* out) {
+                 const std::vector<std::string>& names, std::FILE* out,
+                 const std::vector<ChannelDepths>* depths, int32_t chosen) {
     const TaskRecord& task = table.tasks[index];
     const int32_t bytesPerSample = (task.bitsPerSample + 7) / 8;
+    SampleFormat format = SAMPLE_INT16;
+    if (!SampleFormatOf(bytesPerSample, task.floatSamples != 0, &format)) {
+        depths = nullptr;  // not scanned
+    }
     std::vector<std::string> tracks(levels.size());
     size_t nameWidth = 5;  // "Track"
     for (size_t c = 0; c < levels.size(); ++c) {
@@ -156,6 +179,10 @@ void PrintLevels(const TaskTable& table, int index, const std::vector<ChannelLev
                            PadLeft(PeakText(level, shown, floatSamples), 9) + "  " +
                            PadLeft(std::to_string(level.clipped), 9) + "  " +
                            (silent ? std::string("silent") : Bar(dbfs)) + NonFiniteText(level);
+        if (depths != nullptr && c < depths->size()) {
+            const std::string column = ChannelDepthsColumn((*depths)[c], format, chosen);
+            line += column.empty() ? "" : "  " + column;
+        }
         PrintLine(out, line);
     }
 }

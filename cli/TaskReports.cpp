@@ -262,6 +262,11 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
         if (!leftOut.empty()) {
             PrintLine(out, (plan.showTasks ? "  (" : "(") + LeftOutText(leftOut) + ")");
         }
+        // --bits: what the outputs hold; what the conversion rounds or clips takes a read of
+        // every sample, which the dry run does not make.
+        if (set.samples.converts) {
+            PrintLine(out, (plan.showTasks ? "  (" : "(") + ConversionPlanText(set.samples) + ")");
+        }
         // The run checks the space before the task's first file, like the problems above. A task
         // that would fail leaves nothing behind: it takes no space from the tasks after it.
         if (plan.claimedSpace != nullptr) {

@@ -18,6 +18,7 @@
 #include "OutputList.h"
 #include "OutputNames.h"
 #include "RecordingChain.h"
+#include "SampleConversion.h"
 #include "TaskFixtures.h"
 #include "TaskLoading.h"
 #include "TaskResult.h"
@@ -580,6 +581,7 @@ TEST(BlockRunner, ListsOfOutputsHoldTheirChannelsWithEitherWorkerCount) {
         std::vector<std::vector<std::pair<std::string, std::vector<uint8_t>>>> files;
         std::vector<std::vector<uint32_t>> peaks;
         std::vector<std::vector<ChannelLevel>> levels(2);
+        std::vector<std::vector<ChannelDepths>> depths(2);
         for (int workers : {1, 2}) {
             const std::string base = workers == 1 ? "one" : "two";
             auto table = NewTable();
@@ -591,6 +593,7 @@ TEST(BlockRunner, ListsOfOutputsHoldTheirChannelsWithEitherWorkerCount) {
             request.outputs = &list;
             request.peakEnough = list.peakEnough;
             request.channelLevels = true;
+            request.channelDepths = true;
             SetTaskRequest(*table, request);
             RunBatchInBlocks(
                 *table, 1, c.blockBytes, [] { return true; }, workers);
@@ -599,6 +602,7 @@ TEST(BlockRunner, ListsOfOutputsHoldTheirChannelsWithEitherWorkerCount) {
             files.push_back(Outputs(dir, base));
             const TaskResult result = GetTaskResult(*table);
             levels[size_t(workers - 1)] = result.channelLevels;
+            depths[size_t(workers - 1)] = result.channelDepths;
             peaks.push_back(result.outputPeak);
         }
         ASSERT_EQ(lc.outputs.size(), files[0].size());
@@ -617,6 +621,24 @@ TEST(BlockRunner, ListsOfOutputsHoldTheirChannelsWithEitherWorkerCount) {
             EXPECT_EQ(levels[0][k].clipped, levels[1][k].clipped) << "channel " << k;
             EXPECT_EQ(levels[0][k].nan, levels[1][k].nan) << "channel " << k;
             EXPECT_EQ(levels[0][k].infinite, levels[1][k].infinite) << "channel " << k;
+        }
+        // What each depth would do to a channel, over blocks cut anywhere and either worker
+        // count, is what a scan of the channel's samples in one piece finds.
+        SampleFormat format = SAMPLE_INT16;
+        ASSERT_TRUE(SampleFormatOf(c.bits / 8, c.floatSamples, &format));
+        for (int w = 0; w < 2; ++w) {
+            ASSERT_EQ(size_t(c.channels), depths[size_t(w)].size()) << w + 1 << " workers";
+            for (size_t k = 0; k < channel.size(); ++k) {
+                ChannelDepths whole;
+                ScanChannelDepths(channel[k].data(), uint32_t(channel[k].size() / bytesPerSample),
+                                  1, format, &whole);
+                for (int32_t d = 0; d < SCAN_DEPTHS; ++d) {
+                    EXPECT_EQ(whole.changed[d], depths[size_t(w)][k].changed[d])
+                        << w + 1 << " workers, channel " << k << ", " << SCAN_DEPTH_BITS[d];
+                    EXPECT_EQ(whole.clipped[d], depths[size_t(w)][k].clipped[d])
+                        << w + 1 << " workers, channel " << k << ", " << SCAN_DEPTH_BITS[d];
+                }
+            }
         }
     }
 }

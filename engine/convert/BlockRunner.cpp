@@ -52,9 +52,12 @@ struct BlockPlan {
     SplitShape shape;
     const OutputList* list = nullptr;  // the command line's list; null: the layout's groups
     // What the request has measured, for a list only: each output's peak up to this magnitude
-    // (0: none), every input channel's levels.
+    // (0: none), every input channel's levels, what each integer depth would do to every input
+    // channel.
     uint32_t peakEnough = 0;
     bool channelLevels = false;
+    bool channelDepths = false;  // and the input's samples in this format
+    SampleFormat inputFormat = SAMPLE_INT16;
     bool layoutSplit = true;
     bool floatSamples = false;  // levels and peaks of float samples
     uint32_t frameBytes = 0;
@@ -120,6 +123,7 @@ struct WorkerBuffers {
 struct WorkerLevels {
     uint32_t outputPeak[JOB_MAX_OUTPUTS] = {};
     ChannelLevel channel[JOB_MAX_OUTPUTS];
+    ChannelDepths depths[JOB_MAX_OUTPUTS];  // per input channel, with the plan's channelDepths
     ConversionCounts converted[JOB_MAX_OUTPUTS];  // per output, what converting its samples did
     LevelColumns columns;  // the level picture's share of this worker; no channels: none asked
 };
@@ -238,6 +242,10 @@ bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, WorkerLevels& leve
         auto scan = plan.floatSamples ? ScanFloatChannelLevels : ScanChannelLevels;
         scan(buffers.input, frames, plan.shape.channels, plan.shape.bytesPerSample,
              levels.channel);
+    }
+    if (plan.channelDepths) {
+        ScanChannelDepths(buffers.input, frames, plan.shape.channels, plan.inputFormat,
+                          levels.depths);
     }
     const uint32_t enough = plan.peakEnough;
     uint8_t* slices[JOB_MAX_OUTPUTS];
@@ -406,6 +414,18 @@ void AddUpLevels(const BlockPlan& plan, ConversionJob& job, const WorkerLevels* 
             }
         }
     }
+    if (plan.channelDepths) {
+        job.channelDepths.resize(static_cast<size_t>(channels));
+        for (int32_t c = 0; c < channels; ++c) {
+            ChannelDepths& sum = job.channelDepths[static_cast<size_t>(c)];
+            for (int w = 0; w < 2; ++w) {
+                for (int32_t d = 0; d < SCAN_DEPTHS; ++d) {
+                    sum.changed[d] += workers[w].depths[c].changed[d];
+                    sum.clipped[d] += workers[w].depths[c].clipped[d];
+                }
+            }
+        }
+    }
 }
 
 // Where the workers begin reading `member` in its file (its end, when the start skip takes more
@@ -494,6 +514,8 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
     plan.list = job.request.outputs;
     plan.peakEnough = plan.list != nullptr ? job.request.peakEnough : 0;
     plan.channelLevels = plan.list != nullptr && job.request.channelLevels;
+    plan.channelDepths = plan.list != nullptr && job.request.channelDepths &&
+                         SampleFormatOf(job.bytesPerSample, plan.floatSamples, &plan.inputFormat);
     int32_t groupWidth = job.groupWidth;
     plan.layoutSplit = plan.list == nullptr || IsLayoutSplit(*plan.list, job.channels, &groupWidth);
     if (plan.layoutSplit) {

@@ -123,6 +123,7 @@ void StepOpen(TaskTable& table) {
     ClearFailure(job);
     job.outputPeak.clear();
     job.channelLevels.clear();
+    job.channelDepths.clear();
     job.samplesConverted = false;
     job.conversionCounts.clear();
     const int32_t layout = TaskLayout(table, job.current);

@@ -381,9 +381,8 @@ void ScanChannelDepths(const uint8_t* frames, uint32_t frameCount, int32_t chann
                        SampleFormat format, ChannelDepths* depths) {
     switch (format) {
     case SAMPLE_UINT8:
-        return ScanRun<SAMPLE_UINT8>(frames, frameCount, channels, depths);
     case SAMPLE_INT16:
-        return ScanRun<SAMPLE_INT16>(frames, frameCount, channels, depths);
+        return;  // every depth judged holds them: nothing to count
     case SAMPLE_INT24:
         return ScanRun<SAMPLE_INT24>(frames, frameCount, channels, depths);
     case SAMPLE_INT32:

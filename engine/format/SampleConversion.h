@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ChannelDepths.h"
 #include "ConversionCounts.h"
 
 enum SampleFormat : int32_t {
@@ -64,18 +65,7 @@ void ConvertSamples(SampleFormat from, SampleFormat to, const uint8_t* src, size
                     uint8_t* dst, size_t dstStride, uint32_t count, uint64_t firstFrame,
                     int32_t channel, const DitherChoice& dither, ConversionCounts* counts);
 
-//--- What each output depth would do (--levels, the dry run)
-
-// The depths a scan judges, in this order.
-constexpr int32_t SCAN_DEPTHS = 3;
-constexpr int32_t SCAN_DEPTH_BITS[SCAN_DEPTHS] = {16, 24, 32};
-
-// What converting one channel to 16-, 24- and 32-bit integer samples would do (without dither):
-// index i for SCAN_DEPTH_BITS[i].
-struct ChannelDepths {
-    uint64_t changed[SCAN_DEPTHS] = {};  // samples that would be rounded
-    uint64_t clipped[SCAN_DEPTHS] = {};  // samples that would be clipped (NaN included)
-};
+//--- What each output depth would do (--levels; ChannelDepths.h)
 
 // Adds `frameCount` interleaved frames of `channels` samples of `format` to
 // depths[0..channels-1], as ConvertFrames to each depth would count them.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BufferRegion.h"
+#include "ChannelDepths.h"
 #include "ChannelLevel.h"
 #include "ConversionCounts.h"
 #include "FailureRecord.h"
@@ -99,10 +100,11 @@ struct ConversionJob {
     // the steps and the block runner.
     TaskRequest request;
     // What the block runner measured of the current task as the request asked (TaskResult.h):
-    // each output's peak with a peakEnough, each input channel's levels with channelLevels.
-    // Emptied when a task is opened.
+    // each output's peak with a peakEnough, each input channel's levels with channelLevels and
+    // what each integer depth would do to it with channelDepths. Emptied when a task is opened.
     std::vector<uint32_t> outputPeak;
     std::vector<ChannelLevel> channelLevels;
+    std::vector<ChannelDepths> channelDepths;
     std::string temporaryPath[JOB_MAX_OUTPUTS];  // written TEMPORARY: the file each output is
     // Written TEMPORARY: each temporary file held from its creation (FileHoldAgainstOthers) so
     // that another run leaves it alone; the caller releases them (ReleaseOutputHolds) after the

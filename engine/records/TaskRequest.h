@@ -39,6 +39,9 @@ struct TaskRequest {
     // once its peak has reached this magnitude (1: silence or not).
     uint32_t peakEnough = 0;
     bool channelLevels = false;  // the block runner measures every input channel's levels
+    // The block runner finds, for every input channel, what writing it in 16-, 24- and 32-bit
+    // integer samples would round and clip (--levels).
+    bool channelDepths = false;
     // The level picture (--report FILE.html): `levelColumns` (not owned), which the block runner
     // prepares for the task's stream and fills as it copies (every input channel's peak, clipped
     // samples and silence per column, at most `levelColumnsWanted` columns); left with no columns

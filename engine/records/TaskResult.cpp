@@ -8,6 +8,7 @@ TaskResult GetTaskResult(const TaskTable& table) {
     result.bytes = job.bytesDone;
     result.outputPeak = job.outputPeak;
     result.channelLevels = job.channelLevels;
+    result.channelDepths = job.channelDepths;
     result.samplesConverted = job.samplesConverted;
     result.conversion = job.conversionCounts;
     result.failure = JobFailure(job);

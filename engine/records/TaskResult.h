@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ChannelDepths.h"
 #include "ChannelLevel.h"
 #include "ConversionCounts.h"
 #include "FailureRecord.h"
@@ -15,6 +16,7 @@ struct TaskResult {
     uint64_t bytes = 0;                       // stream bytes of whole frames copied
     std::vector<uint32_t> outputPeak;         // per output, with the request's peakEnough
     std::vector<ChannelLevel> channelLevels;  // per input channel, with its channelLevels
+    std::vector<ChannelDepths> channelDepths;  // per input channel, with its channelDepths
     // The outputs' samples were converted to the request's format (--bits), and what that did
     // to each output, in the output set's order.
     bool samplesConverted = false;

@@ -67,3 +67,64 @@ std::string ChannelDepthsText(const ChannelDepths& depths) {
     }
     return text;
 }
+
+std::string DepthVerdictText(const ChannelDepths& depths, int32_t bits) {
+    const std::string name = std::to_string(bits) + " bits";
+    for (int32_t d = 0; d < SCAN_DEPTHS; ++d) {
+        if (SCAN_DEPTH_BITS[d] != bits) {
+            continue;
+        }
+        if (DepthIsLossless(depths, bits)) {
+            return name + " lossless";
+        }
+        std::string text = name + ":";
+        if (depths.changed[d] != 0) {
+            text += " " + GroupedCount(depths.changed[d]) + " rounded";
+        }
+        if (depths.clipped[d] != 0) {
+            text += std::string(depths.changed[d] != 0 ? "," : "") + " " +
+                    GroupedCount(depths.clipped[d]) + " clipped";
+        }
+        return text;
+    }
+    return "";
+}
+
+std::string ChannelDepthsColumn(const ChannelDepths& depths, SampleFormat input, int32_t chosen) {
+    const int32_t inputBits = SampleFormatIntegerBits(input);
+    if (chosen == SAMPLE_FLOAT32) {
+        if ((inputBits > 0 && inputBits <= 24) || input == SAMPLE_FLOAT32 ||
+            DepthIsLossless(depths, 24)) {
+            return "32-bit float lossless";
+        }
+        return "32-bit float not judged; " + DepthVerdictText(depths, 24);
+    } else if (chosen >= 0) {
+        return DepthVerdictText(depths, SampleFormatIntegerBits(static_cast<SampleFormat>(chosen)));
+    }
+    if (!ChannelDepthsTold(input, chosen)) {
+        return "";
+    }
+    if (DepthIsLossless(depths, 16)) {
+        return DepthVerdictText(depths, 16);
+    }
+    return DepthVerdictText(depths, 24);
+}
+
+bool ChannelDepthsTold(SampleFormat input, int32_t chosen) {
+    const int32_t inputBits = SampleFormatIntegerBits(input);
+    return chosen >= 0 || inputBits == 0 || inputBits > 24;
+}
+
+std::string ConversionPlanText(const OutputSamples& samples) {
+    const int32_t bits = SampleFormatIntegerBits(samples.output);
+    const int32_t inputBits = SampleFormatIntegerBits(samples.input);
+    const std::string formats = std::string(SampleFormatName(samples.output)) + " outputs from " +
+                                SampleFormatName(samples.input) + ": ";
+    // Integer to as many bits or more, and integers float's 24-bit mantissa holds, are exact.
+    if (inputBits > 0 && (bits >= inputBits || (bits == 0 && inputBits <= 24))) {
+        return formats + "every sample exact";
+    }
+    const std::string bitsOption = bits > 0 ? std::to_string(bits) : "float";
+    return formats + "--levels --bits " + bitsOption +
+           " tells per channel what will be rounded or clipped";
+}

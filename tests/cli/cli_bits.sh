@@ -51,6 +51,22 @@ while read -r name bits; do
                sed 's/|/ | /g')
     [ "$reported" = "$counts" ] || fail "report counts '$reported', reference '$counts'"
     for f in in_01.wav in_02.wav; do expect_format "$f" "$bits"; done
+    # --levels --bits tells the same counts per channel before the run, at the end of each row.
+    run -q --levels --bits "$bits" in.wav
+    expect_rc 0
+    told=$(tail -n +3 out.txt | sed -E 's/.*(\|  |silent  )//; s/^([0-9]+ (NaN|infinite)(, )?)+  //' |
+           paste -sd'|' | sed 's/|/ | /g')
+    want=$(python3 -c '
+import sys
+bits, rows = sys.argv[1], [r.split() for r in sys.argv[2].split(" | ")]
+def told(changed, clipped):
+    name = "32-bit float" if bits == "float" else bits + " bits"
+    if changed == 0 and clipped == 0:
+        return name + " lossless"
+    parts = [format(n, ",") + " " + w for n, w in ((changed, "rounded"), (clipped, "clipped")) if n]
+    return name + ": " + ", ".join(parts)
+print(" | ".join(told(int(r[0]), int(r[1])) for r in rows))' "$bits" "$counts")
+    [ "$told" = "$want" ] || fail "--levels --bits $bits tells '$told', the run did '$want'"
 done <<'TABLE'
 int32-24bit 24
 int32-24bit 16
@@ -71,6 +87,52 @@ expect_in err.txt "in.wav: Conversion done. 24-bit, lossless. ("
 python3 "$CHECK" write int32-one one.wav
 run --bits 24 one.wav
 expect_in err.txt "one.wav: Conversion done. 24-bit: 1 sample rounded. ("
+
+# --levels tells in advance, per channel, at the end of its row: without --bits which of 16 and
+# 24 bits hold it exactly (or what 24 bits would do), with --bits what that depth would do.
+begin "--levels: each channel's depths, whole rows"
+while IFS='@' read -r name bits row1 row2; do
+    python3 "$CHECK" write "$name" in.wav || fail "could not write $name"
+    run -q --levels ${bits:+--bits "$bits"} in.wav
+    expect_rc 0
+    [ "$(sed -n 3p out.txt)" = "$row1" ] && [ "$(sed -n 4p out.txt)" = "$row2" ] ||
+        fail "$name ${bits:-without --bits}: $(cat out.txt)"
+    expect_files '*' in.wav err.txt out.txt
+done <<'TABLE'
+int32-24bit@@   1                      0.0          1  |##############################|  16 bits lossless@   2                    -26.6          0  |#################.............|  24 bits lossless
+int32-24bit@24@   1                      0.0          1  |##############################|  24 bits lossless@   2                    -26.6          0  |#################.............|  24 bits lossless
+int32-one@@   1                    -75.0          0  |..............................|  24 bits: 1 rounded@   2                    -59.4          0  |..............................|  24 bits lossless
+int32-one@float@   1                    -75.0          0  |..............................|  32-bit float not judged; 24 bits: 1 rounded@   2                    -59.4          0  |..............................|  32-bit float lossless
+float@24@   1                     +9.5          5  |##############################|  1 NaN, 2 infinite  24 bits: 1,874 rounded, 7 clipped@   2                     +9.5       1122  |##############################|  1 NaN, 2 infinite  24 bits: 1,213 rounded, 1,124 clipped
+float@16@   1                     +9.5          5  |##############################|  1 NaN, 2 infinite  16 bits: 3,000 rounded, 8 clipped@   2                     +9.5       1122  |##############################|  1 NaN, 2 infinite  16 bits: 1,885 rounded, 1,124 clipped
+int16@@   1                      0.0          1  |##############################|@   2                     -0.0          0  |##############################|
+TABLE
+
+# The dry run reads no audio: it says what the outputs hold, and where rounding or clipping may
+# come, that --levels --bits tells it in advance; one line per task behind its outputs.
+begin "dry run with --bits"
+python3 "$CHECK" write float f.wav
+python3 "$CHECK" write int16 s.wav
+python3 "$CHECK" write int32-one w.wav
+run -n --bits 24 f.wav s.wav w.wav
+expect_rc 0
+[ "$(cat out.txt)" = "f_01.wav
+f_02.wav
+(24-bit outputs from 32-bit float: --levels --bits 24 tells per channel what will be rounded or clipped)
+s_01.wav
+s_02.wav
+(24-bit outputs from 16-bit: every sample exact)
+w_01.wav
+w_02.wav
+(24-bit outputs from 32-bit: --levels --bits 24 tells per channel what will be rounded or clipped)" ] ||
+    fail "dry run: $(cat out.txt)"
+run -n --bits float s.wav w.wav
+expect_rc 0
+expect_in out.txt "(32-bit float outputs from 16-bit: every sample exact)"
+expect_in out.txt "(32-bit float outputs from 32-bit: --levels --bits float tells per channel what will be rounded or clipped)"
+run -n s.wav
+grep -q '^(' out.txt && fail "a dry run without --bits told a conversion: $(cat out.txt)"
+expect_files '*' f.wav s.wav w.wav err.txt out.txt
 
 # Dither: the same run gives the same bytes, every sample within the bound, exact ones exact.
 for row in "float 24" "float 16" "int32-one 16"; do

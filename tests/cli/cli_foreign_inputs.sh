@@ -233,9 +233,11 @@ float_wav s.wav 3 3fc00000 80000000 3d4ccccd 7fc00000 80000000 3d4ccccd \
     be800000 80000000 bd4ccccd 7f800000 80000000 3d4ccccd
 run -q --levels s.wav
 expect_rc 0
-grep -qE '^ +1 .* \+3\.5 +1  \|#+\|  1 NaN, 1 infinite$' out.txt || fail "channel 1: $(cat out.txt)"
-grep -qE '^ +2 .* -inf +0  silent$' out.txt || fail "channel 2: $(cat out.txt)"
-grep -qE '^ +3 .* -26\.0 +0  \|' out.txt || fail "channel 3: $(cat out.txt)"
+# Behind the bar, what 16 and 24 bits would do: 1.5, NaN and +inf clip; 0.05 is no 24-bit step.
+grep -qE '^ +1 .* \+3\.5 +1  \|#+\|  1 NaN, 1 infinite  24 bits: 3 clipped$' out.txt ||
+    fail "channel 1: $(cat out.txt)"
+grep -qE '^ +2 .* -inf +0  silent  16 bits lossless$' out.txt || fail "channel 2: $(cat out.txt)"
+grep -qE '^ +3 .* -26\.0 +0  \|[#.]+\|  24 bits: 4 rounded$' out.txt || fail "channel 3: $(cat out.txt)"
 run -q --skip-silent -o k s.wav
 expect_rc 0
 expect_files 'k_*' k_01.wav k_03.wav
