@@ -63,7 +63,7 @@ std::vector<uint8_t> RiffChunk(const char* tag, const uint8_t* body, uint32_t by
     return chunk;
 }
 
-// The fmt body a WAV file of the spec has: plain PCM for up to two channels of up to 16 bits,
+// The fmt body a WAV file of `spec` has: plain PCM for up to two channels of up to 16 bits,
 // WAVE_FORMAT_EXTENSIBLE (no speaker positions) otherwise.
 std::vector<uint8_t> FormatBody(const FlacOutputSpec& spec) {
     const bool extensible = spec.channels > 2 || spec.bitsPerSample > 16;

@@ -58,10 +58,11 @@ struct FlacOutput {
 bool FlacSpecIsValid(const FlacOutputSpec& spec);
 
 // Starts the FLAC stream in `file` (created empty by the caller, open for writing) and writes its
-// metadata. False when the spec is not valid or a write failed; `out` is then released.
+// metadata. False when `spec` is not valid or a write failed; `out` is then released.
 bool FlacStart(FlacOutput& out, FileHandle file, const FlacOutputSpec& spec);
 
-// Encodes `frames` interleaved frames of int32 samples of the spec's bits (right-aligned).
+// Encodes `frames` interleaved frames of int32 samples of the bits FlacStart was given
+// (right-aligned).
 bool FlacWriteFrames(FlacOutput& out, const int32_t* samples, uint32_t frames);
 
 // The same from packed little-endian samples of bitsPerSample / 8 bytes, as a WAV output's data.
