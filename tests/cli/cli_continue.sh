@@ -40,7 +40,7 @@ mkdir out clean
 "$CLI" -q -o out first.wav big.wav last.wav >out.txt 2>err.txt &
 pid=$!
 caught=no
-freeze_when out/.big_02.wav.partial $pid && caught=yes
+freeze_when out/.big_02.wav.partial $pid '[ -e out/first_02.wav ]' && caught=yes
 kill -KILL $pid 2>/dev/null
 wait $pid 2>/dev/null
 [ $caught = yes ] || fail "the run ended before it could be killed in the big task: $(cat err.txt)"
@@ -72,7 +72,7 @@ rm -f big.wav out/big_* clean/big_*
 begin "a crash between two renames: --continue checks the whole temporary files and names them"
 make_inputs
 mkdir clean
-run -q -o clean odd.wav
+run -q -o clean odd.wav two.wav
 for verify in "" --verify; do
     rm -rf out
     mkdir out
@@ -81,7 +81,9 @@ for verify in "" --verify; do
     expect_rc 137
     expect_files 'out/odd_*' out/odd_I_01_A.wav
     expect_files 'out/.odd_*' out/.odd_I_02_B.wav.partial out/.odd_I_03_C.wav.partial
-    run $verify --continue -o out odd.wav
+    # The next task runs while the first is named: it may have left its own temporary files.
+    expect_files 'out/two_*'
+    run $verify --continue -o out odd.wav two.wav
     expect_rc 0
     expect_in err.txt "odd.wav: Converted earlier;"
     same_files out clean
