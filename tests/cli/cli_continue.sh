@@ -67,6 +67,36 @@ expect_in err.txt "[1/3] first.wav: Converted earlier."
 expect_in err.txt "[3/3] last.wav: Converted earlier."
 rm -f big.wav out/big_* clean/big_*
 
+#--- Killed at random points
+
+begin "a run killed at random points leaves no incomplete file under a final name"
+for n in 1 2 3 4 5 6; do
+    "$GEN" "take$n.wav" --channels 4 --bits 24 --frames 300000 --seed $n
+done
+mkdir clean
+run -q -o clean take1.wav take2.wav take3.wav take4.wav take5.wav take6.wav
+expect_rc 0
+seed=$RANDOM
+RANDOM=$seed
+echo "kill delays from seed $seed"
+for round in 1 2 3 4 5 6 7 8; do
+    rm -rf out
+    mkdir out
+    "$CLI" -q -o out take1.wav take2.wav take3.wav take4.wav take5.wav take6.wav \
+        >out.txt 2>err.txt &
+    pid=$!
+    sleep "0.$(printf '%03d' $((RANDOM % 400)))"
+    kill -KILL $pid 2>/dev/null
+    wait $pid 2>/dev/null
+    for named in out/*.wav; do
+        [ -e "$named" ] || continue
+        cmp -s "$named" "clean/${named#out/}" || fail "round $round: $named is not whole"
+    done
+done
+run -q --continue -o out take1.wav take2.wav take3.wav take4.wav take5.wav take6.wav
+expect_rc 0
+same_files out clean
+
 #--- Killed between the renames of one task
 
 begin "a crash between two renames: --continue checks the whole temporary files and names them"
