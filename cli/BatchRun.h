@@ -19,6 +19,24 @@ public:
     // (its outputs are kept).
     virtual bool AfterTask(const TaskTable& table, int index, std::string& doneText) = 0;
 
+    // When task `index` has finished its outputs, before AfterTask: takes what the steps after it
+    // need of the job (its result, its outputs as the engine handed them over), so that they need
+    // the job no more. True when AfterTask and TaskEnded of the task may then run on the run's
+    // finisher while the job converts the next task; false: they run at once, as the job waits.
+    virtual bool TaskConverted(TaskTable& table, int index) {
+        (void)table;
+        (void)index;
+        return false;
+    }
+
+    // Asked before BeforeTask of task `index` while an earlier task's steps run aside: true when
+    // the task would meet that one's files (a name of its outputs), so that those steps end first.
+    virtual bool MeetsTaskAside(const TaskTable& table, int index) {
+        (void)table;
+        (void)index;
+        return false;
+    }
+
     // Asked when BeforeTask let task `index` go: true when an earlier run converted it already
     // (--continue), with the text to show; the task is then not converted again.
     virtual bool ConvertedEarlier(const TaskTable& table, int index, std::string& doneText) {
@@ -44,5 +62,8 @@ protected:
 
 // Converts the first `count` tasks and returns the exit status: 0 when every task was converted,
 // 1 when any failed or was refused, 128 + signal (130 for Ctrl+C) when stopped. `guard` (when
-// given) is asked before and after each task.
+// given) is asked before and after each task. A converted task that the guard lets end aside
+// (TaskConverted) ends on the run's finisher while the next task is converted; tasks end, and
+// their lines are shown, in their order, and the run returns (stopped or not) once every task it
+// took has ended.
 int RunBatch(TaskTable& table, int count, ProgressDisplay& display, TaskGuard* guard = nullptr);

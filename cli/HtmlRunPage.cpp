@@ -157,15 +157,25 @@ bool HtmlRunPage::Open(const std::string& path, const std::vector<std::string>& 
 }
 
 void HtmlRunPage::RequestPicture(TaskRequest& request) {
-    m_columns = LevelColumns();
-    request.levelColumns = &m_columns;
+    RequestPicture(request, m_columns);
+}
+
+void HtmlRunPage::RequestPicture(TaskRequest& request, LevelColumns& columns) {
+    columns = LevelColumns();
+    request.levelColumns = &columns;
     request.levelColumnsWanted = PICTURE_COLUMNS;
 }
 
 void HtmlRunPage::AddTask(const TaskTable& table, int index, const std::vector<ReportLine>& lines,
                           const OutputList* list, bool earlier, const std::string& failure) {
-    HtmlRecording r = TaskRecording(table, index, lines, list, std::move(m_columns), failure);
+    AddTask(table, index, lines, list, earlier, failure, std::move(m_columns));
     m_columns = LevelColumns();
+}
+
+void HtmlRunPage::AddTask(const TaskTable& table, int index, const std::vector<ReportLine>& lines,
+                          const OutputList* list, bool earlier, const std::string& failure,
+                          LevelColumns&& columns) {
+    HtmlRecording r = TaskRecording(table, index, lines, list, std::move(columns), failure);
     if (!failure.empty()) {
         ++m_summary.failed;
         m_summary.failures.emplace_back(r.name, failure);

@@ -33,8 +33,10 @@ public:
     bool Open(const std::string& path, const std::vector<std::string>& inputs, int tasks,
               bool verify, bool replaceOurs, bool levelsOnly, std::string& error);
 
-    // Asks the engine for the picture of the task about to run.
+    // Asks the engine for the picture of the task about to run, into the page's own columns or
+    // into `columns` (the task's, emptied first), which AddTask is then given.
     void RequestPicture(TaskRequest& request);
+    static void RequestPicture(TaskRequest& request, LevelColumns& columns);
 
     // Adds task `index` of `table` as it ended: `lines` its outputs as the report reads them
     // back (none for --levels), `list` the chosen outputs (null: the layout's), `earlier` when
@@ -42,6 +44,9 @@ public:
     // is what the engine measured since RequestPicture; none when the task was not read.
     void AddTask(const TaskTable& table, int index, const std::vector<ReportLine>& lines,
                  const OutputList* list, bool earlier, const std::string& failure);
+    void AddTask(const TaskTable& table, int index, const std::vector<ReportLine>& lines,
+                 const OutputList* list, bool earlier, const std::string& failure,
+                 LevelColumns&& columns);
 
     // Marks the page complete: the run has ended.
     void End();

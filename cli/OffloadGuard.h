@@ -2,10 +2,12 @@
 // order before, after and at the end of each task, with the context each step is given.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "BatchRun.h"
+#include "EngineFormat.h"
 #include "EngineRecording.h"
 #include "ReadInputs.h"
 #include "TaskSteps.h"
@@ -30,6 +32,8 @@ public:
 
     std::string BeforeTask(TaskTable& table, int index) override;
     bool AfterTask(const TaskTable& table, int index, std::string& doneText) override;
+    bool TaskConverted(TaskTable& table, int index) override;
+    bool MeetsTaskAside(const TaskTable& table, int index) override;
     bool ConvertedEarlier(const TaskTable& table, int index, std::string& doneText) override;
     void TaskEnded(const TaskTable& table, int index, const std::string& text,
                    bool failed) override;
@@ -38,15 +42,31 @@ public:
     void RemoveFoldersLeftEmpty() const;
 
 private:
+    // A task's context with what it points to: what it writes and reads as they pass, its level
+    // picture. Its own, so that the steps of a task ending aside and those of the next task never
+    // share one.
+    struct TaskState {
+        TaskContext context;
+        WrittenAudio written;
+        ReadInputs read;
+        LevelColumns picture;
+    };
+
     // A fresh context for task `index`: what the batch gives it, nothing of the task before.
     void StartContext(const TaskTable& table, int index);
+
+    // The context of task `index`: the one ending aside, or the current one (fresh when it is
+    // another task's).
+    TaskContext& ContextOf(const TaskTable& table, int index);
 
     RunSteps m_run;
     std::vector<std::string> m_folders;
     const std::vector<OutputList>* m_lists = nullptr;
     const std::vector<std::vector<bool>>* m_leftOut = nullptr;
     std::vector<std::string> m_foldersCreated;  // by the run, outermost first
-    WrittenAudio m_written;
-    ReadInputs m_read;
-    TaskContext m_task;  // the current task's
+    std::unique_ptr<TaskState> m_current;       // the task the job runs
+    // The converted task whose steps run on the run's finisher (TaskConverted), and its files'
+    // names as the main thread compares them (MeetsTaskAside).
+    std::unique_ptr<TaskState> m_aside;
+    std::vector<std::string> m_asideNames;
 };

@@ -204,13 +204,18 @@ std::string VerifyTaskOutputs(const TaskTable& table, int index, const WrittenAu
         return IsTaskIndex(index) ? "verification failed: an output path is too long"
                                   : "verification failed: no such task";
     }
+    return VerifyTaskOutputs(outputs, table.job.request.write == OutputWrite::TEMPORARY, written,
+                             stopped);
+}
+
+std::string VerifyTaskOutputs(const std::vector<TaskOutputFile>& outputs, bool temporary,
+                              const WrittenAudio& written, bool& stopped) {
+    stopped = false;
     std::vector<FileToCompare> files;
     for (const TaskOutputFile& output : outputs) {
         if (!output.leftOut) {
             files.push_back(
-                {output.channel,
-                 table.job.request.write == OutputWrite::TEMPORARY ? output.temporary : output.path,
-                 output.path});
+                {output.channel, temporary ? output.temporary : output.path, output.path});
         }
     }
     return CompareOutputFiles(files, written, true, stopped);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "TaskOutputFiles.h"
+
 class WrittenAudio;
 struct TaskTable;
 
@@ -17,6 +19,12 @@ struct TaskTable;
 // out (silent, deleted): they are not read back.
 std::string VerifyTaskOutputs(const TaskTable& table, int index, const WrittenAudio& written,
                               bool& stopped, const std::vector<bool>& leftOut = {});
+
+// The same for the task's `outputs` as the run listed them (those marked left out are not read),
+// read under their temporary names when `temporary`: for a task whose job has moved on to the
+// next one.
+std::string VerifyTaskOutputs(const std::vector<TaskOutputFile>& outputs, bool temporary,
+                              const WrittenAudio& written, bool& stopped);
 
 // One file to hold the bytes the writer was told of for output `channel`: `path` is read,
 // `shownPath` named in the failure line.

@@ -170,7 +170,11 @@ double ProgressDisplay::SecondsSinceStart() const {
 // the task really converted. A recording that ends before its header says (a cut copy, a recorder
 // that lost power) is done but short: that line is printed even when quiet.
 void ProgressDisplay::TaskEnded(const TaskTable& table, int index, const char* stateText,
-                                bool failed, uint64_t bytesConverted) {
+                                bool failed, uint64_t bytesConverted,
+                                const Clock::time_point* started) {
+    const double seconds = started != nullptr
+                               ? std::chrono::duration<double>(Clock::now() - *started).count()
+                               : SecondsSinceStart();
     const TaskRecord& task = table.tasks[index];
     // A frame the recorder cut at either end of the members taken is no loss: the task starts at
     // its first whole frame.
@@ -193,10 +197,9 @@ void ProgressDisplay::TaskEnded(const TaskTable& table, int index, const char* s
     ClearLine();
     std::string line = Counter(m_first + index, m_count) + task.inputPath + ": " + stateText;
     if (cutShort) {
-        line += shortfall + " (" + TimeAndRate(bytesConverted, SecondsSinceStart()) + ")";
+        line += shortfall + " (" + TimeAndRate(bytesConverted, seconds) + ")";
     } else if (!failed) {
-        line += " (" + SizeText(bytesConverted) + " " +
-                TimeAndRate(bytesConverted, SecondsSinceStart()) + ")";
+        line += " (" + SizeText(bytesConverted) + " " + TimeAndRate(bytesConverted, seconds) + ")";
     }
     if (!failed) {
         line += UnstatedSizeNote(table, index);

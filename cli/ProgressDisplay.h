@@ -36,9 +36,14 @@ public:
     void TaskConvertedEarlier(const TaskTable& table, int index, const char* stateText);
 
     // The task has ended: done after converting `bytesConverted` data bytes, or failed with
-    // `stateText` (the reason) when `failed`.
+    // `stateText` (the reason) when `failed`. Its time runs from `started` (TaskStart when it
+    // began; null: the task now under way), for a task that ends while the next one runs.
     void TaskEnded(const TaskTable& table, int index, const char* stateText, bool failed,
-                   uint64_t bytesConverted);
+                   uint64_t bytesConverted,
+                   const std::chrono::steady_clock::time_point* started = nullptr);
+
+    // When the task now under way began (TaskStarted).
+    std::chrono::steady_clock::time_point TaskStart() const { return m_start; }
 
     // The run only reads its recordings (--levels, the dry run's level pass): its totals line
     // says "read", and a stop has no outputs to delete.

@@ -1,12 +1,18 @@
 // --report FILE.html: the task's level picture asked of the engine before it runs, and its part
 // of the page added when it has ended (converted now or earlier, failed or refused).
+#include <utility>
+
 #include "HtmlRunPage.h"
 #include "RunReport.h"
 #include "TaskSteps.h"
 
 StepResult RequestLevelPicture(TaskContext& task, std::string&) {
     if (task.run->page != nullptr) {
-        task.run->page->RequestPicture(task.request);
+        if (task.picture != nullptr) {
+            HtmlRunPage::RequestPicture(task.request, *task.picture);
+        } else {
+            task.run->page->RequestPicture(task.request);
+        }
     }
     return StepResult::NEXT;
 }
@@ -20,5 +26,11 @@ void AddTaskToPage(const TaskContext& task, const std::string& text, bool failed
         TaskReportLines(*task.table, task.index, task.outputs, earlier ? "earlier" : "now",
                         task.verified, failed ? text : "", earlier ? nullptr : &task.conversion,
                         PassedHashes(), false);
-    task.run->page->AddTask(*task.table, task.index, lines, task.list, earlier, failed ? text : "");
+    if (task.picture == nullptr) {
+        task.run->page->AddTask(*task.table, task.index, lines, task.list, earlier,
+                                failed ? text : "");
+        return;
+    }
+    task.run->page->AddTask(*task.table, task.index, lines, task.list, earlier, failed ? text : "",
+                            std::move(*task.picture));
 }

@@ -11,7 +11,7 @@ StepResult LeaveOutSilentOutputs(TaskContext& task, std::string& text) {
     if (list == nullptr || list->peakEnough == 0) {
         return StepResult::NEXT;
     }
-    const std::vector<uint32_t> peaks = GetTaskResult(*task.table).outputPeak;
+    const std::vector<uint32_t>& peaks = task.result.outputPeak;
     std::vector<std::string> leftOut;
     // What the run found decides, not what was read before it (--continue): an output is left
     // out when its file was deleted now.

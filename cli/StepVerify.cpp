@@ -27,8 +27,8 @@ StepResult VerifyOutputs(TaskContext& task, std::string& text) {
         return StepResult::NEXT;
     }
     bool stopped = false;
-    std::string failure = VerifyTaskOutputs(*task.table, task.index, *task.written, stopped,
-                                            LeftOutMarks(task.outputs));
+    std::string failure = VerifyTaskOutputs(
+        task.outputs, task.request.write == OutputWrite::TEMPORARY, *task.written, stopped);
     if (stopped) {
         RemoveTemporaryFiles(task.outputs);
         if (!text.empty() && text.back() == '.') {

@@ -38,14 +38,6 @@ bool ListTaskOutputs(const TaskTable& table, int index, const OutputList* list,
     return set.namesFit;
 }
 
-std::vector<bool> LeftOutMarks(const std::vector<TaskOutputFile>& outputs) {
-    std::vector<bool> marks;
-    for (const TaskOutputFile& output : outputs) {
-        marks.push_back(output.leftOut);
-    }
-    return marks;
-}
-
 std::string HashWholeFile(const std::string& path, uint64_t* bytes) {
     FileHandle file = FileOpenRead(path.c_str());
     if (file == NO_FILE) {

@@ -26,9 +26,6 @@ struct TaskOutputFile {
 bool ListTaskOutputs(const TaskTable& table, int index, const OutputList* list,
                      std::vector<TaskOutputFile>& outputs, const std::vector<bool>& leftOut = {});
 
-// Per output, whether it is left out: the marks `outputs` carry, as ListTaskOutputs takes them.
-std::vector<bool> LeftOutMarks(const std::vector<TaskOutputFile>& outputs);
-
 // InspectOutputFile (ContainerTable.h) reads back what the header of a finished output says.
 
 // The XXH3-64 (seed 0) of every byte of the file, as 16 lower-case hex digits; empty when it

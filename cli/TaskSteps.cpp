@@ -2,12 +2,14 @@
 
 // The order is the run's promise: what an earlier run left is taken up first (a task it converted
 // needs no space), the space check before the names and the folder (a refused task leaves not
-// even its folder behind); after the task, silent outputs go first (they are not read back), the
-// final names come last, when the outputs are known good. The page's picture is asked for
-// first, before a step can say the task is ready (a task converted earlier and compared with
-// --verify is read too).
+// even its folder behind); after the task, its outputs reach the device first (on Windows the
+// flush closes the writing handle, which keeps every reader and delete out), then silent outputs
+// go (they are not read back), the final names come last, when the outputs are known good. The
+// page's picture is asked for first, before a step can say the task is ready (a task converted
+// earlier and compared with --verify is read too).
 const std::vector<TaskStep>& TaskSteps() {
     static const std::vector<TaskStep> steps = {
+        {nullptr, FlushOutputs, nullptr},                        // before any name is given
         {RequestLevelPicture, nullptr, AddTaskToPage},           // --report FILE.html
         {TakeUpEarlierOutputs, CompareEarlierOutputs, nullptr},  // --continue
         {CheckSpace, nullptr, nullptr},                          // unless --no-space-check

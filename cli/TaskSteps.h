@@ -1,9 +1,11 @@
 // The command line's work around each task of a run, as one ordered list of steps (TaskSteps.cpp):
 // what an earlier run left (--continue), the free space, the final names free and the mirrored
-// folder before the task; after it its silent outputs left out (--skip-silent), the read-back
-// (--verify) and the final names; when it has ended, its record (--report) or its part of the
-// page (--report FILE.html), whose level picture it asks for first. Each step gets the
-// task's context and nothing else.
+// folder before the task; after it its outputs flushed to the device, its silent outputs left out
+// (--skip-silent), the read-back (--verify) and the final names; when it has ended, its record
+// (--report) or its part of the page (--report FILE.html), whose level picture it asks for first.
+// Each step gets the task's context and nothing else. The steps after a converted task run on the
+// run's finisher (TaskFinisher.h) while the next task is converted: they read the task's context,
+// never the job.
 #pragma once
 
 #include <string>
@@ -15,6 +17,7 @@
 #include "TaskOutputFiles.h"
 
 class HtmlRunPage;
+struct LevelColumns;
 class ReadInputs;
 class RunReport;
 class WrittenAudio;
@@ -49,6 +52,11 @@ struct TaskContext {
     std::string earlierText;  // the text of a task converted earlier; empty: the task runs
     bool verified = false;    // the outputs were read back (or compared)
     SampleConversionResult conversion;  // what converting the samples did (--bits)
+    TaskResult result;  // what the engine measured of the task, taken when its conversion ended
+    // Its outputs as the engine handed them over, still open, for the first step after the task to
+    // flush; their holds are closed once the task has ended.
+    std::vector<FinishedOutput> finished;
+    LevelColumns* picture = nullptr;  // the task's level picture (--report FILE.html), its own
 };
 
 enum class StepResult {
@@ -70,6 +78,7 @@ struct TaskStep {
 const std::vector<TaskStep>& TaskSteps();
 
 // The steps, each in a file of its own (Step*.cpp).
+StepResult FlushOutputs(TaskContext& task, std::string& text);
 StepResult TakeUpEarlierOutputs(TaskContext& task, std::string& text);
 StepResult CompareEarlierOutputs(TaskContext& task, std::string& text);
 StepResult CheckSpace(TaskContext& task, std::string& text);

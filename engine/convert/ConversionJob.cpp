@@ -120,6 +120,7 @@ void StepOpen(TaskTable& table) {
     TaskRecord& task = table.tasks[job.current];
     task.error = ERR_NONE;
     ReleaseOutputHolds(job);  // the previous task's, should its caller not have let go of them
+    CloseFinishedOutputs(job);
     ClearFailure(job);
     job.outputPeak.clear();
     job.channelLevels.clear();

@@ -98,16 +98,28 @@ bool FinishOutputs(TaskTable& table, const OutputSet& set) {
     }
     // Outputs that get their final names later are on the device before they can: a power loss
     // after a rename must not leave a whole-looking name over pages that never reached the disk.
-    for (size_t k = 0; job.request.write == OutputWrite::TEMPORARY && k < set.outputs.size(); ++k) {
+    // A caller that flushes them itself (aside from the next task) gets them open instead.
+    const bool temporary = job.request.write == OutputWrite::TEMPORARY;
+    const bool handedOver =
+        temporary && job.request.flushByCaller && !job.request.finalNamesByEngine;
+    for (size_t k = 0; temporary && !handedOver && k < set.outputs.size(); ++k) {
         const int32_t channel = set.outputs[k].channels.front();
         if (!FileFlushToDevice(job.outputFile[channel])) {
             return fail(job.outputPath[channel]);
         }
     }
-    // Only when every file is complete are they closed: until then a failure deletes them all.
+    // Only when every file is complete are they closed (or handed over): until then a failure
+    // deletes them all.
     for (const PlannedOutput& output : set.outputs) {
         const int32_t channel = output.channels.front();
-        FileClose(job.outputFile[channel]);
+        if (handedOver) {
+            job.finished.push_back(FinishedOutput{channel, job.temporaryPath[channel],
+                                                  job.outputFile[channel],
+                                                  job.outputHold[channel]});
+            job.outputHold[channel] = NO_FILE;
+        } else {
+            FileClose(job.outputFile[channel]);
+        }
         job.outputFile[channel] = NO_FILE;
         job.outputBuffer[channel].reset();
     }

@@ -15,7 +15,8 @@ bool ComposeOutputHeader(const TaskTable& table, const OutputSet& set, const Pla
                          uint8_t* header);
 
 // The file work of JOB_FINISH for the outputs of `set` (PlanJobOutputSet with the audio the job
-// wrote): final flush, pad byte, iXML chunk, header; then the outputs are closed and the buffers
-// freed. False when a write failed: the outputs are still held, for the caller to fail the task
-// (its release deletes them).
+// wrote): final flush, pad byte, iXML chunk, header; then the outputs are flushed to the device
+// (written TEMPORARY) and closed, or left open for the caller (flushByCaller: job.finished), and
+// the buffers freed. False when a write failed: the outputs are still held, for the caller to fail
+// the task (its release deletes them).
 bool FinishOutputs(TaskTable& table, const OutputSet& set);

@@ -34,6 +34,7 @@ void ReleaseJobSlots(ConversionJob& job) {
         }
     }
     ReleaseOutputHolds(job);  // after the deletes: no other run takes a file of ours meanwhile
+    CloseFinishedOutputs(job);
     job.inputBuffer.reset();
     job.bext.reset();
     job.bextBytes = 0;
@@ -49,6 +50,20 @@ void ReleaseOutputHolds(ConversionJob& job) {
         FileClose(hold);
         hold = NO_FILE;
     }
+}
+
+std::vector<FinishedOutput> TakeFinishedOutputs(ConversionJob& job) {
+    std::vector<FinishedOutput> taken;
+    taken.swap(job.finished);
+    return taken;
+}
+
+void CloseFinishedOutputs(ConversionJob& job) {
+    for (FinishedOutput& output : job.finished) {
+        FileClose(output.file);
+        FileClose(output.hold);
+    }
+    job.finished.clear();
 }
 
 // The first failure is the cause; what fails after it (a cleanup, a caller that notes the same

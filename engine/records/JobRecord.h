@@ -24,6 +24,15 @@ constexpr int32_t MIN_OUTPUT_BUFFER_BYTES = 131072;  // smallest buffer per outp
 constexpr int JOB_MAX_OUTPUTS = 80;                  // one entry per input channel
 constexpr int JOB_PATH_CAPACITY = PATH_CAPACITY;
 
+// An output of a finished task that the caller flushes and names (TaskRequest's flushByCaller):
+// its writing handle, still open and not yet flushed, and its hold against other runs.
+struct FinishedOutput {
+    int32_t channel = 0;    // the output's first channel: its index in the job
+    std::string temporary;  // the hidden name it was written under
+    FileHandle file = NO_FILE;
+    FileHandle hold = NO_FILE;
+};
+
 enum JobState : int32_t {
     JOB_IDLE = 0,      // nothing; after construction
     JOB_OPEN = 1,      // open the current task's input, create its outputs
@@ -110,6 +119,9 @@ struct ConversionJob {
     // that another run leaves it alone; the caller releases them (ReleaseOutputHolds) after the
     // renames, a failed task's release after its files are deleted.
     FileHandle outputHold[JOB_MAX_OUTPUTS];
+    // Written TEMPORARY with flushByCaller: the outputs of the task just finished, open, until
+    // the caller takes them (TakeFinishedOutputs); the next task's open step closes those left.
+    std::vector<FinishedOutput> finished;
     // The file the current task failed on and the system's error number for it (FileLastError):
     // what the task's error code cannot tell. Written only through NoteFailedFile and NoteFailure,
     // which keep the first failure; cleared when a task is opened (ClearFailure). Empty and 0 when
@@ -131,6 +143,15 @@ void ReleaseJobSlots(ConversionJob& job);
 // Lets go of the holds on the task's temporary files (their outputs have their final names, or
 // were deleted).
 void ReleaseOutputHolds(ConversionJob& job);
+
+// Hands the caller the outputs the finishing step left open (flushByCaller): the caller flushes
+// and closes each file, and closes its hold once the output has its final name or was deleted.
+// Empty when the task left none.
+std::vector<FinishedOutput> TakeFinishedOutputs(ConversionJob& job);
+
+// Closes what the caller did not take of the finished outputs: the files stay as they are, whole
+// under their temporary names.
+void CloseFinishedOutputs(ConversionJob& job);
 
 // Records `path` as the file the current task failed on, with the system's error of the file
 // operation that has just failed (FileLastError). Call before anything else touches a file. The

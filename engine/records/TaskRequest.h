@@ -31,6 +31,12 @@ struct TaskRequest {
     // With TEMPORARY, the engine itself clears the names before a task and gives the final names
     // when it is finished (FinalOutputNames.h): the window. The command line does both.
     bool finalNamesByEngine = false;
+    // With TEMPORARY and the names not given by the engine: the finishing step writes each
+    // output's last bytes but neither forces them onto the device nor closes the file; the caller
+    // takes the open outputs and their holds (TakeFinishedOutputs), and flushes them before it
+    // gives them their final names, while the next task runs (the command line). Without it the
+    // finishing step flushes every output itself before it closes it.
+    bool flushByCaller = false;
     OutputWriteObserver* writeObserver = nullptr;  // told of every slice written; not owned
     // Told of every byte of each member the block runner reads (the window's steps tell none);
     // not owned.

@@ -40,7 +40,7 @@ mkdir out clean
 "$CLI" -q -o out first.wav big.wav last.wav >out.txt 2>err.txt &
 pid=$!
 caught=no
-freeze_when out/.big_02.wav.partial $pid && caught=yes
+freeze_when out/.big_02.wav.partial $pid '[ -e out/first_02.wav ]' && caught=yes
 kill -KILL $pid 2>/dev/null
 wait $pid 2>/dev/null
 [ $caught = yes ] || fail "the run ended before it could be killed in the big task: $(cat err.txt)"
@@ -67,12 +67,42 @@ expect_in err.txt "[1/3] first.wav: Converted earlier."
 expect_in err.txt "[3/3] last.wav: Converted earlier."
 rm -f big.wav out/big_* clean/big_*
 
+#--- Killed at random points
+
+begin "a run killed at random points leaves no incomplete file under a final name"
+for n in 1 2 3 4 5 6; do
+    "$GEN" "take$n.wav" --channels 4 --bits 24 --frames 300000 --seed $n
+done
+mkdir clean
+run -q -o clean take1.wav take2.wav take3.wav take4.wav take5.wav take6.wav
+expect_rc 0
+seed=$RANDOM
+RANDOM=$seed
+echo "kill delays from seed $seed"
+for round in 1 2 3 4 5 6 7 8; do
+    rm -rf out
+    mkdir out
+    "$CLI" -q -o out take1.wav take2.wav take3.wav take4.wav take5.wav take6.wav \
+        >out.txt 2>err.txt &
+    pid=$!
+    sleep "0.$(printf '%03d' $((RANDOM % 400)))"
+    kill -KILL $pid 2>/dev/null
+    wait $pid 2>/dev/null
+    for named in out/*.wav; do
+        [ -e "$named" ] || continue
+        cmp -s "$named" "clean/${named#out/}" || fail "round $round: $named is not whole"
+    done
+done
+run -q --continue -o out take1.wav take2.wav take3.wav take4.wav take5.wav take6.wav
+expect_rc 0
+same_files out clean
+
 #--- Killed between the renames of one task
 
 begin "a crash between two renames: --continue checks the whole temporary files and names them"
 make_inputs
 mkdir clean
-run -q -o clean odd.wav
+run -q -o clean odd.wav two.wav
 for verify in "" --verify; do
     rm -rf out
     mkdir out
@@ -81,7 +111,9 @@ for verify in "" --verify; do
     expect_rc 137
     expect_files 'out/odd_*' out/odd_I_01_A.wav
     expect_files 'out/.odd_*' out/.odd_I_02_B.wav.partial out/.odd_I_03_C.wav.partial
-    run $verify --continue -o out odd.wav
+    # The next task runs while the first is named: it may have left its own temporary files.
+    expect_files 'out/two_*'
+    run $verify --continue -o out odd.wav two.wav
     expect_rc 0
     expect_in err.txt "odd.wav: Converted earlier;"
     same_files out clean

@@ -163,7 +163,7 @@ mkdir out
 "${CLI_RUN[@]}" -q --report record.jsonl -o out first.wav big.wav >out.txt 2>err.txt &
 pid=$!
 caught=no
-freeze_when out/.big_02.wav.partial $pid && caught=yes
+freeze_when out/.big_02.wav.partial $pid 'grep -q first_02 record.jsonl' && caught=yes
 [ $caught = yes ] || fail "the run ended before it could be stopped in the big task: $(cat err.txt)"
 if [ -n "$WINE" ]; then
     [ "$(dos_hidden out/.big_01.wav.partial)" = yes ] || fail "the temporary file is not hidden"

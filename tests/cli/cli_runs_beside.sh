@@ -235,8 +235,47 @@ mkdir out
 TOLVANE_CALL_LOG=calls.txt "$TAMPER" -q -o out odd.wav >out.txt 2>err.txt
 rc=$?
 expect_rc 0
-expected=$'flush\nflush\nflush\nrename out/odd_I_01_A.wav\nrename out/odd_I_02_B.wav\nrename out/odd_I_03_C.wav\nflush folder out'
+expected=$'flush out/.odd_I_01_A.wav.partial\nflush out/.odd_I_02_B.wav.partial\nflush out/.odd_I_03_C.wav.partial\nrename out/odd_I_01_A.wav\nrename out/odd_I_02_B.wav\nrename out/odd_I_03_C.wav\nflush folder out'
 [ "$(cat calls.txt)" = "$expected" ] || fail "the calls: $(cat calls.txt)"
+
+begin "tasks end aside in their order: each one's flushes, then its renames and its folder"
+# The first task is the largest: its flushes take longest, while the others are split.
+"$GEN" first.wav --channels 2 --sparse-data 33554432
+make_odd
+"$GEN" two.wav --channels 2 --frames 4000 --seed 5
+mkdir out
+TOLVANE_CALL_LOG=calls.txt "$TAMPER" --report record.jsonl -o out first.wav odd.wav two.wav \
+    >out.txt 2>err.txt
+rc=$?
+expect_rc 0
+# Each task's record lines are flushed once it has ended, before the next task's flushes.
+expected=$'flush out/.first_01.wav.partial\nflush out/.first_02.wav.partial\nrename out/first_01.wav\nrename out/first_02.wav\nflush folder out\nflush record.jsonl\nflush out/.odd_I_01_A.wav.partial\nflush out/.odd_I_02_B.wav.partial\nflush out/.odd_I_03_C.wav.partial\nrename out/odd_I_01_A.wav\nrename out/odd_I_02_B.wav\nrename out/odd_I_03_C.wav\nflush folder out\nflush record.jsonl\nflush out/.two_01.wav.partial\nflush out/.two_02.wav.partial\nrename out/two_01.wav\nrename out/two_02.wav\nflush folder out\nflush record.jsonl'
+[ "$(cat calls.txt)" = "$expected" ] || fail "the calls: $(cat calls.txt)"
+[ "$(grep -o '^\[[0-9]/3\] [a-z]*\.wav: Conversion done' err.txt | tr '\n' ' ')" = \
+    "[1/3] first.wav: Conversion done [2/3] odd.wav: Conversion done [3/3] two.wav: Conversion done " ] ||
+    fail "the done lines: $(cat err.txt)"
+[ "$(grep -o '"output": *"[a-z]*/[a-z_A-Z0-9]*\.wav"' record.jsonl | tr -d ' ' | tr '\n' ' ')" = \
+    '"output":"out/first_01.wav" "output":"out/first_02.wav" "output":"out/odd_I_01_A.wav" "output":"out/odd_I_02_B.wav" "output":"out/odd_I_03_C.wav" "output":"out/two_01.wav" "output":"out/two_02.wav" ' ] ||
+    fail "the record: $(cat record.jsonl)"
+
+begin "a stop during the second task: the first gets its names, the second leaves nothing"
+"$GEN" first.wav --channels 2 --frames 1000
+"$GEN" big.wav --channels 2 --sparse-data 268435456
+mkdir out
+"$CLI" -o out first.wav big.wav >out.txt 2>err.txt &
+pid=$!
+caught=no
+freeze_when out/.big_02.wav.partial $pid && caught=yes
+[ $caught = yes ] || fail "the run ended before it could be stopped in the big task: $(cat err.txt)"
+kill -INT $pid
+kill -CONT $pid
+wait $pid
+rc=$?
+expect_rc 130
+expect_files 'out/*' out/first_01.wav out/first_02.wav
+expect_files 'out/.??*'
+expect_split out/first_02.wav 1 16 1000 2 first.wav
+expect_in err.txt "[1/2] first.wav: Conversion done"
 
 begin "a temporary file gone before its rename fails the task, and nothing of it stays"
 make_odd

@@ -139,12 +139,13 @@ run_as_user() {
     fi
 }
 
-# freeze_when FILE PID: stops process PID (SIGSTOP) as soon as FILE exists; false when the process
+# freeze_when FILE PID [CONDITION]: stops process PID (SIGSTOP) as soon as FILE exists (and the
+# shell CONDITION holds: a task before ends while the next one runs); false when the process
 # ended first or FILE did not appear within two minutes.
 freeze_when() {
     local deadline=$((SECONDS + 120))
     while [ $SECONDS -lt $deadline ]; do
-        if [ -e "$1" ]; then
+        if [ -e "$1" ] && eval "${3:-true}"; then
             kill -STOP "$2" 2>/dev/null
             return
         fi

@@ -3,7 +3,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <string>
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -118,8 +120,20 @@ FileHandle FileOpenReadUncached(const char* path, bool* bypassed) {
     return PlatformOpenReadUncached(path, bypassed);
 }
 
+namespace {
+
+// The files created, by handle, while calls are recorded: a flush names its file.
+std::map<FileHandle, std::string> g_created;
+
+}  // namespace
+
 FileHandle FileCreateNew(const char* path) {
-    return Fails(FILE_OP_CREATE) ? NO_FILE : PlatformCreateNew(path);
+    const FileHandle file = Fails(FILE_OP_CREATE) ? NO_FILE : PlatformCreateNew(path);
+    std::lock_guard<std::mutex> hold(g_planLock);
+    if (file != NO_FILE && g_plan != nullptr && g_plan->callOrder != nullptr) {
+        g_created[file] = path;
+    }
+    return file;
 }
 
 uint32_t FileRead(FileHandle file, void* buffer, uint32_t count, bool* failed) {
@@ -165,6 +179,10 @@ bool FileSeek(FileHandle file, uint64_t position) {
 }
 
 void FileClose(FileHandle file) {
+    {
+        std::lock_guard<std::mutex> hold(g_planLock);
+        g_created.erase(file);
+    }
     PlatformClose(file);
 }
 
@@ -238,7 +256,9 @@ FileHandle FileOpenDiscard() {
 bool FileFlushToDevice(FileHandle file) {
     if (g_plan != nullptr && g_plan->callOrder != nullptr) {
         std::lock_guard<std::mutex> hold(g_planLock);
-        *g_plan->callOrder += "flush\n";
+        const auto created = g_created.find(file);
+        *g_plan->callOrder +=
+            "flush" + (created != g_created.end() ? " " + created->second : std::string()) + "\n";
     }
     return PlatformFlushToDevice(file);
 }

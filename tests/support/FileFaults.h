@@ -41,8 +41,9 @@ struct FileFaultPlan {
                                                //   (SIGKILL) between its link and its unlink (once)
     const char* vanishBeforeRename = nullptr;  // a rename from a path ending so finds its file
                                                //   gone: deleted just before (once)
-    std::string* callOrder = nullptr;          // when given: a line for each flush ("flush",
-                                               //   "flush folder DIR") and rename ("rename TO")
+    std::string* callOrder = nullptr;          // when given: a line for each flush ("flush
+                                               //   FILE" of a file it created, "flush folder
+                                               //   DIR") and rename ("rename TO")
     int calls[FILE_OP_COUNT] = {};  // calls seen so far, per operation
     bool fired = false;             // the planned fault happened
 };
