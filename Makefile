@@ -48,7 +48,7 @@ sanitize: deps
 tsan: deps
 	@cmake -S . -B $(TSAN) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTOLVANE_TSAN=ON >/dev/null
-	@cmake --build $(TSAN) -j $(JOBS) --target runner_tests
+	@cmake --build $(TSAN) -j $(JOBS) --target runner_tests tolvane-cli tolvane-cli-tamper make-test-wav
 
 fuzz-build: deps
 	@cmake -S . -B $(FUZZ) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \

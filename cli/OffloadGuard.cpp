@@ -25,8 +25,11 @@ void OffloadGuard::StartContext(const TaskTable& table, int index) {
 }
 
 TaskContext& OffloadGuard::ContextOf(const TaskTable& table, int index) {
-    if (m_aside && m_aside->context.table == &table && m_aside->context.index == index) {
-        return m_aside->context;
+    {
+        std::lock_guard<std::mutex> hold(m_asideLock);
+        if (m_aside && m_aside->context.table == &table && m_aside->context.index == index) {
+            return m_aside->context;
+        }
     }
     if (!m_current || m_current->context.table != &table || m_current->context.index != index) {
         StartContext(table, index);
@@ -82,6 +85,7 @@ bool OffloadGuard::TaskConverted(TaskTable& table, int index) {
         m_asideNames.push_back(output.path);
         m_asideNames.push_back(output.temporary);
     }
+    std::lock_guard<std::mutex> hold(m_asideLock);
     m_aside = std::move(m_current);
     return true;
 }
@@ -132,8 +136,12 @@ void OffloadGuard::TaskEnded(const TaskTable& table, int index, const std::strin
         FileClose(output.hold);
     }
     task.finished.clear();
-    if (m_aside && &m_aside->context == &task) {
-        m_aside.reset();
+    std::unique_ptr<TaskState> ended;  // freed outside the lock
+    {
+        std::lock_guard<std::mutex> hold(m_asideLock);
+        if (m_aside && &m_aside->context == &task) {
+            ended = std::move(m_aside);
+        }
     }
 }
 

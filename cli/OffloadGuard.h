@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,10 @@ private:
     std::vector<std::string> m_foldersCreated;  // by the run, outermost first
     std::unique_ptr<TaskState> m_current;       // the task the job runs
     // The converted task whose steps run on the run's finisher (TaskConverted), and its files'
-    // names as the main thread compares them (MeetsTaskAside).
+    // names as the main thread compares them (MeetsTaskAside). The finisher lets it go when the
+    // task has ended while the main thread looks for the context of the next one: under
+    // m_asideLock.
     std::unique_ptr<TaskState> m_aside;
+    std::mutex m_asideLock;
     std::vector<std::string> m_asideNames;
 };
