@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "InputReadObserver.h"
 #include "OutputWriteObserver.h"
@@ -31,6 +33,12 @@ struct TaskRequest {
     // With TEMPORARY, the engine itself clears the names before a task and gives the final names
     // when it is finished (FinalOutputNames.h): the window. The command line does both.
     bool finalNamesByEngine = false;
+    // Several destinations (the command line's -o given more than once; only the block runner
+    // writes them): every output is written into each folder of `destinations`, at its path with
+    // `destinationBase`, the start of every task's output base, replaced by that folder. Empty:
+    // the one destination the task's base names. At most JOB_MAX_DESTINATIONS.
+    std::string destinationBase;
+    std::vector<std::string> destinations;
     OutputWriteObserver* writeObserver = nullptr;  // told of every slice written; not owned
     // Told of every byte of each member the block runner reads (the window's steps tell none);
     // not owned.
