@@ -224,7 +224,12 @@ bool Apply(const LongOption& option, const std::string& value, CliOptions& optio
             error = "--output needs a path";
             return false;
         }
-        options.output = value;
+        if (options.outputs.size() == JOB_MAX_DESTINATIONS) {
+            error = "--output is given at most " + std::to_string(JOB_MAX_DESTINATIONS) + " times";
+            return false;
+        }
+        options.outputs.push_back(value);
+        options.output = options.outputs.front();
         return true;
     case 'l':
         if (!ParseMember(value, options.lastMember)) {

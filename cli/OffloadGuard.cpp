@@ -4,6 +4,8 @@
 #include "EngineRecording.h"
 #include "EngineRecords.h"
 #include "FolderInputs.h"
+#include "PathQueries.h"
+#include "EngineTexts.h"
 
 void OffloadGuard::StartContext(const TaskTable& table, int index) {
     m_task = TaskContext();
@@ -15,6 +17,7 @@ void OffloadGuard::StartContext(const TaskTable& table, int index) {
         m_task.list = &(*m_lists)[k];
     }
     m_task.folderToMake = k < m_folders.size() ? m_folders[k] : "";
+    m_requested.clear();
     m_task.foldersCreated = &m_foldersCreated;
     m_task.written = &m_written;
     m_task.read = &m_read;
@@ -23,28 +26,163 @@ void OffloadGuard::StartContext(const TaskTable& table, int index) {
     m_read.StartTask();
 }
 
+namespace {
+
+using Destination = TaskContext::Destination;
+
+// Gives the step destination `d`'s own fields, keeping the ones given before in their place:
+// called again with the same `d`, it gives them back.
+void SwapDestination(TaskContext& task, size_t d) {
+    Destination& own = task.destinations[d];
+    std::swap(task.outputs, own.outputs);
+    std::swap(task.named, own.named);
+    std::swap(task.earlier, own.earlier);
+    std::swap(task.earlierText, own.earlierText);
+    std::swap(task.verified, own.verified);
+    std::swap(task.folderToMake, own.folderToMake);
+    std::swap(task.outputFolder, own.outputFolder);
+    task.destination = d;
+}
+
+bool AnyIn(const TaskContext& task, DestinationState state) {
+    for (const Destination& destination : task.destinations) {
+        if (destination.state == state) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// "/mnt/b: not enough space ...; /mnt/c: ..." for the destinations that failed; with one
+// destination its reason alone.
+std::string FailuresText(const TaskContext& task) {
+    if (task.destinations.size() == 1) {
+        return task.destinations.front().text;
+    }
+    std::string text;
+    for (size_t d = 0; d < task.destinations.size(); ++d) {
+        if (task.destinations[d].state == DestinationState::FAILED) {
+            text += (text.empty() ? "" : "; ") + task.run->destinations[d] + ": " +
+                    task.destinations[d].text;
+        }
+    }
+    return text;
+}
+
+// The task's line with several destinations: the text of the first one that has the task, and
+// for each other one what differs there (its failure, or a text of its own).
+std::string TaskText(const TaskContext& task) {
+    if (task.destinations.size() == 1) {
+        return task.destinations.front().text;
+    }
+    std::string main;
+    for (const Destination& destination : task.destinations) {
+        if (destination.state != DestinationState::FAILED) {
+            main = destination.text;
+            break;
+        }
+    }
+    std::string text = main;
+    for (size_t d = 0; d < task.destinations.size(); ++d) {
+        const Destination& destination = task.destinations[d];
+        const std::string& shown = task.run->destinations[d];
+        if (destination.state == DestinationState::FAILED) {
+            text += " Failed in " + shown + ": " + destination.text + ".";
+        } else if (destination.text != main) {
+            text += " In " + shown + ": " + destination.text;
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+// With several destinations each gets its own outputs, folders and earlier outputs; one alone
+// keeps the task's base.
+void OffloadGuard::ListDestinations(const TaskTable& table, int index) {
+    const size_t k = static_cast<size_t>(index);
+    const bool marked = m_leftOut != nullptr && k < m_leftOut->size();
+    const std::vector<bool> leftOut = marked ? (*m_leftOut)[k] : std::vector<bool>();
+    const size_t count = m_run.destinations.size() > 1 ? m_run.destinations.size() : 1;
+    m_task.destinations.assign(count, Destination());
+    const std::string& base = m_run.destinationBase;
+    for (size_t d = 0; d < count; ++d) {
+        Destination& destination = m_task.destinations[d];
+        if (count == 1) {
+            destination.named =
+                ListTaskOutputs(table, index, m_task.list, destination.outputs, leftOut);
+            destination.folderToMake = m_task.folderToMake;
+            continue;
+        }
+        const std::string& root = m_run.destinationRoots[d];
+        destination.named = ListTaskOutputs(table, index, m_task.list, destination.outputs,
+                                            leftOut, base, root);
+        const std::string taskBase = table.tasks[index].outputBase;
+        const std::string place = taskBase.compare(0, base.size(), base) == 0
+                                      ? root + taskBase.substr(base.size())
+                                      : "";
+        destination.outputFolder = FolderPart(place);
+        if (!m_task.folderToMake.empty() &&
+            m_task.folderToMake.compare(0, base.size(), base) == 0) {
+            destination.folderToMake = root + m_task.folderToMake.substr(base.size());
+        }
+    }
+    m_task.folderToMake.clear();
+}
+
 // The outputs are written under temporary names unless a step asks otherwise; the request goes
-// to the job only when the task is let go.
+// to the job only when the task is let go, with the destinations still going.
 std::string OffloadGuard::BeforeTask(TaskTable& table, int index) {
     StartContext(table, index);
     m_task.request.outputs = m_task.list;
     m_task.request.write = OutputWrite::TEMPORARY;
     m_task.request.peakEnough = m_task.list != nullptr ? m_task.list->peakEnough : 0;
-    const size_t k = static_cast<size_t>(index);
-    const bool marked = m_leftOut != nullptr && k < m_leftOut->size();
-    m_task.named = ListTaskOutputs(table, index, m_task.list, m_task.outputs,
-                                   marked ? (*m_leftOut)[k] : std::vector<bool>());
+    ListDestinations(table, index);
     for (const TaskStep& step : TaskSteps()) {
         if (step.before == nullptr) {
             continue;
         }
-        std::string refusal;
-        const StepResult result = step.before(m_task, refusal);
-        if (result == StepResult::FAILED) {
-            return refusal;
+        if (!step.eachDestination) {
+            if (!AnyIn(m_task, DestinationState::GOING)) {
+                continue;  // the task is ready or refused in every destination
+            }
+            std::string refusal;
+            if (step.before(m_task, refusal) == StepResult::FAILED) {
+                return refusal;
+            }
+            continue;
         }
-        if (result == StepResult::ENOUGH) {
-            break;
+        for (size_t d = 0; d < m_task.destinations.size(); ++d) {
+            Destination& destination = m_task.destinations[d];
+            if (destination.state != DestinationState::GOING) {
+                continue;
+            }
+            SwapDestination(m_task, d);
+            std::string refusal;
+            const StepResult result = step.before(m_task, refusal);
+            SwapDestination(m_task, d);
+            if (result == StepResult::FAILED) {
+                destination.state = DestinationState::FAILED;
+                destination.text = refusal;
+            } else if (result == StepResult::ENOUGH) {
+                destination.state = destination.earlierText.empty() ? DestinationState::COMPARING
+                                                                    : DestinationState::EARLIER;
+                destination.text = destination.earlierText;
+            }
+        }
+    }
+    if (AnyIn(m_task, DestinationState::FAILED) && !AnyIn(m_task, DestinationState::GOING) &&
+        !AnyIn(m_task, DestinationState::COMPARING)) {
+        return FailuresText(m_task);  // a destination converted earlier stays as it is
+    }
+    if (m_task.destinations.size() > 1 && AnyIn(m_task, DestinationState::GOING)) {
+        m_task.request.write = OutputWrite::TEMPORARY;
+        m_task.request.destinationBase = m_run.destinationBase;
+        for (size_t d = 0; d < m_task.destinations.size(); ++d) {
+            if (m_task.destinations[d].state == DestinationState::GOING) {
+                m_task.request.destinations.push_back(m_run.destinationRoots[d]);
+                m_requested.push_back(d);
+            }
         }
     }
     SetTaskRequest(table, m_task.request);
@@ -52,36 +190,84 @@ std::string OffloadGuard::BeforeTask(TaskTable& table, int index) {
 }
 
 bool OffloadGuard::ConvertedEarlier(const TaskTable&, int, std::string& doneText) {
-    doneText = m_task.earlierText;
-    return !m_task.earlierText.empty();
+    if (AnyIn(m_task, DestinationState::GOING) || AnyIn(m_task, DestinationState::COMPARING)) {
+        return false;
+    }
+    doneText = TaskText(m_task);
+    return true;
 }
 
 bool OffloadGuard::AfterTask(const TaskTable& table, int, std::string& doneText) {
     const TaskResult result = GetTaskResult(table);
     m_task.conversion.converted = result.samplesConverted;
     m_task.conversion.outputs = result.conversion;
+    // The destinations the engine wrote that failed there.
+    for (size_t e = 0; e < m_requested.size() && e < result.destinationErrors.size(); ++e) {
+        if (result.destinationErrors[e] != 0) {
+            Destination& destination = m_task.destinations[m_requested[e]];
+            destination.state = DestinationState::FAILED;
+            char text[FAILURE_TEXT_CAPACITY];
+            FormatFailure(result.destinationErrors[e], result.destinationFailures[e], text);
+            destination.text = text;
+        }
+    }
+    for (Destination& destination : m_task.destinations) {
+        if (destination.state == DestinationState::GOING ||
+            destination.state == DestinationState::COMPARING) {
+            destination.text = doneText;
+        }
+    }
     for (const TaskStep& step : TaskSteps()) {
         if (step.after == nullptr) {
             continue;
         }
-        const StepResult result = step.after(m_task, doneText);
-        if (result != StepResult::NEXT) {
-            return result == StepResult::ENOUGH;
+        for (size_t d = 0; d < m_task.destinations.size(); ++d) {
+            Destination& destination = m_task.destinations[d];
+            if (destination.state != DestinationState::GOING &&
+                destination.state != DestinationState::COMPARING) {
+                continue;
+            }
+            SwapDestination(m_task, d);
+            const StepResult stepResult = step.after(m_task, destination.text);
+            SwapDestination(m_task, d);
+            if (stepResult == StepResult::FAILED) {
+                destination.state = DestinationState::FAILED;
+            } else if (stepResult == StepResult::ENOUGH) {
+                destination.state = DestinationState::EARLIER;  // it stands: no more steps
+            }
         }
     }
-    return true;
+    doneText = TaskText(m_task);
+    return !AnyIn(m_task, DestinationState::FAILED);
 }
 
 // A task that never came before the steps (a mismatch fails on its own) ends with a context of
-// its own.
+// its own. A step for each destination is told of each with its own text.
 void OffloadGuard::TaskEnded(const TaskTable& table, int index, const std::string& text,
                              bool failed) {
     if (m_task.table != &table || m_task.index != index) {
         StartContext(table, index);
+        ListDestinations(table, index);
     }
     for (const TaskStep& step : TaskSteps()) {
-        if (step.ended != nullptr) {
+        if (step.ended == nullptr) {
+            continue;
+        }
+        if (!step.eachDestination || m_task.destinations.size() == 1) {
+            SwapDestination(m_task, 0);
             step.ended(m_task, text, failed);
+            SwapDestination(m_task, 0);
+            continue;
+        }
+        for (size_t d = 0; d < m_task.destinations.size(); ++d) {
+            const Destination& destination = m_task.destinations[d];
+            // A task that failed whole (every destination, or stopped) failed in each.
+            const bool failedHere = failed && (destination.state == DestinationState::FAILED ||
+                                               !AnyIn(m_task, DestinationState::FAILED));
+            SwapDestination(m_task, d);
+            step.ended(m_task, destination.text.empty() || !failedHere ? text : destination.text,
+                       failedHere);
+            SwapDestination(m_task, d);
         }
     }
 }

@@ -40,6 +40,8 @@ public:
 private:
     // A fresh context for task `index`: what the batch gives it, nothing of the task before.
     void StartContext(const TaskTable& table, int index);
+    // Each destination's outputs and folders for the task's context.
+    void ListDestinations(const TaskTable& table, int index);
 
     RunSteps m_run;
     std::vector<std::string> m_folders;
@@ -49,4 +51,5 @@ private:
     WrittenAudio m_written;
     ReadInputs m_read;
     TaskContext m_task;  // the current task's
+    std::vector<size_t> m_requested;  // the destination of each one the engine writes
 };

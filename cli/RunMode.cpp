@@ -7,6 +7,7 @@
 #include "HtmlRunPage.h"
 #include "Modes.h"
 #include "OffloadGuard.h"
+#include "PathQueries.h"
 #include "ProgressDisplay.h"
 #include "RunReport.h"
 #include "RunSetUp.h"
@@ -92,6 +93,19 @@ int RunConversion(PreparedRun& prepared) {
     steps.continueRun = options.continueRun;
     steps.report = options.report.empty() || html ? nullptr : &report;
     steps.page = html ? &page : nullptr;
+    if (options.outputs.size() > 1) {
+        // Folders take the tasks' names behind a separator; a folder and basic name is one
+        // task's base whole.
+        const bool folders = IsDirectory(options.output);
+        auto root = [&](const std::string& output) {
+            return folders && !IsPathSeparator(output.back()) ? output + PATH_SEPARATOR : output;
+        };
+        steps.destinations = options.outputs;
+        steps.destinationBase = root(options.output);
+        for (const std::string& output : options.outputs) {
+            steps.destinationRoots.push_back(root(output));
+        }
+    }
     OffloadGuard guard(steps);
     display.CountRefusedFiles(prepared.refusedFiles);
     display.CountSkippedFolders(prepared.skippedFolders);

@@ -144,12 +144,22 @@ bool PrepareRun(const CliOptions& given, const Mode& mode, PreparedRun& prepared
     for (std::string& input : options.inputs) {
         input = WithoutDriveRelative(input);
     }
-    options.output = WithoutDriveRelative(options.output);
-    const std::string forbidden = ForbiddenNameReason(options.output);
-    if (!forbidden.empty()) {
-        PrintError(stderr, "--output " + options.output + ": " + forbidden);
-        return false;
+    for (size_t d = 0; d < options.outputs.size(); ++d) {
+        std::string& output = options.outputs[d];
+        output = WithoutDriveRelative(output);
+        const std::string forbidden = ForbiddenNameReason(output);
+        if (!forbidden.empty()) {
+            PrintError(stderr, "--output " + output + ": " + forbidden);
+            return false;
+        }
+        for (size_t e = 0; e < d; ++e) {
+            if (SameFilePath(output, options.outputs[e])) {
+                PrintError(stderr, "--output " + output + " is given twice");
+                return false;
+            }
+        }
     }
+    options.output = options.outputs.empty() ? "" : options.outputs.front();
     std::string error;
     if (!options.namesFile.empty() && !ReadNamesFile(options.namesFile, prepared.names, error)) {
         PrintError(stderr, error);

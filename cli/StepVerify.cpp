@@ -27,8 +27,14 @@ StepResult VerifyOutputs(TaskContext& task, std::string& text) {
         return StepResult::NEXT;
     }
     bool stopped = false;
-    std::string failure = VerifyTaskOutputs(*task.table, task.index, *task.written, stopped,
-                                            LeftOutMarks(task.outputs));
+    // The destination's files, read where they are: under their temporary names.
+    std::vector<FileToCompare> files;
+    for (const TaskOutputFile& output : task.outputs) {
+        if (!output.leftOut) {
+            files.push_back({output.channel, output.temporary, output.path});
+        }
+    }
+    std::string failure = CompareOutputFiles(files, *task.written, true, stopped);
     if (stopped) {
         RemoveTemporaryFiles(task.outputs);
         if (!text.empty() && text.back() == '.') {

@@ -86,10 +86,18 @@ bool ApplyTaskSettings(TaskTable& table, const CliOptions& options, std::FILE* e
                        const std::vector<std::string>* outputFolders) {
     const int count = static_cast<int>(options.inputs.size());
     const bool outputIsDirectory = !options.output.empty() && IsDirectory(options.output);
-    if (count > 1 && !options.output.empty() && !outputIsDirectory) {
-        PrintError(
-            err, "with several INPUTs, --output must be an existing directory: " + options.output);
-        return false;
+    for (const std::string& output : options.outputs) {
+        if ((count > 1 || outputIsDirectory) && !IsDirectory(output)) {
+            PrintError(err, std::string(count > 1 ? "with several INPUTs" : "with several --output") +
+                                ", --output must be an existing directory: " + output);
+            return false;
+        }
+        if (!outputIsDirectory && IsDirectory(output)) {
+            // Every destination gets the same names: a directory takes the input's, a path not.
+            PrintError(err, "--output " + output + " is an existing directory, and --output " +
+                                options.output + " is not; give directories only, or none");
+            return false;
+        }
     }
     bool ok = true;
     for (int i = 0; i < count; ++i) {
