@@ -117,15 +117,9 @@ void OffloadGuard::ListDestinations(const TaskTable& table, int index) {
         const std::string& root = m_run.destinationRoots[d];
         destination.named = ListTaskOutputs(table, index, m_task.list, destination.outputs,
                                             leftOut, base, root);
-        const std::string taskBase = table.tasks[index].outputBase;
-        const std::string place = taskBase.compare(0, base.size(), base) == 0
-                                      ? root + taskBase.substr(base.size())
-                                      : "";
-        destination.outputFolder = FolderPart(place);
-        if (!m_task.folderToMake.empty() &&
-            m_task.folderToMake.compare(0, base.size(), base) == 0) {
-            destination.folderToMake = root + m_task.folderToMake.substr(base.size());
-        }
+        destination.outputFolder =
+            FolderPart(PathInDestination(table.tasks[index].outputBase, base, root));
+        destination.folderToMake = PathInDestination(m_task.folderToMake, base, root);
     }
     m_task.folderToMake.clear();
 }
@@ -249,6 +243,10 @@ void OffloadGuard::TaskEnded(const TaskTable& table, int index, const std::strin
         StartContext(table, index);
         ListDestinations(table, index);
     }
+    m_failedIn.resize(m_task.destinations.size(), 0);
+    for (size_t d = 0; d < m_task.destinations.size(); ++d) {
+        m_failedIn[d] += m_task.destinations[d].state == DestinationState::FAILED ? 1 : 0;
+    }
     for (const TaskStep& step : TaskSteps()) {
         if (step.ended == nullptr) {
             continue;
@@ -270,6 +268,17 @@ void OffloadGuard::TaskEnded(const TaskTable& table, int index, const std::strin
             SwapDestination(m_task, d);
         }
     }
+}
+
+std::string OffloadGuard::DestinationFailuresText() const {
+    std::string text;
+    for (size_t d = 0; d < m_failedIn.size() && m_run.destinations.size() > 1; ++d) {
+        if (m_failedIn[d] > 0) {
+            text += (text.empty() ? "" : ", ") + std::to_string(m_failedIn[d]) + " in " +
+                    m_run.destinations[d];
+        }
+    }
+    return text;
 }
 
 void OffloadGuard::RemoveFoldersLeftEmpty() const {

@@ -34,6 +34,10 @@ public:
     void TaskEnded(const TaskTable& table, int index, const std::string& text,
                    bool failed) override;
 
+    // With several destinations, how many tasks failed in each that had any fail: "2 in /mnt/b,
+    // 1 in /mnt/c"; empty when none did.
+    std::string DestinationFailuresText() const;
+
     // Removes the folders the run created that a failed or stopped task left empty.
     void RemoveFoldersLeftEmpty() const;
 
@@ -52,4 +56,5 @@ private:
     ReadInputs m_read;
     TaskContext m_task;  // the current task's
     std::vector<size_t> m_requested;  // the destination of each one the engine writes
+    std::vector<int> m_failedIn;      // per destination, the tasks that failed there
 };

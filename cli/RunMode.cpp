@@ -7,7 +7,6 @@
 #include "HtmlRunPage.h"
 #include "Modes.h"
 #include "OffloadGuard.h"
-#include "PathQueries.h"
 #include "ProgressDisplay.h"
 #include "RunReport.h"
 #include "RunSetUp.h"
@@ -69,7 +68,8 @@ int RunConversion(PreparedRun& prepared) {
         // --continue builds the page anew: what this run converts, compares or finds converted.
         const bool opened = html ? page.Open(options.report, options.inputs, prepared.taskCount,
                                              options.verify, options.continueRun, false, error)
-                                 : report.Open(options.report, options.continueRun, error);
+                                 : report.Open(options.report, options.continueRun, error,
+                                               options.outputs.size() > 1);
         if (!opened) {
             PrintError(stderr, error);
             return EXIT_USAGE;
@@ -93,18 +93,10 @@ int RunConversion(PreparedRun& prepared) {
     steps.continueRun = options.continueRun;
     steps.report = options.report.empty() || html ? nullptr : &report;
     steps.page = html ? &page : nullptr;
-    if (options.outputs.size() > 1) {
-        // Folders take the tasks' names behind a separator; a folder and basic name is one
-        // task's base whole.
-        const bool folders = IsDirectory(options.output);
-        auto root = [&](const std::string& output) {
-            return folders && !IsPathSeparator(output.back()) ? output + PATH_SEPARATOR : output;
-        };
+    if (!prepared.destinationRoots.empty()) {
         steps.destinations = options.outputs;
-        steps.destinationBase = root(options.output);
-        for (const std::string& output : options.outputs) {
-            steps.destinationRoots.push_back(root(output));
-        }
+        steps.destinationBase = prepared.destinationBase;
+        steps.destinationRoots = prepared.destinationRoots;
     }
     OffloadGuard guard(steps);
     display.CountRefusedFiles(prepared.refusedFiles);
@@ -136,6 +128,7 @@ int RunConversion(PreparedRun& prepared) {
     if (html) {
         page.End();
     }
+    display.SetDestinationFailures(guard.DestinationFailuresText());
     display.RunEnded();
     return reportStatus(status);
 }

@@ -188,6 +188,18 @@ bool PrepareRun(const CliOptions& given, const Mode& mode, PreparedRun& prepared
     if (!mode.describesTasks && !CheckBasesOnce(prepared.rounds, stderr)) {
         return false;
     }
+    if (options.outputs.size() > 1) {
+        // Folders take the tasks' names behind a separator; a folder and basic name is one
+        // task's base whole.
+        const bool folders = IsDirectory(options.output);
+        auto root = [&](const std::string& output) {
+            return folders && !IsPathSeparator(output.back()) ? output + PATH_SEPARATOR : output;
+        };
+        prepared.destinationBase = root(options.output);
+        for (const std::string& output : options.outputs) {
+            prepared.destinationRoots.push_back(root(output));
+        }
+    }
     status = EXIT_ALL_DONE;
     return true;
 }

@@ -29,14 +29,9 @@ std::vector<OutputPlace> PlaceOutput(const std::string& path, const OutputSetBas
     if (basis.destinations.empty()) {
         places.push_back(OutputPlace{path, "", ""});
     }
-    const std::string& base = basis.destinationBase;
     for (const std::string& folder : basis.destinations) {
-        OutputPlace place;
-        if (!path.empty() && path.compare(0, base.size(), base) == 0 &&
-            folder.size() + path.size() - base.size() < static_cast<size_t>(PATH_CAPACITY)) {
-            place.path = folder + path.substr(base.size());
-        }
-        places.push_back(place);
+        places.push_back(
+            OutputPlace{PathInDestination(path, basis.destinationBase, folder), "", ""});
     }
     for (OutputPlace& place : places) {
         place.temporary = TemporaryOutputPath(place.path);
@@ -46,6 +41,15 @@ std::vector<OutputPlace> PlaceOutput(const std::string& path, const OutputSetBas
 }
 
 }  // namespace
+
+std::string PathInDestination(const std::string& path, const std::string& base,
+                              const std::string& folder) {
+    if (path.empty() || path.compare(0, base.size(), base) != 0 ||
+        folder.size() + path.size() - base.size() >= static_cast<size_t>(PATH_CAPACITY)) {
+        return "";
+    }
+    return folder + path.substr(base.size());
+}
 
 OutputSet PlanOutputSet(const TaskTable& table, int index, const OutputList* list,
                         const OutputSetBasis& basis) {

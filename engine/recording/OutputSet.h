@@ -66,6 +66,12 @@ struct OutputSet {
     std::vector<PlannedOutput> outputs;
 };
 
+// `path` (a task's output or base) in destination `folder`: `folder` in place of `base` at its
+// start (TaskRequest.h). Empty when `path` does not start with `base` or would pass 999
+// characters.
+std::string PathInDestination(const std::string& path, const std::string& base,
+                              const std::string& folder);
+
 // The outputs of task `index` as `list` chooses them (null: the task's layout, every group of its
 // width from each group's first channel on, as the window splits). A bad index gives an empty set.
 // Builds strings and chunks: throws std::bad_alloc when memory runs out.
