@@ -153,7 +153,9 @@ bool PrepareRun(const CliOptions& given, const Mode& mode, PreparedRun& prepared
             return false;
         }
         for (size_t e = 0; e < d; ++e) {
-            if (SameFilePath(output, options.outputs[e])) {
+            const std::string identity = FileIdentity(output);
+            if (SameFilePath(output, options.outputs[e]) ||
+                (!identity.empty() && identity == FileIdentity(options.outputs[e]))) {
                 PrintError(stderr, "--output " + output + " is given twice");
                 return false;
             }

@@ -87,15 +87,17 @@ bool ApplyTaskSettings(TaskTable& table, const CliOptions& options, std::FILE* e
     const int count = static_cast<int>(options.inputs.size());
     const bool outputIsDirectory = !options.output.empty() && IsDirectory(options.output);
     for (const std::string& output : options.outputs) {
-        if ((count > 1 || outputIsDirectory) && !IsDirectory(output)) {
-            PrintError(err, std::string(count > 1 ? "with several INPUTs" : "with several --output") +
-                                ", --output must be an existing directory: " + output);
+        const bool directory = IsDirectory(output);
+        if (count > 1 && !directory) {
+            PrintError(err, "with several INPUTs, --output must be an existing directory: " + output);
             return false;
         }
-        if (!outputIsDirectory && IsDirectory(output)) {
+        if (directory != outputIsDirectory) {
             // Every destination gets the same names: a directory takes the input's, a path not.
-            PrintError(err, "--output " + output + " is an existing directory, and --output " +
-                                options.output + " is not; give directories only, or none");
+            const std::string is = " is an existing directory", isNot = " is not";
+            PrintError(err, "--output " + output + (directory ? is : isNot) + ", and --output " +
+                                options.output + (directory ? isNot : is) +
+                                "; give directories only, or none");
             return false;
         }
     }
