@@ -300,7 +300,7 @@ private:
     std::map<std::string, std::string> m_members;  // later chain members taken: key -> first file
     std::map<std::string, std::string> m_folderFiles;  // of the current folder INPUT: key -> name
     std::vector<std::set<std::string>> m_taskMembers;  // per planned task: its later members' keys
-    std::vector<std::string> m_outputIdentities;   // of each --output folder
+    std::vector<std::string> m_outputIdentities;       // of each --output folder
     int m_wavFiles = 0;                            // WAV files seen in the current folder INPUT
     int m_refused = 0;                             // WAV files of folders that were refused
     int m_skippedFolders = 0;                      // sub-folders that could not be read
@@ -325,8 +325,8 @@ bool PlanTasks(const CliOptions& options, std::vector<PlannedTask>& tasks, std::
         }
         for (const std::string& output : options.outputs) {
             if (!IsDirectory(output)) {
-                PrintError(err, "with a folder INPUT, --output must be an existing folder: " +
-                                    output);
+                PrintError(err,
+                           "with a folder INPUT, --output must be an existing folder: " + output);
                 return false;
             }
         }

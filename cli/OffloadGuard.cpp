@@ -3,9 +3,9 @@
 #include "EngineConvert.h"
 #include "EngineRecording.h"
 #include "EngineRecords.h"
+#include "EngineTexts.h"
 #include "FolderInputs.h"
 #include "PathQueries.h"
-#include "EngineTexts.h"
 
 void OffloadGuard::StartContext(const TaskTable& table, int index) {
     m_task = TaskContext();
@@ -115,8 +115,8 @@ void OffloadGuard::ListDestinations(const TaskTable& table, int index) {
             continue;
         }
         const std::string& root = m_run.destinationRoots[d];
-        destination.named = ListTaskOutputs(table, index, m_task.list, destination.outputs,
-                                            leftOut, base, root);
+        destination.named =
+            ListTaskOutputs(table, index, m_task.list, destination.outputs, leftOut, base, root);
         destination.outputFolder =
             FolderPart(PathInDestination(table.tasks[index].outputBase, base, root));
         destination.folderToMake = PathInDestination(m_task.folderToMake, base, root);

@@ -232,8 +232,7 @@ RunReport::~RunReport() {
 
 // A new report is created exclusively, so a file that is not ours is never overwritten; an
 // existing one is read whole before anything is added to it.
-bool RunReport::Open(const std::string& path, bool append, std::string& error,
-                     bool destinations) {
+bool RunReport::Open(const std::string& path, bool append, std::string& error, bool destinations) {
     const std::string lower = Lower(path);
     m_json = EndsWith(lower, ".jsonl");
     m_destinations = destinations;

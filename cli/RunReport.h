@@ -47,8 +47,7 @@ public:
     // is removed first. False with the reason in `error`; a file this call created is removed.
     // `destinations`: the run writes several; each line names its own (a CSV column at the end,
     // so the header differs from a run's with one, and neither adds to the other's report).
-    bool Open(const std::string& path, bool append, std::string& error,
-              bool destinations = false);
+    bool Open(const std::string& path, bool append, std::string& error, bool destinations = false);
 
     // Writes the lines of one task in one write and flushes them to the device. A failed write is
     // taken back and ends the report: nothing more is written, and Failure() says why.

@@ -250,8 +250,8 @@ int ListDestinationFiles(const TaskTable& table, int i, const OutputList* list,
             PrintLine(out, (plan.showTasks ? "  " : "") + output.path);
         }
         for (const std::string& problem : output.problems) {
-            PrintError(err, output.path + ": " + problem + "; the conversion of " +
-                                task.inputPath + " would fail");
+            PrintError(err, output.path + ": " + problem + "; the conversion of " + task.inputPath +
+                                " would fail");
             status = 1;
             wouldFail = true;
         }

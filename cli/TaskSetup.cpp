@@ -89,7 +89,8 @@ bool ApplyTaskSettings(TaskTable& table, const CliOptions& options, std::FILE* e
     for (const std::string& output : options.outputs) {
         const bool directory = IsDirectory(output);
         if (count > 1 && !directory) {
-            PrintError(err, "with several INPUTs, --output must be an existing directory: " + output);
+            PrintError(err,
+                       "with several INPUTs, --output must be an existing directory: " + output);
             return false;
         }
         if (directory != outputIsDirectory) {

@@ -12,8 +12,8 @@ const std::vector<TaskStep>& TaskSteps() {
         {TakeUpEarlierOutputs, CompareEarlierOutputs, nullptr, true},  // --continue
         {CheckSpace, nullptr, nullptr, true},                          // unless --no-space-check
         {CheckNamesFree, nullptr, nullptr, true},
-        {MakeOutputFolder, nullptr, nullptr, true},  // mirrored folders (-r)
-        {nullptr, TellConversion, nullptr, true},    // --bits
+        {MakeOutputFolder, nullptr, nullptr, true},       // mirrored folders (-r)
+        {nullptr, TellConversion, nullptr, true},         // --bits
         {nullptr, LeaveOutSilentOutputs, nullptr, true},  // --skip-silent
         {StartWatchingWrites, nullptr, nullptr, false},   // --verify; --report hashes here
         {nullptr, VerifyOutputs, nullptr, true},

@@ -931,8 +931,8 @@ TEST(BlockRunner, ADestinationThatFailsLeavesTheOtherWhole) {
             EXPECT_EQ(error, result.destinationErrors[failed]);
             EXPECT_EQ(0, result.destinationErrors[1 - failed]);
             const std::string named = dir.File(failedBase);
-            EXPECT_EQ(named, std::string(result.destinationFailures[failed].path)
-                                 .substr(0, named.size()));
+            EXPECT_EQ(named,
+                      std::string(result.destinationFailures[failed].path).substr(0, named.size()));
             EXPECT_EQ(EIO, result.destinationFailures[failed].error);
             EXPECT_TRUE(Outputs(dir, failedBase).empty());
             EXPECT_TRUE(expected == Outputs(dir, failed == 0 ? "b" : "a"));

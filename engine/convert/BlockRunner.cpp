@@ -564,8 +564,9 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
         return JOB_COPY;  // a copy this runner stopped: only the abort is left for it
     }
     if (!IsTaskIndex(job.current) || !CopyNotBegun(job)) {
-        if (job.state == JOB_COPY && (job.request.outputs != nullptr ||
-                                      table.options.outputFormat >= 0 || job.destinationCount > 1)) {
+        if (job.state == JOB_COPY &&
+            (job.request.outputs != nullptr || table.options.outputFormat >= 0 ||
+             job.destinationCount > 1)) {
             // The engine's steps know no list of outputs, convert no samples and write one
             // destination.
             FailTask(table, ERR_OUTPUT_WRITE);

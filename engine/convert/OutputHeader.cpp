@@ -61,8 +61,7 @@ bool FinishOutputs(TaskTable& table, const OutputSet& set) {
         if (job.destinationCount == 1) {
             return fail(job.outputPath[slot]);
         }
-        if (FailDestination(job, d, ERR_OUTPUT_WRITE, job.outputPath[slot], FileLastError()) ==
-            0) {
+        if (FailDestination(job, d, ERR_OUTPUT_WRITE, job.outputPath[slot], FileLastError()) == 0) {
             return fail(job.destinationFailure[0].path.c_str());
         }
         return true;
@@ -97,9 +96,10 @@ bool FinishOutputs(TaskTable& table, const OutputSet& set) {
                 continue;
             }
             FileHandle file = job.outputFile[slot];
-            const bool written = (output.padBytes == 0 || WriteAll(file, &zero, 1)) &&
-                                 (chunkLength == 0 || WriteAll(file, output.ixml.data(), chunkLength)) &&
-                                 FileSeek(file, 0) && WriteAll(file, header.data(), set.headerBytes);
+            const bool written =
+                (output.padBytes == 0 || WriteAll(file, &zero, 1)) &&
+                (chunkLength == 0 || WriteAll(file, output.ixml.data(), chunkLength)) &&
+                FileSeek(file, 0) && WriteAll(file, header.data(), set.headerBytes);
             if (!written && !failDestination(d, slot)) {
                 return false;
             }
