@@ -231,6 +231,12 @@ bool OffloadGuard::AfterTask(const TaskTable& table, int, std::string& doneText)
             }
         }
     }
+    for (Destination& destination : m_task.destinations) {
+        if (destination.state == DestinationState::GOING ||
+            destination.state == DestinationState::COMPARING) {
+            destination.state = DestinationState::DONE;
+        }
+    }
     doneText = TaskText(m_task);
     return !AnyIn(m_task, DestinationState::FAILED);
 }
@@ -243,9 +249,16 @@ void OffloadGuard::TaskEnded(const TaskTable& table, int index, const std::strin
         StartContext(table, index);
         ListDestinations(table, index);
     }
+    // Where the task failed: a destination's own failure, and where it never came to its steps
+    // after the task (it failed whole, or was stopped) the task's.
+    auto failedIn = [&](const Destination& destination) {
+        return destination.state == DestinationState::FAILED ||
+               (failed && (destination.state == DestinationState::GOING ||
+                           destination.state == DestinationState::COMPARING));
+    };
     m_failedIn.resize(m_task.destinations.size(), 0);
     for (size_t d = 0; d < m_task.destinations.size(); ++d) {
-        m_failedIn[d] += m_task.destinations[d].state == DestinationState::FAILED ? 1 : 0;
+        m_failedIn[d] += failedIn(m_task.destinations[d]) ? 1 : 0;
     }
     for (const TaskStep& step : TaskSteps()) {
         if (step.ended == nullptr) {
@@ -259,12 +272,10 @@ void OffloadGuard::TaskEnded(const TaskTable& table, int index, const std::strin
         }
         for (size_t d = 0; d < m_task.destinations.size(); ++d) {
             const Destination& destination = m_task.destinations[d];
-            // A task that failed whole (every destination, or stopped) failed in each.
-            const bool failedHere = failed && (destination.state == DestinationState::FAILED ||
-                                               !AnyIn(m_task, DestinationState::FAILED));
+            const bool own = destination.state == DestinationState::FAILED;
             SwapDestination(m_task, d);
-            step.ended(m_task, destination.text.empty() || !failedHere ? text : destination.text,
-                       failedHere);
+            step.ended(m_task, own && !destination.text.empty() ? destination.text : text,
+                       failedIn(destination));
             SwapDestination(m_task, d);
         }
     }

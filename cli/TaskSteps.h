@@ -43,6 +43,7 @@ enum class DestinationState {
     GOING,      // its outputs are written now
     EARLIER,    // an earlier run converted the task there (--continue): nothing to write
     COMPARING,  // converted there earlier; compared with what this run writes (--verify)
+    DONE,       // its steps after the task let it stand
     FAILED,     // the task failed there, for the reason kept
 };
 

@@ -94,6 +94,15 @@ mkdir a
 if ! small_mount full size=600k || ! small_mount ro ro,size=8m; then
     echo "SKIPPED: mount is refused here (tmpfs needs root and the right to mount)"
 else
+    # Refused in one and failing in the other: the task fails whole, each line its own reason.
+    run --report r0.csv -o full -o ro gig.wav
+    expect_rc 1
+    expect_in err.txt "[1/1] gig.wav: Output file can not be created: ro/gig_01.wav (Read-only \
+file system)"
+    expect_in r0.csv ',gig.wav,,,,,,,,no,failed,"not enough space on full: needs 1.7 MB, 600.0 KB \
+free",,,,full'
+    expect_in r0.csv ",gig.wav,,,,,,,,no,failed,Output file can not be created: ro/gig_01.wav \
+(Read-only file system),,,,ro"
     # Refused by the space check there, or failing on the disk full without it.
     run --report r.csv -o a -o full -o ro gig.wav
     expect_rc 1
