@@ -17,7 +17,7 @@
 namespace {
 
 // Every file the run reads or writes, by the names it uses: the --names file, each task's input
-// members and its outputs (under their final and temporary names).
+// members and its outputs (under their final and temporary names, in every destination).
 std::vector<std::string> FilesOfTheRun(const PreparedRun& prepared) {
     std::vector<std::string> files;
     if (!prepared.options.namesFile.empty()) {
@@ -38,11 +38,17 @@ std::vector<std::string> FilesOfTheRun(const PreparedRun& prepared) {
                 k < round.outputLists.size() && !round.outputLists[k].outputs.empty()
                     ? &round.outputLists[k]
                     : nullptr;
-            std::vector<TaskOutputFile> outputs;
-            ListTaskOutputs(table, i, list, outputs);
-            for (const TaskOutputFile& output : outputs) {
-                files.push_back(output.path);
-                files.push_back(output.temporary);
+            std::vector<std::string> roots = prepared.destinationRoots;
+            if (roots.empty()) {
+                roots.push_back("");  // the task's base alone
+            }
+            for (const std::string& root : roots) {
+                std::vector<TaskOutputFile> outputs;
+                ListTaskOutputs(table, i, list, outputs, {}, prepared.destinationBase, root);
+                for (const TaskOutputFile& output : outputs) {
+                    files.push_back(output.path);
+                    files.push_back(output.temporary);
+                }
             }
         }
     }

@@ -86,6 +86,7 @@ done <<'EOF'
 -o a -o nowhere card/QMR01_01.WAV card/sub/take.wav|tolvane-cli: with several INPUTs, --output must be an existing directory: nowhere
 -r -o a -o nowhere card|tolvane-cli: with a folder INPUT, --output must be an existing folder: nowhere
 -o a -o b -o c -o d -o e card/QMR01_01.WAV|tolvane-cli: --output is given at most 4 times
+--report b/QMR01_01_02.wav -o a -o b card/QMR01_01.WAV|tolvane-cli: --report b/QMR01_01_02.wav: the same file as b/QMR01_01_02.wav, which the run reads or writes; give the report a name of its own
 EOF
 
 begin "a full and a read-only destination fail alone; --continue completes them"
