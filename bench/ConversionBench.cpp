@@ -1,8 +1,8 @@
 // Conversion throughput side by side with copies of the same input, in the same run: first what
 // the user waits for, whole runs of tolvane-cli against whole runs of `cp` (no flush) and of a
 // durable copy (`dd bs=4M conv=fsync`, one per file), a card of ten recordings among them; then
-// what --report and --verify add to the same run; then the engine's steps called in this process,
-// against cp and a plain read-and-write copy.
+// what --report, --verify and a second destination add to the same run; then the engine's steps
+// called in this process, against cp and a plain read-and-write copy.
 // Usage: conversion_bench DIR CLI [MiB [ROUNDS]]
 //   DIR: a scratch folder on the disk to measure; CLI: the tolvane-cli to run; MiB: input size
 //   (default 512; the card's recordings are 64 MiB each whatever it is); ROUNDS: rounds of runs
@@ -463,6 +463,11 @@ int main(int argc, char** argv) {
                           rounds);
             OptionCostRow(label, "--verify", plain,
                           CliArgv(cli, "mono", input, outDir, {"--verify"}), mb, outDir, rounds);
+            // A second destination on the same disk (a second basic name in the same folder):
+            // every output written twice from one read.
+            OptionCostRow(label, "-o twice", plain,
+                          CliArgv(cli, "mono", input, outDir, {"-o", outDir + "/second"}), mb,
+                          outDir, rounds);
         }
     }
 

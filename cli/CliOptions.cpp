@@ -23,6 +23,9 @@ const char kUsage[] =
     "                      \".wav\" is removed; an existing directory takes the input's name);\n"
     "                      with several INPUTs: an existing directory.\n"
     "                      Default: beside each input, named after it.\n"
+    "                      Given up to 4 times: every output is written into each from one\n"
+    "                      read (all existing directories, or with one INPUT none); a\n"
+    "                      destination that fails leaves the others to finish (exit 1).\n"
     "  -l, --last N        last chain member to include (0 = first file only);\n"
     "                      default: all members found\n"
     "  -i, --info          print each task's members and info lines, convert nothing\n"
@@ -41,7 +44,8 @@ const char kUsage[] =
     "      --report FILE   record every output as its task ends, in FILE.csv (with a header\n"
     "                      line) or FILE.jsonl: path, input members and their XXH3-64, channels,\n"
     "                      sample rate, bits, frames, bytes, the output's XXH3-64, verified,\n"
-    "                      converted now or earlier; failed tasks with their reason.\n"
+    "                      converted now or earlier; failed tasks with their reason;\n"
+    "                      with several --output, the destination of each line.\n"
     "                      --continue adds only to a report of this program's; a report\n"
     "                      that cannot be written ends the run with exit status 1.\n"
     "                      FILE.html: one page for a person, rewritten after each task (with\n"
@@ -224,7 +228,12 @@ bool Apply(const LongOption& option, const std::string& value, CliOptions& optio
             error = "--output needs a path";
             return false;
         }
-        options.output = value;
+        if (options.outputs.size() == JOB_MAX_DESTINATIONS) {
+            error = "--output is given at most " + std::to_string(JOB_MAX_DESTINATIONS) + " times";
+            return false;
+        }
+        options.outputs.push_back(value);
+        options.output = options.outputs.front();
         return true;
     case 'l':
         if (!ParseMember(value, options.lastMember)) {

@@ -10,6 +10,9 @@
 struct CliOptions {
     int32_t layout = 0;              // OutputLayout; mono unless --format says otherwise
     std::string output;              // --output; empty: beside each input
+    // Every --output given, in order, the first being `output`: with more than one, each task's
+    // outputs are written into each of them from one read.
+    std::vector<std::string> outputs;
     int lastMember = -1;             // --last; -1: every chain member found
     bool info = false;               // --info: describe the tasks, convert nothing
     bool dryRun = false;             // --dry-run: list the output files, convert nothing

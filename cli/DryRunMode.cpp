@@ -47,6 +47,8 @@ int RunDryRun(PreparedRun& prepared) {
                                    [](const std::string& input) { return IsDirectory(input); });
     std::map<std::string, uint64_t> claimed;  // space the earlier tasks will have taken
     dryRun.claimedSpace = options.spaceCheck ? &claimed : nullptr;
+    dryRun.destinationBase = prepared.destinationBase;
+    dryRun.destinationRoots = prepared.destinationRoots;
     int status =
         prepared.refusedFiles + prepared.skippedFolders > 0 ? EXIT_FAILED_TASK : EXIT_ALL_DONE;
     if (options.skipSilent) {

@@ -97,8 +97,8 @@ public:
     FolderPlanner(const CliOptions& options, std::vector<PlannedTask>& tasks, std::FILE* err)
         : m_options(options), m_tasks(tasks), m_err(err), m_scratch(new TaskTable) {
         SetReadRules(*m_scratch, EngineOptionsFor(options));
-        if (!options.output.empty()) {
-            m_outputIdentity = FileIdentity(options.output);
+        for (const std::string& output : options.outputs) {
+            m_outputIdentities.push_back(FileIdentity(output));
         }
     }
 
@@ -239,7 +239,9 @@ private:
     }
 
     bool IsOutputFolder(const std::string& folder) const {
-        return !m_outputIdentity.empty() && FileIdentity(folder) == m_outputIdentity;
+        const std::string identity = FileIdentity(folder);
+        return !identity.empty() && std::find(m_outputIdentities.begin(), m_outputIdentities.end(),
+                                              identity) != m_outputIdentities.end();
     }
 
     // Chains are found the way a dropped file finds them: the engine loads the file and probes
@@ -298,7 +300,7 @@ private:
     std::map<std::string, std::string> m_members;  // later chain members taken: key -> first file
     std::map<std::string, std::string> m_folderFiles;  // of the current folder INPUT: key -> name
     std::vector<std::set<std::string>> m_taskMembers;  // per planned task: its later members' keys
-    std::string m_outputIdentity;                  // of the --output folder
+    std::vector<std::string> m_outputIdentities;       // of each --output folder
     int m_wavFiles = 0;                            // WAV files seen in the current folder INPUT
     int m_refused = 0;                             // WAV files of folders that were refused
     int m_skippedFolders = 0;                      // sub-folders that could not be read
@@ -321,10 +323,12 @@ bool PlanTasks(const CliOptions& options, std::vector<PlannedTask>& tasks, std::
                        "a folder INPUT needs --output, an existing folder off the card: " + input);
             return false;
         }
-        if (!options.output.empty() && !IsDirectory(options.output)) {
-            PrintError(
-                err, "with a folder INPUT, --output must be an existing folder: " + options.output);
-            return false;
+        for (const std::string& output : options.outputs) {
+            if (!IsDirectory(output)) {
+                PrintError(err,
+                           "with a folder INPUT, --output must be an existing folder: " + output);
+                return false;
+            }
         }
         if (options.lastMember >= 0) {
             PrintError(err,

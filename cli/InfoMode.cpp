@@ -12,7 +12,8 @@ int RunInfo(PreparedRun& prepared) {
             PrintLine(stdout, "");
         }
         PrintTaskInfo(*round.table, round.count, stdout,
-                      round.outputLists.empty() ? nullptr : &round.outputLists);
+                      round.outputLists.empty() ? nullptr : &round.outputLists,
+                      prepared.destinationBase, prepared.destinationRoots);
     }
     return EXIT_ALL_DONE;
 }

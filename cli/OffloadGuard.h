@@ -39,6 +39,10 @@ public:
     void TaskEnded(const TaskTable& table, int index, const std::string& text,
                    bool failed) override;
 
+    // With several destinations, how many tasks failed in each that had any fail: "2 in /mnt/b,
+    // 1 in /mnt/c"; empty when none did.
+    std::string DestinationFailuresText() const;
+
     // Removes the folders the run created that a failed or stopped task left empty.
     void RemoveFoldersLeftEmpty() const;
 
@@ -51,10 +55,13 @@ private:
         WrittenAudio written;
         ReadInputs read;
         LevelColumns picture;
+        std::vector<size_t> requested;  // the destination of each one the engine writes
     };
 
     // A fresh context for task `index`: what the batch gives it, nothing of the task before.
     void StartContext(const TaskTable& table, int index);
+    // Each destination's outputs and folders for the task's context.
+    void ListDestinations(TaskContext& task, const TaskTable& table, int index);
 
     // The context of task `index`: the one ending aside, or the current one (fresh when it is
     // another task's).
@@ -72,5 +79,8 @@ private:
     // m_asideLock.
     std::unique_ptr<TaskState> m_aside;
     std::mutex m_asideLock;
-    std::vector<std::string> m_asideNames;
+    std::vector<std::string> m_asideNames;  // file names only: a wait too many costs nothing
+    // Per destination, the tasks that failed there: counted as each task ends, in task order
+    // (the finisher's tasks end before the main thread ends another).
+    std::vector<int> m_failedIn;
 };

@@ -234,6 +234,9 @@ void ProgressDisplay::RunEnded() {
     if (m_failed > 0) {
         line += ", " + std::to_string(m_failed) + " failed";
     }
+    if (m_failed > 0 && !m_destinationFailures.empty()) {
+        line += " (" + m_destinationFailures + ")";
+    }
     if (m_refusedFiles > 0) {
         line += ", " + std::to_string(m_refusedFiles) + " file" + (m_refusedFiles > 1 ? "s" : "") +
                 " could not be added";

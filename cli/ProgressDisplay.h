@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 struct TaskTable;
 
@@ -54,6 +56,8 @@ public:
 
     // Sub-folders of folder INPUTs that could not be read: the totals line counts them.
     void CountSkippedFolders(int count) { m_skippedFolders = count; }
+    // Where tasks failed, with several destinations ("2 in /mnt/b"): said with the failed count.
+    void SetDestinationFailures(std::string text) { m_destinationFailures = std::move(text); }
 
     // The run (all its rounds) has ended without a stop: one line with the totals, when it had
     // several tasks.
@@ -83,6 +87,7 @@ private:
     int m_failed = 0;               // tasks of the run failed so far
     int m_refusedFiles = 0;         // files of folder INPUTs that could not be added
     int m_skippedFolders = 0;       // sub-folders of folder INPUTs that could not be read
+    std::string m_destinationFailures;
     uint64_t m_bytesConverted = 0;  // data bytes of the tasks done
     bool m_readingOnly = false;     // nothing is written: "read", never "converted" or "deleted"
 };

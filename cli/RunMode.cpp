@@ -17,7 +17,7 @@
 namespace {
 
 // Every file the run reads or writes, by the names it uses: the --names file, each task's input
-// members and its outputs (under their final and temporary names).
+// members and its outputs (under their final and temporary names, in every destination).
 std::vector<std::string> FilesOfTheRun(const PreparedRun& prepared) {
     std::vector<std::string> files;
     if (!prepared.options.namesFile.empty()) {
@@ -38,11 +38,17 @@ std::vector<std::string> FilesOfTheRun(const PreparedRun& prepared) {
                 k < round.outputLists.size() && !round.outputLists[k].outputs.empty()
                     ? &round.outputLists[k]
                     : nullptr;
-            std::vector<TaskOutputFile> outputs;
-            ListTaskOutputs(table, i, list, outputs);
-            for (const TaskOutputFile& output : outputs) {
-                files.push_back(output.path);
-                files.push_back(output.temporary);
+            std::vector<std::string> roots = prepared.destinationRoots;
+            if (roots.empty()) {
+                roots.push_back("");  // the task's base alone
+            }
+            for (const std::string& root : roots) {
+                std::vector<TaskOutputFile> outputs;
+                ListTaskOutputs(table, i, list, outputs, {}, prepared.destinationBase, root);
+                for (const TaskOutputFile& output : outputs) {
+                    files.push_back(output.path);
+                    files.push_back(output.temporary);
+                }
             }
         }
     }
@@ -68,7 +74,8 @@ int RunConversion(PreparedRun& prepared) {
         // --continue builds the page anew: what this run converts, compares or finds converted.
         const bool opened = html ? page.Open(options.report, options.inputs, prepared.taskCount,
                                              options.verify, options.continueRun, false, error)
-                                 : report.Open(options.report, options.continueRun, error);
+                                 : report.Open(options.report, options.continueRun, error,
+                                               options.outputs.size() > 1);
         if (!opened) {
             PrintError(stderr, error);
             return EXIT_USAGE;
@@ -92,6 +99,11 @@ int RunConversion(PreparedRun& prepared) {
     steps.continueRun = options.continueRun;
     steps.report = options.report.empty() || html ? nullptr : &report;
     steps.page = html ? &page : nullptr;
+    if (!prepared.destinationRoots.empty()) {
+        steps.destinations = options.outputs;
+        steps.destinationBase = prepared.destinationBase;
+        steps.destinationRoots = prepared.destinationRoots;
+    }
     OffloadGuard guard(steps);
     display.CountRefusedFiles(prepared.refusedFiles);
     display.CountSkippedFolders(prepared.skippedFolders);
@@ -122,6 +134,7 @@ int RunConversion(PreparedRun& prepared) {
     if (html) {
         page.End();
     }
+    display.SetDestinationFailures(guard.DestinationFailuresText());
     display.RunEnded();
     return reportStatus(status);
 }

@@ -53,10 +53,11 @@ bool StartsWith(const std::string& text, const std::string& head) {
     return text.compare(0, head.size(), head) == 0;
 }
 
-// True when `text` (a whole report but its cut last line) is one of ours.
-bool OurReport(const std::string& text, bool json) {
+// True when `text` (a whole report but its cut last line) is one of ours, a CSV one beginning with
+// `header`.
+bool OurReport(const std::string& text, bool json, const std::string& header) {
     if (!json) {
-        return text.empty() || StartsWith(text, kCsvHeader);
+        return text.empty() || StartsWith(text, header);
     }
     for (size_t start = 0; start < text.size();) {
         const size_t end = text.find('\n', start);
@@ -118,7 +119,7 @@ std::string WithReason(const std::string& text, int32_t error) {
     return reason.empty() ? text : text + " (" + reason + ")";
 }
 
-std::string CsvLine(const ReportLine& line) {
+std::string CsvLine(const ReportLine& line, bool destinations) {
     const bool hasOutput = !line.output.empty() && line.converted != "failed";
     const bool measured = hasOutput && line.converted != "skipped";
     auto number = [&](uint64_t value) { return measured ? std::to_string(value) : std::string(); };
@@ -131,7 +132,8 @@ std::string CsvLine(const ReportLine& line) {
            "," + number(line.bits) + "," + number(line.frames) + "," + number(line.bytes) + "," +
            (measured ? line.hash : "") + "," + (line.verified ? "yes" : "no") + "," +
            line.converted + "," + CsvField(line.reason) + "," + counted(line.counts.changed) + "," +
-           counted(line.counts.clipped) + "," + counted(line.counts.nan) + "\n";
+           counted(line.counts.clipped) + "," + counted(line.counts.nan) +
+           (destinations ? "," + CsvField(line.destination) : "") + "\n";
 }
 
 std::string JsonLine(const ReportLine& line) {
@@ -155,6 +157,9 @@ std::string JsonLine(const ReportLine& line) {
             ",\"converted\":" + JsonString(line.converted);
     if (!line.reason.empty()) {
         text += ",\"reason\":" + JsonString(line.reason);
+    }
+    if (!line.destination.empty()) {
+        text += ",\"destination\":" + JsonString(line.destination);
     }
     if (measured && line.countsKnown) {
         text += ",\"samples_rounded\":" + std::to_string(line.counts.changed) +
@@ -227,9 +232,15 @@ RunReport::~RunReport() {
 
 // A new report is created exclusively, so a file that is not ours is never overwritten; an
 // existing one is read whole before anything is added to it.
-bool RunReport::Open(const std::string& path, bool append, std::string& error) {
+bool RunReport::Open(const std::string& path, bool append, std::string& error, bool destinations) {
     const std::string lower = Lower(path);
     m_json = EndsWith(lower, ".jsonl");
+    m_destinations = destinations;
+    // Several destinations: a column at the end names each line's.
+    m_header = kCsvHeader;
+    if (destinations) {
+        m_header.insert(m_header.size() - 1, ",destination");
+    }
     m_path = path;
     if (!m_json && !EndsWith(lower, ".csv")) {
         error = "--report takes a file name ending in .csv, .jsonl or .html, not '" + path + "'";
@@ -242,7 +253,7 @@ bool RunReport::Open(const std::string& path, bool append, std::string& error) {
             return false;
         }
         if (!m_json) {
-            AddText(kCsvHeader);
+            AddText(m_header);
         }
         if (!m_failure.empty()) {
             error = m_failure;
@@ -259,7 +270,7 @@ bool RunReport::Open(const std::string& path, bool append, std::string& error) {
     }
     m_file = FileOpenUpdate(path.c_str());
     // Its start first: a file of another kind (a recording of gigabytes) is refused unread.
-    const std::string start = m_json ? kJsonStart : kCsvHeader;
+    const std::string start = m_json ? kJsonStart : m_header;
     std::string text;
     int32_t readError = 0;
     const bool read = m_file != NO_FILE && ReadStart(m_file, start.size(), text, readError) &&
@@ -276,9 +287,9 @@ bool RunReport::Open(const std::string& path, bool append, std::string& error) {
     text.resize(whole);
     // What a cut line of ours can be: the start of a line of ours, or any CSV line behind our
     // header.
-    const std::string lineStart = m_json ? kJsonStart : whole == 0 ? kCsvHeader : "";
+    const std::string lineStart = m_json ? kJsonStart : whole == 0 ? m_header : "";
     const bool cutOurs = StartsWith(cut, lineStart) || StartsWith(lineStart, cut);
-    if (!OurReport(text, m_json) || !cutOurs) {
+    if (!OurReport(text, m_json, m_header) || !cutOurs) {
         error = path +
                 ": not a report written by tolvane-cli; --continue adds only to its own "
                 "reports, and the file was left as it is";
@@ -291,7 +302,7 @@ bool RunReport::Open(const std::string& path, bool append, std::string& error) {
     }
     m_length = whole;
     if (!m_json && whole == 0) {
-        AddText(kCsvHeader);
+        AddText(m_header);
     }
     error = m_failure;
     return m_failure.empty();
@@ -322,7 +333,7 @@ void RunReport::AddText(const std::string& text) {
 void RunReport::AddTask(const std::vector<ReportLine>& lines) {
     std::string text;
     for (const ReportLine& line : lines) {
-        text += m_json ? JsonLine(line) : CsvLine(line);
+        text += m_json ? JsonLine(line) : CsvLine(line, m_destinations);
     }
     AddText(text);
 }

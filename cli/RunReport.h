@@ -31,6 +31,7 @@ struct ReportLine {
     // What converting its samples did (--bits), known for an output converted now.
     bool countsKnown = false;
     ConversionCounts counts;
+    std::string destination;  // with several destinations: the one the line is of, as given
 };
 
 class RunReport {
@@ -44,7 +45,9 @@ public:
     // `append` (--continue) added to when it is a report of ours: a CSV file that begins with our
     // header line, JSON Lines each of ours (an empty file too). A last line cut short by a crash
     // is removed first. False with the reason in `error`; a file this call created is removed.
-    bool Open(const std::string& path, bool append, std::string& error);
+    // `destinations`: the run writes several; each line names its own (a CSV column at the end,
+    // so the header differs from a run's with one, and neither adds to the other's report).
+    bool Open(const std::string& path, bool append, std::string& error, bool destinations = false);
 
     // Writes the lines of one task in one write and flushes them to the device. A failed write is
     // taken back and ends the report: nothing more is written, and Failure() says why.
@@ -59,6 +62,8 @@ private:
     FileHandle m_file = NO_FILE;
     uint64_t m_length = 0;  // what the file holds so far: lines are written at its end
     bool m_json = false;
+    bool m_destinations = false;
+    std::string m_header;  // of a CSV report
     std::string m_path;
     std::string m_failure;
 };

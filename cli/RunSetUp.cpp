@@ -144,12 +144,24 @@ bool PrepareRun(const CliOptions& given, const Mode& mode, PreparedRun& prepared
     for (std::string& input : options.inputs) {
         input = WithoutDriveRelative(input);
     }
-    options.output = WithoutDriveRelative(options.output);
-    const std::string forbidden = ForbiddenNameReason(options.output);
-    if (!forbidden.empty()) {
-        PrintError(stderr, "--output " + options.output + ": " + forbidden);
-        return false;
+    for (size_t d = 0; d < options.outputs.size(); ++d) {
+        std::string& output = options.outputs[d];
+        output = WithoutDriveRelative(output);
+        const std::string forbidden = ForbiddenNameReason(output);
+        if (!forbidden.empty()) {
+            PrintError(stderr, "--output " + output + ": " + forbidden);
+            return false;
+        }
+        for (size_t e = 0; e < d; ++e) {
+            const std::string identity = FileIdentity(output);
+            if (SameFilePath(output, options.outputs[e]) ||
+                (!identity.empty() && identity == FileIdentity(options.outputs[e]))) {
+                PrintError(stderr, "--output " + output + " is given twice");
+                return false;
+            }
+        }
     }
+    options.output = options.outputs.empty() ? "" : options.outputs.front();
     std::string error;
     if (!options.namesFile.empty() && !ReadNamesFile(options.namesFile, prepared.names, error)) {
         PrintError(stderr, error);
@@ -177,6 +189,18 @@ bool PrepareRun(const CliOptions& given, const Mode& mode, PreparedRun& prepared
     }
     if (!mode.describesTasks && !CheckBasesOnce(prepared.rounds, stderr)) {
         return false;
+    }
+    if (options.outputs.size() > 1) {
+        // Folders take the tasks' names behind a separator; a folder and basic name is one
+        // task's base whole.
+        const bool folders = IsDirectory(options.output);
+        auto root = [&](const std::string& output) {
+            return folders && !IsPathSeparator(output.back()) ? output + PATH_SEPARATOR : output;
+        };
+        prepared.destinationBase = root(options.output);
+        for (const std::string& output : options.outputs) {
+            prepared.destinationRoots.push_back(root(output));
+        }
     }
     status = EXIT_ALL_DONE;
     return true;

@@ -35,6 +35,10 @@ struct PreparedRun {
     int taskCount = 0;
     int refusedFiles = 0;    // of folder INPUTs: reported and skipped
     int skippedFolders = 0;  // sub-folders of folder INPUTs that could not be read
+    // Several destinations (--output given more than once, TaskRequest.h): what takes the place
+    // of `destinationBase`, the start of every task's base, in each; empty: one destination.
+    std::string destinationBase;
+    std::vector<std::string> destinationRoots;
 };
 
 // Sets up the tasks of `options` for `mode`. False when the command ends here, with its exit

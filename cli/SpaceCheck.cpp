@@ -126,11 +126,12 @@ uint64_t TaskOutputBytes(const TaskTable& table, int index, uint64_t unitBytes,
 
 std::string CheckTaskSpace(const TaskTable& table, int index,
                            std::map<std::string, uint64_t>* claimed, const OutputList* list,
-                           const std::vector<bool>& leftOut) {
+                           const std::vector<bool>& leftOut, const std::string& outputFolder) {
     if (!IsTaskIndex(index)) {
         return "";
     }
-    const std::string folder = FolderPart(table.tasks[index].outputBase);
+    const std::string folder =
+        outputFolder.empty() ? FolderPart(table.tasks[index].outputBase) : outputFolder;
     FreeSpace space;
     if (!QueryFreeSpace(NearestExistingFolder(folder), space)) {
         return "";

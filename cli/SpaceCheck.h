@@ -25,6 +25,8 @@ uint64_t TaskOutputBytes(const TaskTable& table, int index, uint64_t unitBytes,
 // it keeps: those marked in `leftOut` (per output of `list`: silent) are deleted when it is done.
 // Empty when the task fits or the free space cannot be told (the run then fails as it would);
 // otherwise the refusal line: "not enough space on /data/out: needs 8.00 GB, 5.12 GB free".
+// `outputFolder`: the folder the outputs go to (a destination of several); empty: the task's.
 std::string CheckTaskSpace(const TaskTable& table, int index,
                            std::map<std::string, uint64_t>* claimed = nullptr,
-                           const OutputList* list = nullptr, const std::vector<bool>& leftOut = {});
+                           const OutputList* list = nullptr, const std::vector<bool>& leftOut = {},
+                           const std::string& outputFolder = "");

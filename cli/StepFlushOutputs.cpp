@@ -10,32 +10,36 @@
 
 namespace {
 
-// The output's final path, which the texts give: the engine names a failed write so too.
-std::string FinalPathOf(const TaskContext& task, const FinishedOutput& output) {
+// The step's destination's output written at `output`'s temporary name; null: another
+// destination's.
+const TaskOutputFile* OutputOf(const TaskContext& task, const FinishedOutput& output) {
     for (const TaskOutputFile& file : task.outputs) {
-        if (file.channel == output.channel) {
-            return file.path;
+        if (file.channel == output.channel && file.temporary == output.temporary) {
+            return &file;
         }
     }
-    return output.temporary;
+    return nullptr;
 }
 
 }  // namespace
 
-// A flush that fails fails the task as a failed write does: its files are deleted (their holds
-// stay until the task has ended, after the deletes).
+// A flush that fails fails the task in this destination as a failed write does: its files are
+// deleted (their holds stay until the task has ended, after the deletes). Each destination
+// flushes its own files.
 StepResult FlushOutputs(TaskContext& task, std::string& text) {
     std::string failure;
     for (FinishedOutput& output : task.finished) {
+        const TaskOutputFile* file = OutputOf(task, output);
+        if (file == nullptr || output.file == NO_FILE) {
+            continue;
+        }
         if (failure.empty() && !FileFlushToDevice(output.file)) {
             const int32_t error = FileLastError();
-            const std::string path = FinalPathOf(task, output);
             char reason[FAILURE_TEXT_CAPACITY];
-            FormatFailure(ERR_OUTPUT_WRITE, FailureRecord{path.c_str(), error, 0, false}, reason);
+            FormatFailure(ERR_OUTPUT_WRITE, FailureRecord{file->path.c_str(), error, 0, false},
+                          reason);
             failure = reason;
         }
-    }
-    for (FinishedOutput& output : task.finished) {
         FileClose(output.file);
         output.file = NO_FILE;
     }

@@ -34,8 +34,13 @@ void ReportTask(const TaskContext& task, const std::string& text, bool failed) {
         return;
     }
     const bool earlier = task.earlier != EarlierOutputs::NONE;
-    task.run->report->AddTask(TaskReportLines(*task.table, task.index, task.outputs,
-                                              earlier ? "earlier" : "now", task.verified,
-                                              failed ? text : "", earlier ? nullptr : &task.conversion,
-                                              HashesThatPassed(task, earlier)));
+    std::vector<ReportLine> lines = TaskReportLines(
+        *task.table, task.index, task.outputs, earlier ? "earlier" : "now", task.verified,
+        failed ? text : "", earlier ? nullptr : &task.conversion, HashesThatPassed(task, earlier));
+    if (task.destinations.size() > 1) {
+        for (ReportLine& line : lines) {
+            line.destination = task.run->destinations[task.destination];
+        }
+    }
+    task.run->report->AddTask(lines);
 }

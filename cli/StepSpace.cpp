@@ -7,6 +7,9 @@ StepResult CheckSpace(TaskContext& task, std::string& text) {
     if (!task.run->spaceCheck) {
         return StepResult::NEXT;
     }
-    text = CheckTaskSpace(*task.table, task.index, nullptr, task.list);
+    // Destinations on one file system count together: the ones before claim their space.
+    const bool several = task.destinations.size() > 1;
+    text = CheckTaskSpace(*task.table, task.index, several ? &task.claimed : nullptr, task.list, {},
+                          task.outputFolder);
     return text.empty() ? StepResult::NEXT : StepResult::FAILED;
 }

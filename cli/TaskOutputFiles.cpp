@@ -18,13 +18,18 @@ constexpr uint32_t HASH_BLOCK_BYTES = 4194304;
 }  // namespace
 
 bool ListTaskOutputs(const TaskTable& table, int index, const OutputList* list,
-                     std::vector<TaskOutputFile>& outputs, const std::vector<bool>& leftOut) {
+                     std::vector<TaskOutputFile>& outputs, const std::vector<bool>& leftOut,
+                     const std::string& destinationBase, const std::string& destination) {
     outputs.clear();
     if (!IsTaskIndex(index)) {
         return false;
     }
     OutputSetBasis basis = TaskOutputBasis(table, index, 0);
     basis.leftOut = leftOut;
+    if (!destination.empty()) {
+        basis.destinationBase = destinationBase;
+        basis.destinations.push_back(destination);
+    }
     const OutputSet set = PlanOutputSet(table, index, list, basis);
     for (const PlannedOutput& output : set.outputs) {
         TaskOutputFile file;

@@ -23,8 +23,11 @@ struct TaskOutputFile {
 // choice), or with none the layout's groups; `leftOut` marks, per output, those the command line
 // leaves out (none: every one is kept). False when a path (or its temporary name) would be too
 // long.
+// With a `destination`: the outputs in that folder, in place of `destinationBase` at the start of
+// the task's base (TaskRequest.h).
 bool ListTaskOutputs(const TaskTable& table, int index, const OutputList* list,
-                     std::vector<TaskOutputFile>& outputs, const std::vector<bool>& leftOut = {});
+                     std::vector<TaskOutputFile>& outputs, const std::vector<bool>& leftOut = {},
+                     const std::string& destinationBase = "", const std::string& destination = "");
 
 // InspectOutputFile (ContainerTable.h) reads back what the header of a finished output says.
 

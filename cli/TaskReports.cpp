@@ -161,7 +161,8 @@ std::string ListedSpaceText(const TaskTable& table, int index, const OutputList&
 }  // namespace
 
 void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out,
-                   const std::vector<OutputList>* outputLists) {
+                   const std::vector<OutputList>* outputLists, const std::string& destinationBase,
+                   const std::vector<std::string>& destinationRoots) {
     for (int i = 0; i < count; ++i) {
         const TaskRecord& task = table.tasks[i];
         if (i > 0) {
@@ -183,7 +184,13 @@ void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out,
         for (const std::string& line : TaskWarningLines(table, i)) {
             PrintLabelled(out, "", line);
         }
-        PrintLabelled(out, "Output", task.outputBase);
+        if (destinationRoots.empty()) {
+            PrintLabelled(out, "Output", task.outputBase);
+        }
+        for (size_t d = 0; d < destinationRoots.size(); ++d) {
+            PrintLabelled(out, d == 0 ? "Output" : "",
+                          PathInDestination(task.outputBase, destinationBase, destinationRoots[d]));
+        }
         char text[TASK_TEXT_CAPACITY];
         for (int kind = INFO_AUDIO_DATA; kind <= INFO_IXML; ++kind) {
             FormatTaskInfo(kind, table, i, text);
@@ -201,6 +208,78 @@ void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out,
 
 // The engine's limit on a path, as the run names it too.
 constexpr char TOO_LONG_OUTPUT[] = ": an output path would be longer than 999 characters";
+
+// The outputs of task `i` in the destination `root` (empty: the task's base), as ListOutputFiles
+// lists and checks them; 1 when the run would fail there.
+namespace {
+
+int ListDestinationFiles(const TaskTable& table, int i, const OutputList* list,
+                         const std::vector<bool>& marks, const std::string& root, std::FILE* out,
+                         std::FILE* err, const DryRunPlan& plan) {
+    const TaskRecord& task = table.tasks[i];
+    int status = 0;
+    OutputSetBasis basis = TaskOutputBasis(table, i, 0);
+    basis.leftOut = marks;
+    if (!root.empty()) {
+        basis.destinationBase = plan.destinationBase;
+        basis.destinations.push_back(root);
+    }
+    const OutputSet set = PlanOutputSet(table, i, list, basis);
+    if (!set.pathsFit) {
+        PrintError(err, std::string(task.inputPath) + TOO_LONG_OUTPUT);
+        return 1;
+    }
+    std::vector<CheckedOutput> outputs;
+    std::vector<std::string> leftOut;
+    for (const PlannedOutput& output : set.outputs) {
+        outputs.push_back({output.path, {}});
+    }
+    if (outputs.empty()) {
+        return status;
+    }
+    const bool folderMade =
+        plan.foldersMade != nullptr && !(*plan.foldersMade)[static_cast<size_t>(i)].empty();
+    CheckPlannedOutputs(outputs, folderMade);
+    bool wouldFail = false;
+    for (size_t k = 0; k < outputs.size(); ++k) {
+        const CheckedOutput& output = outputs[k];
+        // A silent output is written and then deleted: its problems are the run's all the same.
+        if (set.outputs[k].leftOut) {
+            leftOut.push_back(output.path);
+        } else {
+            PrintLine(out, (plan.showTasks ? "  " : "") + output.path);
+        }
+        for (const std::string& problem : output.problems) {
+            PrintError(err, output.path + ": " + problem + "; the conversion of " + task.inputPath +
+                                " would fail");
+            status = 1;
+            wouldFail = true;
+        }
+    }
+    if (!leftOut.empty()) {
+        PrintLine(out, (plan.showTasks ? "  (" : "(") + LeftOutText(leftOut) + ")");
+    }
+    // --bits: what the outputs hold; what the conversion rounds or clips takes a read of
+    // every sample, which the dry run does not make.
+    if (set.samples.converts) {
+        PrintLine(out, (plan.showTasks ? "  (" : "(") + ConversionPlanText(set.samples) + ")");
+    }
+    // The run checks the space before the task's first file, like the problems above. A task
+    // that would fail leaves nothing behind: it takes no space from the tasks after it.
+    if (plan.claimedSpace != nullptr) {
+        std::map<std::string, uint64_t> unclaimed = *plan.claimedSpace;
+        std::string refusal =
+            CheckTaskSpace(table, i, wouldFail ? &unclaimed : plan.claimedSpace, list, marks,
+                           root.empty() ? "" : FolderPart(outputs.front().path));
+        if (!refusal.empty()) {
+            PrintError(err, std::string(task.inputPath) + ": " + refusal);
+            status = 1;
+        }
+    }
+    return status;
+}
+
+}  // namespace
 
 int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE* err,
                     const DryRunPlan& plan) {
@@ -224,57 +303,13 @@ int ListOutputFiles(const TaskTable& table, int count, std::FILE* out, std::FILE
         }
         const OutputList* list = ChosenOutputs(plan.outputLists, i);
         const std::vector<bool> marks = LeftOutOf(plan.leftOut, list, i);
-        OutputSetBasis basis = TaskOutputBasis(table, i, 0);
-        basis.leftOut = marks;
-        const OutputSet set = PlanOutputSet(table, i, list, basis);
-        if (!set.pathsFit) {
-            PrintError(err, std::string(task.inputPath) + TOO_LONG_OUTPUT);
-            status = 1;
-            continue;
+        // Each destination in turn; one alone is the task's base.
+        std::vector<std::string> roots = plan.destinationRoots;
+        if (roots.empty()) {
+            roots.push_back("");
         }
-        std::vector<CheckedOutput> outputs;
-        std::vector<std::string> leftOut;
-        for (const PlannedOutput& output : set.outputs) {
-            outputs.push_back({output.path, {}});
-        }
-        if (outputs.empty()) {
-            continue;
-        }
-        const bool folderMade =
-            plan.foldersMade != nullptr && !(*plan.foldersMade)[static_cast<size_t>(i)].empty();
-        CheckPlannedOutputs(outputs, folderMade);
-        bool wouldFail = false;
-        for (size_t k = 0; k < outputs.size(); ++k) {
-            const CheckedOutput& output = outputs[k];
-            // A silent output is written and then deleted: its problems are the run's all the same.
-            if (set.outputs[k].leftOut) {
-                leftOut.push_back(output.path);
-            } else {
-                PrintLine(out, (plan.showTasks ? "  " : "") + output.path);
-            }
-            for (const std::string& problem : output.problems) {
-                PrintError(err, output.path + ": " + problem + "; the conversion of " +
-                                    task.inputPath + " would fail");
-                status = 1;
-                wouldFail = true;
-            }
-        }
-        if (!leftOut.empty()) {
-            PrintLine(out, (plan.showTasks ? "  (" : "(") + LeftOutText(leftOut) + ")");
-        }
-        // --bits: what the outputs hold; what the conversion rounds or clips takes a read of
-        // every sample, which the dry run does not make.
-        if (set.samples.converts) {
-            PrintLine(out, (plan.showTasks ? "  (" : "(") + ConversionPlanText(set.samples) + ")");
-        }
-        // The run checks the space before the task's first file, like the problems above. A task
-        // that would fail leaves nothing behind: it takes no space from the tasks after it.
-        if (plan.claimedSpace != nullptr) {
-            std::map<std::string, uint64_t> unclaimed = *plan.claimedSpace;
-            std::string refusal =
-                CheckTaskSpace(table, i, wouldFail ? &unclaimed : plan.claimedSpace, list, marks);
-            if (!refusal.empty()) {
-                PrintError(err, std::string(task.inputPath) + ": " + refusal);
+        for (const std::string& root : roots) {
+            if (ListDestinationFiles(table, i, list, marks, root, out, err, plan) != 0) {
                 status = 1;
             }
         }

@@ -16,9 +16,12 @@ struct TaskTable;
 // Members (and the note of a chain that stopped at a refused file), output base and the five info
 // lines of each of the first `count` tasks.
 // `outputLists` (by task index, when options chose the outputs): the "Req. Space" line counts the
-// listed outputs.
+// listed outputs. With `destinationRoots` (several destinations, TaskRequest.h) the output base
+// in each.
 void PrintTaskInfo(const TaskTable& table, int count, std::FILE* out,
-                   const std::vector<OutputList>* outputLists = nullptr);
+                   const std::vector<OutputList>* outputLists = nullptr,
+                   const std::string& destinationBase = "",
+                   const std::vector<std::string>& destinationRoots = {});
 
 // What the dry run knows of the run beyond the table.
 struct DryRunPlan {
@@ -37,6 +40,10 @@ struct DryRunPlan {
     // By task index, per output: those the run would leave out (silent), named on a line of
     // their own. Null or short: none.
     const std::vector<std::vector<bool>>* leftOut = nullptr;
+    // Several destinations (TaskRequest.h): each task's outputs listed in each, in turn, and
+    // checked there; empty: the task's base alone.
+    std::string destinationBase;
+    std::vector<std::string> destinationRoots;
 };
 
 // Prints on `out` every output path the conversion would create, one per line, built by the same

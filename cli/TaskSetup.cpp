@@ -86,10 +86,21 @@ bool ApplyTaskSettings(TaskTable& table, const CliOptions& options, std::FILE* e
                        const std::vector<std::string>* outputFolders) {
     const int count = static_cast<int>(options.inputs.size());
     const bool outputIsDirectory = !options.output.empty() && IsDirectory(options.output);
-    if (count > 1 && !options.output.empty() && !outputIsDirectory) {
-        PrintError(
-            err, "with several INPUTs, --output must be an existing directory: " + options.output);
-        return false;
+    for (const std::string& output : options.outputs) {
+        const bool directory = IsDirectory(output);
+        if (count > 1 && !directory) {
+            PrintError(err,
+                       "with several INPUTs, --output must be an existing directory: " + output);
+            return false;
+        }
+        if (directory != outputIsDirectory) {
+            // Every destination gets the same names: a directory takes the input's, a path not.
+            const std::string is = " is an existing directory", isNot = " is not";
+            PrintError(err, "--output " + output + (directory ? is : isNot) + ", and --output " +
+                                options.output + (directory ? isNot : is) +
+                                "; give directories only, or none");
+            return false;
+        }
     }
     bool ok = true;
     for (int i = 0; i < count; ++i) {

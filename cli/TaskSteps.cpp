@@ -9,17 +9,18 @@
 // earlier and compared with --verify is read too).
 const std::vector<TaskStep>& TaskSteps() {
     static const std::vector<TaskStep> steps = {
-        {nullptr, FlushOutputs, nullptr},                        // before any name is given
-        {RequestLevelPicture, nullptr, AddTaskToPage},           // --report FILE.html
-        {TakeUpEarlierOutputs, CompareEarlierOutputs, nullptr},  // --continue
-        {CheckSpace, nullptr, nullptr},                          // unless --no-space-check
-        {CheckNamesFree, nullptr, nullptr},
-        {MakeOutputFolder, nullptr, nullptr},           // mirrored folders (-r)
-        {nullptr, TellConversion, nullptr},             // --bits
-        {nullptr, LeaveOutSilentOutputs, nullptr},      // --skip-silent
-        {StartWatchingWrites, VerifyOutputs, nullptr},  // --verify; --report hashes here
-        {nullptr, GiveOutputsFinalNames, nullptr},      // the temporary names end
-        {nullptr, nullptr, ReportTask},                 // --report
+        {nullptr, FlushOutputs, nullptr, true},                        // before any name is given
+        {RequestLevelPicture, nullptr, AddTaskToPage, false},          // --report FILE.html
+        {TakeUpEarlierOutputs, CompareEarlierOutputs, nullptr, true},  // --continue
+        {CheckSpace, nullptr, nullptr, true},                          // unless --no-space-check
+        {CheckNamesFree, nullptr, nullptr, true},
+        {MakeOutputFolder, nullptr, nullptr, true},       // mirrored folders (-r)
+        {nullptr, TellConversion, nullptr, true},         // --bits
+        {nullptr, LeaveOutSilentOutputs, nullptr, true},  // --skip-silent
+        {StartWatchingWrites, nullptr, nullptr, false},   // --verify; --report hashes here
+        {nullptr, VerifyOutputs, nullptr, true},
+        {nullptr, GiveOutputsFinalNames, nullptr, true},  // the temporary names end
+        {nullptr, nullptr, ReportTask, true},             // --report
     };
     return steps;
 }

@@ -8,6 +8,8 @@
 // never the job.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,21 @@ struct RunSteps {
     bool continueRun = false;     // --continue
     RunReport* report = nullptr;  // --report (not owned); null: none
     HtmlRunPage* page = nullptr;  // --report FILE.html (not owned); null: none
+    // Several destinations (-o given more than once): each folder as given, and what takes the
+    // place of `destinationBase`, the start of every task's output base, in each (TaskRequest.h).
+    // Empty: the one destination of each task's base.
+    std::vector<std::string> destinations;
+    std::vector<std::string> destinationRoots;
+    std::string destinationBase;
+};
+
+// Where one destination of a task stands.
+enum class DestinationState {
+    GOING,      // its outputs are written now
+    EARLIER,    // an earlier run converted the task there (--continue): nothing to write
+    COMPARING,  // converted there earlier; compared with what this run writes (--verify)
+    DONE,       // its steps after the task let it stand
+    FAILED,     // the task failed there, for the reason kept
 };
 
 // One task of the run as its steps see it and leave it for the next.
@@ -40,6 +57,7 @@ struct TaskContext {
     int index = 0;
     const OutputList* list = nullptr;                    // the chosen outputs; null: the layout's
     std::string folderToMake;                            // the mirrored sub-folder; empty: none
+    std::string outputFolder;  // the destination's folder of the outputs; empty: the task's base's
     std::vector<std::string>* foldersCreated = nullptr;  // by the run, outermost first
     WrittenAudio* written = nullptr;  // what the task writes, for --verify and --report
     ReadInputs* read = nullptr;       // what the task reads, for --report
@@ -57,6 +75,24 @@ struct TaskContext {
     // flush; their holds are closed once the task has ended.
     std::vector<FinishedOutput> finished;
     LevelColumns* picture = nullptr;  // the task's level picture (--report FILE.html), its own
+    // With several destinations: the one the step is given (its outputs, names, folders and
+    // earlier outputs are in the fields above while it runs), each destination's own of those
+    // fields while another's are given, and the space the destinations before it claim on each
+    // file system (two on one count together).
+    size_t destination = 0;
+    struct Destination {
+        DestinationState state = DestinationState::GOING;
+        std::string text;  // its state text, or why it failed
+        std::vector<TaskOutputFile> outputs;
+        bool named = false;
+        EarlierOutputs earlier = EarlierOutputs::NONE;
+        std::string earlierText;
+        bool verified = false;
+        std::string folderToMake;
+        std::string outputFolder;
+    };
+    std::vector<Destination> destinations;
+    std::map<std::string, uint64_t> claimed;
 };
 
 enum class StepResult {
@@ -68,10 +104,15 @@ enum class StepResult {
 // A step: what it does before the task creates its first file (`text`: the refusal), after the
 // task has finished its outputs (`text`: the state text, perhaps added to, or the failure), and
 // when the task has ended in any way (`text`: what was shown for it). Null: nothing then.
+//
+// A step for each destination is asked once per destination still going, with that one's
+// outputs: what it refuses or fails fails the task there alone, while another one goes on. The
+// other steps are asked once for the task.
 struct TaskStep {
     StepResult (*before)(TaskContext& task, std::string& text);
     StepResult (*after)(TaskContext& task, std::string& text);
     void (*ended)(const TaskContext& task, const std::string& text, bool failed);
+    bool eachDestination = false;
 };
 
 // The steps in the order they run.

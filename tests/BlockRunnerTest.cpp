@@ -877,6 +877,69 @@ TEST(BlockRunner, AFailureInEitherWorkerLeavesNoOutputs) {
     }
 }
 
+// Several destinations: each gets the bytes of a run into one, from one read; a write, seek or
+// create that fails in one destination fails it alone (its files deleted, its reason kept for
+// the result) while the other finishes its files whole.
+TEST(BlockRunner, ADestinationThatFailsLeavesTheOtherWhole) {
+    TempDir dir;
+    RunnerCase c{"destinations", 8, 16, LAYOUT_MONO, {40000, 24001}, 4096};
+    WriteRecording(c, dir, 12);
+    auto run = [&](FileFaultPlan* fault) {
+        auto table = NewTable();
+        LoadRecording(*table, c, dir, "a");
+        TaskRequest request;
+        request.destinationBase = dir.File("a");
+        request.destinations = {dir.File("a"), dir.File("b")};
+        SetTaskRequest(*table, request);
+        FileFaultPlan counting;
+        ScopedFileFaults faults(fault != nullptr ? *fault : counting);
+        RunBatchInBlocks(*table, 1, c.blockBytes);
+        return std::make_pair(std::move(table), counting);
+    };
+    auto one = NewTable();
+    LoadRecording(*one, c, dir, "one");
+    RunBatchInBlocks(*one, 1, c.blockBytes);
+    const auto expected = Outputs(dir, "one");
+    ASSERT_EQ(size_t(8), expected.size());
+    auto [both, counting] = run(nullptr);
+    ASSERT_TRUE(both->tasks[0].done);
+    EXPECT_EQ((std::vector<int32_t>{0, 0}), GetTaskResult(*both).destinationErrors);
+    EXPECT_TRUE(expected == Outputs(dir, "a"));
+    EXPECT_TRUE(expected == Outputs(dir, "b"));
+
+    const std::pair<FileOp, int32_t> faults[] = {{FILE_OP_CREATE, ERR_OUTPUT_CREATE},
+                                                 {FILE_OP_WRITE, ERR_OUTPUT_WRITE},
+                                                 {FILE_OP_SEEK, ERR_OUTPUT_WRITE}};
+    for (const auto& [op, error] : faults) {
+        for (int call = 1; call <= counting.calls[op]; ++call) {
+            SCOPED_TRACE(testing::Message() << "operation " << op << ", call " << call);
+            for (const char* base : {"a", "b"}) {
+                for (const auto& file : Outputs(dir, base)) {
+                    std::remove(dir.File(base + file.first).c_str());
+                }
+            }
+            FileFaultPlan plan;
+            plan.op = op;
+            plan.failAtCall = call;
+            auto [table, unused] = run(&plan);
+            ASSERT_TRUE(plan.fired);
+            ASSERT_TRUE(table->tasks[0].done);
+            const TaskResult result = GetTaskResult(*table);
+            ASSERT_EQ(size_t(2), result.destinationErrors.size());
+            const size_t failed = result.destinationErrors[0] != 0 ? 0 : 1;
+            const std::string failedBase = failed == 0 ? "a" : "b";
+            EXPECT_EQ(error, result.destinationErrors[failed]);
+            EXPECT_EQ(0, result.destinationErrors[1 - failed]);
+            const std::string named = dir.File(failedBase);
+            EXPECT_EQ(named,
+                      std::string(result.destinationFailures[failed].path).substr(0, named.size()));
+            EXPECT_EQ(EIO, result.destinationFailures[failed].error);
+            EXPECT_TRUE(Outputs(dir, failedBase).empty());
+            EXPECT_TRUE(expected == Outputs(dir, failed == 0 ? "b" : "a"));
+        }
+    }
+}
+
 // One worker's failed read ends the other's work too: both stop within a few blocks of it instead
 // of reading the rest of the input.
 TEST(BlockRunner, AFailedReadStopsBothWorkersWithinAFewBlocks) {

@@ -69,8 +69,15 @@ struct BlockPlan {
     uint32_t headerBytes = 0;  // in front of each output's audio
     const MemberRange* members = nullptr;
     size_t memberCount = 0;
-    FileHandle outputFile[JOB_MAX_OUTPUTS];  // one per output, in order
-    const char* outputPath[JOB_MAX_OUTPUTS];
+    // Each output in each destination (TaskRequest.h), in order, and which destinations failed:
+    // a destination whose write fails is left alone from then on while the others go on, with
+    // the first failure of each kept for the job (guarded by failedLock).
+    int destinations = 1;
+    FileHandle outputFile[JOB_MAX_DESTINATIONS][JOB_MAX_OUTPUTS];
+    const char* outputPath[JOB_MAX_DESTINATIONS][JOB_MAX_OUTPUTS];
+    std::atomic<bool> destinationFailed[JOB_MAX_DESTINATIONS] = {};
+    DestinationFailure destinationFailure[JOB_MAX_DESTINATIONS];
+    std::mutex failedLock;
     int32_t outputIndex[JOB_MAX_OUTPUTS];    // the job's index of each output: its first channel
     // The samples converted on the way (--bits): each output's bytes per frame as written, its
     // channels, and the noise of its dither. Without a conversion writtenBytes is groupBytes.
@@ -111,7 +118,60 @@ struct BlockPlan {
         }
         stop.store(true);
     }
+
+    // Fails destination `d` alone, at once after the failed call on `path`; the run fails when
+    // no destination is left (the job then names the first destination's failure).
+    void FailDestination(int d, const char* path) {
+        const int32_t systemError = FileLastError();
+        if (destinations == 1) {
+            Fail(ERR_OUTPUT_WRITE, path);
+            return;
+        }
+        std::lock_guard<std::mutex> hold(failedLock);
+        if (!destinationFailed[d].load()) {
+            destinationFailure[d] = DestinationFailure{ERR_OUTPUT_WRITE, path, systemError};
+            destinationFailed[d].store(true);
+        }
+        for (int other = 0; other < destinations; ++other) {
+            if (!destinationFailed[other].load()) {
+                return;
+            }
+        }
+        int32_t none = ERR_NONE;
+        error.compare_exchange_strong(none, ERR_OUTPUT_WRITE);
+        stop.store(true);
+    }
 };
+
+// Every write of an output's bytes goes through here: `count` bytes at `at` of output `k`, into
+// each destination that has not failed (one that fails is failed alone, FailDestination). With
+// the plan's writeBack the bytes are handed to the device at once. False when the run fails.
+bool WriteOutputBytes(BlockPlan& plan, int32_t k, uint64_t at, const uint8_t* bytes,
+                      uint32_t count) {
+    for (int d = 0; d < plan.destinations; ++d) {
+        if (plan.destinationFailed[d].load()) {
+            continue;
+        }
+        const FileHandle file = plan.outputFile[d][k];
+        if (FileWriteAt(file, bytes, count, at) != count) {
+            plan.FailDestination(d, plan.outputPath[d][k]);
+            continue;
+        }
+        if (plan.writeBack) {
+            FileStartWriteBack(file, at, count);
+        }
+    }
+    return plan.error.load() == ERR_NONE;
+}
+
+// Waits until `bytes` of output `k` written at `at` are on the device, in each destination left.
+void WaitOutputBytes(const BlockPlan& plan, int32_t k, uint64_t at, uint64_t bytes) {
+    for (int d = 0; d < plan.destinations; ++d) {
+        if (!plan.destinationFailed[d].load()) {
+            FileWaitWriteBack(plan.outputFile[d][k], at, bytes);
+        }
+    }
+}
 
 struct WorkerBuffers {
     uint8_t* input = nullptr;
@@ -285,17 +345,13 @@ bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, WorkerLevels& leve
         }
         const uint32_t writtenBytes = frames * plan.writtenBytes[k];
         const uint64_t at = plan.headerBytes + firstFrame * plan.writtenBytes[k];
-        if (FileWriteAt(plan.outputFile[k], written, writtenBytes, at) != writtenBytes) {
-            plan.Fail(ERR_OUTPUT_WRITE, plan.outputPath[k]);
+        if (!WriteOutputBytes(plan, k, at, written, writtenBytes)) {
             return false;
         }
         writtenSlices[k] = written;
-        if (plan.writeBack) {
-            FileStartWriteBack(plan.outputFile[k], at, writtenBytes);
-            if (block >= 2) {
-                const uint64_t blockBytes = plan.blockFrames * plan.writtenBytes[k];
-                FileWaitWriteBack(plan.outputFile[k], at - 2 * blockBytes, blockBytes);
-            }
+        if (plan.writeBack && block >= 2) {
+            const uint64_t blockBytes = plan.blockFrames * plan.writtenBytes[k];
+            WaitOutputBytes(plan, k, at - 2 * blockBytes, blockBytes);
         }
     }
     if ((plan.observer != nullptr || plan.reader != nullptr) &&
@@ -473,6 +529,32 @@ bool TellPlannedHeaders(TaskTable& table, const BlockPlan& plan) {
     return true;
 }
 
+// The destinations that failed in the run fail in the job: their files are deleted, their reasons
+// kept for the task's result.
+void KeepDestinationFailures(ConversionJob& job, const BlockPlan& plan) {
+    for (int d = 0; d < plan.destinations; ++d) {
+        const DestinationFailure& failure = plan.destinationFailure[d];
+        if (plan.destinationFailed[d].load() && DestinationGood(job, d)) {
+            FailDestination(job, d, failure.code, failure.path.c_str(), failure.error);
+        }
+    }
+}
+
+// A run that failed: the task fails with the failed worker's file and error or, when every
+// destination failed, with the first destination's.
+JobState EndFailedCopy(TaskTable& table, BlockPlan& plan) {
+    ConversionJob& job = table.job;
+    KeepDestinationFailures(job, plan);
+    if (plan.failedPath != nullptr) {
+        NoteFailure(job, plan.failedPath, plan.failedError);  // the failed worker's error
+    } else if (plan.destinations > 1) {
+        const DestinationFailure& first = job.destinationFailure[0];
+        NoteFailure(job, first.path.c_str(), first.error);
+    }
+    FailTask(table, plan.error.load());
+    return JOB_NEXT;
+}
+
 }  // namespace
 
 JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, uint32_t blockBytes,
@@ -483,8 +565,10 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
     }
     if (!IsTaskIndex(job.current) || !CopyNotBegun(job)) {
         if (job.state == JOB_COPY &&
-            (job.request.outputs != nullptr || table.options.outputFormat >= 0)) {
-            // The engine's steps know no list of outputs and convert no samples.
+            (job.request.outputs != nullptr || table.options.outputFormat >= 0 ||
+             job.destinationCount > 1)) {
+            // The engine's steps know no list of outputs, convert no samples and write one
+            // destination.
             FailTask(table, ERR_OUTPUT_WRITE);
             return JOB_NEXT;
         }
@@ -544,10 +628,16 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
     plan.reader = job.request.readObserver;
     plan.writeBack = job.request.write == OutputWrite::TEMPORARY;
     plan.headerBytes = job.headerBytes;
+    plan.destinations = job.destinationCount;
+    for (int d = 0; d < plan.destinations; ++d) {
+        plan.destinationFailed[d].store(!DestinationGood(job, d));  // its files were not created
+    }
     for (int32_t k = 0; k < plan.outputs; ++k) {
         const std::vector<int32_t>& tracks = set.outputs[static_cast<size_t>(k)].channels;
-        plan.outputFile[k] = job.outputFile[tracks.front()];
-        plan.outputPath[k] = job.outputPath[tracks.front()];
+        for (int d = 0; d < plan.destinations; ++d) {
+            plan.outputFile[d][k] = job.outputFile[OutputSlot(d, tracks.front())];
+            plan.outputPath[d][k] = job.outputPath[OutputSlot(d, tracks.front())];
+        }
         plan.outputIndex[k] = tracks.front();
         plan.groupBytes[k] = static_cast<uint32_t>(tracks.size()) * job.bytesPerSample;
         plan.writtenBytes[k] = static_cast<uint32_t>(tracks.size()) * set.bytesPerSample;
@@ -583,11 +673,8 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
     // The reserved header bytes, as the engine's first flush writes them: zero until the header.
     const std::vector<uint8_t> zeros(plan.headerBytes, 0);
     for (int32_t k = 0; k < plan.outputs; ++k) {
-        if (FileWriteAt(plan.outputFile[k], zeros.data(), plan.headerBytes, 0) !=
-            plan.headerBytes) {
-            NoteFailedFile(job, plan.outputPath[k]);
-            FailTask(table, ERR_OUTPUT_WRITE);
-            return JOB_NEXT;
+        if (!WriteOutputBytes(plan, k, 0, zeros.data(), plan.headerBytes)) {
+            return EndFailedCopy(table, plan);
         }
         if (plan.observer != nullptr) {
             plan.observer->OutputWritten(plan.outputIndex[k], 0, zeros.data(), plan.headerBytes);
@@ -658,12 +745,9 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
         return JOB_COPY;
     }
     if (plan.error.load() != ERR_NONE) {
-        if (plan.failedPath != nullptr) {
-            NoteFailure(job, plan.failedPath, plan.failedError);  // the failed worker's error
-        }
-        FailTask(table, plan.error.load());
-        return JOB_NEXT;
+        return EndFailedCopy(table, plan);
     }
+    KeepDestinationFailures(job, plan);
 
     // Behind what the workers read: the rest of a frame the recording ends inside of, the pad
     // byte and the chunks behind the audio.
@@ -679,10 +763,14 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
     // The finishing step appends the pad byte and the iXML chunk where the data ends.
     for (int32_t k = 0; k < plan.outputs; ++k) {
         const uint64_t dataEnd = plan.headerBytes + plan.totalFrames * plan.writtenBytes[k];
-        if (!FileSeek(plan.outputFile[k], dataEnd)) {
-            NoteFailedFile(job, plan.outputPath[k]);
-            FailTask(table, ERR_OUTPUT_WRITE);
-            return JOB_NEXT;
+        for (int d = 0; d < plan.destinations; ++d) {
+            if (DestinationGood(job, d) && !FileSeek(plan.outputFile[d][k], dataEnd)) {
+                plan.FailDestination(d, plan.outputPath[d][k]);
+                KeepDestinationFailures(job, plan);
+            }
+        }
+        if (plan.error.load() != ERR_NONE) {
+            return EndFailedCopy(table, plan);
         }
     }
     EndCopy(table, plan.bytesDone.load(), 0);  // every byte is written: none is held

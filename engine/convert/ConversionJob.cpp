@@ -79,25 +79,67 @@ void SkipToFirstWholeFrame(TaskTable& table) {
 
 // Creates output `i` where the set has it written: at its path, under its hidden temporary name,
 // or on the null device. An existing file is never touched.
-FileHandle CreateOutput(ConversionJob& job, int i, const OutputSet& set,
-                        const PlannedOutput& output) {
+FileHandle CreateOutput(ConversionJob& job, int slot, const OutputSet& set,
+                        const OutputPlace& place) {
     if (set.write == OutputWrite::DISCARDED) {
         return FileOpenDiscard();
     }
     if (set.write == OutputWrite::FINAL) {
-        return FileCreateNew(job.outputPath[i]);
+        return FileCreateNew(job.outputPath[slot]);
     }
-    job.temporaryPath[i] = output.temporary;
-    if (job.temporaryPath[i].empty()) {
+    job.temporaryPath[slot] = place.temporary;
+    if (job.temporaryPath[slot].empty()) {
         return NO_FILE;
     }
-    FileHandle file = FileCreateNew(job.temporaryPath[i].c_str());
+    FileHandle file = FileCreateNew(job.temporaryPath[slot].c_str());
     if (file != NO_FILE) {
-        FileSetHidden(job.temporaryPath[i].c_str(), true);  // only its looks: not a reason to fail
+        // Only its looks: not a reason to fail.
+        FileSetHidden(job.temporaryPath[slot].c_str(), true);
         // Where the system gives no hold (Windows) the writing handle's share mode holds it.
-        job.outputHold[i] = FileHoldAgainstOthers(job.temporaryPath[i].c_str());
+        job.outputHold[slot] = FileHoldAgainstOthers(job.temporaryPath[slot].c_str());
     }
     return file;
+}
+
+// Creates every output of `set` in every destination. With one destination a file that cannot be
+// created fails the task; with several it fails its destination alone (its files deleted), and
+// the task only when none is left. False when the task failed (the first file named).
+bool CreateOutputs(TaskTable& table, const OutputSet& set) {
+    ConversionJob& job = table.job;
+    bool failed = false;
+    for (const PlannedOutput& output : set.outputs) {
+        const int32_t i = output.channels.front();
+        job.outputBuffer[i] = TakeJobBuffer(job, static_cast<size_t>(job.bufferBytes));
+        if (!job.outputBuffer[i]) {
+            NoteFailedFile(job, job.outputPath[i]);
+            failed = true;
+            continue;
+        }
+        memset(job.outputBuffer[i].get(), 0, job.headerBytes);  // until the header comes
+        for (int d = 0; d < job.destinationCount; ++d) {
+            const int slot = OutputSlot(d, i);
+            if (!DestinationGood(job, d)) {
+                continue;
+            }
+            job.outputFile[slot] = CreateOutput(job, slot, set, output.places[d]);
+            if (job.outputFile[slot] != NO_FILE) {
+                continue;
+            }
+            if (job.destinationCount == 1) {
+                NoteFailedFile(job, job.outputPath[slot]);  // the first: the reason the user needs
+                failed = true;
+            } else if (FailDestination(job, d, ERR_OUTPUT_CREATE, job.outputPath[slot],
+                                       FileLastError()) == 0) {
+                const DestinationFailure& first = job.destinationFailure[0];
+                NoteFailure(job, first.path.c_str(), first.error);
+                failed = true;
+            }
+        }
+    }
+    if (failed) {
+        FailTask(table, ERR_OUTPUT_CREATE);  // deletes the outputs this call created
+    }
+    return !failed;
 }
 
 bool NamesByJob(const ConversionJob& job) {
@@ -167,33 +209,27 @@ void StepOpen(TaskTable& table) {
     } catch (const std::bad_alloc&) {
         return FailTask(table, ERR_NO_MEMORY);
     }
+    job.destinationCount = static_cast<int32_t>(set.destinations);
+    if (job.destinationCount > JOB_MAX_DESTINATIONS) {
+        return FailTask(table, ERR_OUTPUT_CREATE);
+    }
     for (const PlannedOutput& output : set.outputs) {
-        if (output.path.empty()) {
-            NoteTooLongOutput(job, task.outputBase);
-            return FailTask(table, ERR_OUTPUT_CREATE);
+        for (int d = 0; d < job.destinationCount; ++d) {
+            const OutputPlace& place = output.places[static_cast<size_t>(d)];
+            if (place.path.empty()) {
+                NoteTooLongOutput(job, task.outputBase);
+                return FailTask(table, ERR_OUTPUT_CREATE);
+            }
+            snprintf(job.outputPath[OutputSlot(d, output.channels.front())], JOB_PATH_CAPACITY,
+                     "%s", place.path.c_str());
         }
-        snprintf(job.outputPath[output.channels.front()], JOB_PATH_CAPACITY, "%s",
-                 output.path.c_str());
     }
     const std::vector<int32_t> firsts = OutputFirsts(set);
     if (NamesByJob(job) && !ClearOutputNames(job, firsts)) {
         return FailTask(table, ERR_OUTPUT_CREATE);  // nothing was created
     }
-    bool failed = false;
-    for (const PlannedOutput& output : set.outputs) {
-        const int32_t i = output.channels.front();
-        job.outputFile[i] = CreateOutput(job, i, set, output);
-        job.outputBuffer[i] = TakeJobBuffer(job, static_cast<size_t>(job.bufferBytes));
-        if (job.outputFile[i] == NO_FILE || !job.outputBuffer[i]) {
-            NoteFailedFile(job, job.outputPath[i]);  // the first is kept: the reason the user needs
-        }
-        failed = failed || job.outputFile[i] == NO_FILE || !job.outputBuffer[i];
-        if (job.outputBuffer[i]) {
-            memset(job.outputBuffer[i].get(), 0, job.headerBytes);  // until the header comes
-        }
-    }
-    if (failed) {
-        return FailTask(table, ERR_OUTPUT_CREATE);  // deletes the outputs this call created
+    if (!CreateOutputs(table, set)) {
+        return;
     }
     job.outputFill = static_cast<int32_t>(job.headerBytes);  // header space, written last
     job.groupChannel = 0;
@@ -212,6 +248,9 @@ void StepCopy(TaskTable& table) {
     ConversionJob& job = table.job;
     TaskRecord& task = table.tasks[job.current];
     job.copyBegun = true;
+    if (job.destinationCount > 1) {
+        return FailTask(table, ERR_OUTPUT_WRITE);  // only the block runner writes several
+    }
     const MemberSpan span = CurrentSpan(table);
     SkipStartBytes(job, span);
     if (!DeinterleaveBlock(job, span.statedBytes)) {

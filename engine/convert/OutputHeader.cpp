@@ -43,8 +43,10 @@ bool ComposeOutputHeader(const TaskTable& table, const OutputSet& set, const Pla
     return true;
 }
 
-// Final flush, pad byte, the file's own iXML chunk, then the header over the 80 reserved bytes.
-// Every write is checked: a task is never marked done with a damaged file.
+// Final flush, pad byte, the file's own iXML chunk, then the header over the 80 reserved bytes,
+// in every destination. Every write is checked: a task is never marked done with a damaged file.
+// With several destinations a write that fails fails its destination alone (its files deleted);
+// the finishing step fails when none is left.
 bool FinishOutputs(TaskTable& table, const OutputSet& set) {
     ConversionJob& job = table.job;
     // `path`: the output a write or seek failed on, noted before the release touches any file.
@@ -53,6 +55,16 @@ bool FinishOutputs(TaskTable& table, const OutputSet& set) {
             NoteFailedFile(job, path);
         }
         return false;
+    };
+    // A write to destination `d` that failed on `slot`: false when the task fails with it.
+    auto failDestination = [&](int d, int slot) {
+        if (job.destinationCount == 1) {
+            return fail(job.outputPath[slot]);
+        }
+        if (FailDestination(job, d, ERR_OUTPUT_WRITE, job.outputPath[slot], FileLastError()) == 0) {
+            return fail(job.destinationFailure[0].path.c_str());
+        }
+        return true;
     };
     if (job.outputFill != 0 && !FlushOutputs(job)) {
         return fail(nullptr);  // the flush named the file
@@ -65,7 +77,8 @@ bool FinishOutputs(TaskTable& table, const OutputSet& set) {
         return fail(nullptr);
     }
     const uint8_t zero = 0;
-    // The observer sees every byte the file gets, these last ones too (--verify compares them all).
+    // The observer sees every byte the file gets, these last ones too (--verify compares them
+    // all): once, whatever the destinations, as each gets the same bytes.
     auto told = [&](int32_t channel, uint64_t offset, const uint8_t* bytes, uint32_t count) {
         if (job.request.writeObserver != nullptr) {
             job.request.writeObserver->OutputWritten(channel, offset, bytes, count);
@@ -73,26 +86,30 @@ bool FinishOutputs(TaskTable& table, const OutputSet& set) {
     };
     for (const PlannedOutput& output : set.outputs) {
         const int32_t channel = output.channels.front();
-        FileHandle file = job.outputFile[channel];
-        if (output.padBytes != 0 && !WriteAll(file, &zero, 1)) {
-            return fail(job.outputPath[channel]);
+        if (!ComposeOutputHeader(table, set, output, header.data())) {
+            return fail(nullptr);
+        }
+        const uint32_t chunkLength = static_cast<uint32_t>(output.ixml.size());
+        for (int d = 0; d < job.destinationCount; ++d) {
+            const int slot = OutputSlot(d, channel);
+            if (!DestinationGood(job, d)) {
+                continue;
+            }
+            FileHandle file = job.outputFile[slot];
+            const bool written =
+                (output.padBytes == 0 || WriteAll(file, &zero, 1)) &&
+                (chunkLength == 0 || WriteAll(file, output.ixml.data(), chunkLength)) &&
+                FileSeek(file, 0) && WriteAll(file, header.data(), set.headerBytes);
+            if (!written && !failDestination(d, slot)) {
+                return false;
+            }
         }
         if (output.padBytes != 0) {
             told(channel, set.headerBytes + output.dataBytes, &zero, 1);
         }
-        const uint32_t chunkLength = static_cast<uint32_t>(output.ixml.size());
         if (chunkLength != 0) {
-            if (!WriteAll(file, output.ixml.data(), chunkLength)) {
-                return fail(job.outputPath[channel]);
-            }
             told(channel, set.headerBytes + output.dataBytes + output.padBytes, output.ixml.data(),
                  chunkLength);
-        }
-        if (!ComposeOutputHeader(table, set, output, header.data())) {
-            return fail(nullptr);
-        }
-        if (!FileSeek(file, 0) || !WriteAll(file, header.data(), set.headerBytes)) {
-            return fail(job.outputPath[channel]);
         }
         told(channel, 0, header.data(), set.headerBytes);
     }
@@ -104,23 +121,29 @@ bool FinishOutputs(TaskTable& table, const OutputSet& set) {
         temporary && job.request.flushByCaller && !job.request.finalNamesByEngine;
     for (size_t k = 0; temporary && !handedOver && k < set.outputs.size(); ++k) {
         const int32_t channel = set.outputs[k].channels.front();
-        if (!FileFlushToDevice(job.outputFile[channel])) {
-            return fail(job.outputPath[channel]);
+        for (int d = 0; d < job.destinationCount; ++d) {
+            const int slot = OutputSlot(d, channel);
+            if (DestinationGood(job, d) && !FileFlushToDevice(job.outputFile[slot]) &&
+                !failDestination(d, slot)) {
+                return false;
+            }
         }
     }
     // Only when every file is complete are they closed (or handed over): until then a failure
     // deletes them all.
     for (const PlannedOutput& output : set.outputs) {
         const int32_t channel = output.channels.front();
-        if (handedOver) {
-            job.finished.push_back(FinishedOutput{channel, job.temporaryPath[channel],
-                                                  job.outputFile[channel],
-                                                  job.outputHold[channel]});
-            job.outputHold[channel] = NO_FILE;
-        } else {
-            FileClose(job.outputFile[channel]);
+        for (int d = 0; d < job.destinationCount; ++d) {
+            const int slot = OutputSlot(d, channel);
+            if (handedOver && DestinationGood(job, d)) {
+                job.finished.push_back(FinishedOutput{channel, d, job.temporaryPath[slot],
+                                                      job.outputFile[slot], job.outputHold[slot]});
+                job.outputHold[slot] = NO_FILE;
+            } else {
+                FileClose(job.outputFile[slot]);
+            }
+            job.outputFile[slot] = NO_FILE;
         }
-        job.outputFile[channel] = NO_FILE;
         job.outputBuffer[channel].reset();
     }
     job.inputBuffer.reset();

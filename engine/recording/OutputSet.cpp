@@ -11,23 +11,51 @@
 namespace {
 
 // The path the run writes the output at.
-std::string WritePath(const PlannedOutput& output, OutputWrite write) {
+std::string WritePath(const OutputPlace& place, OutputWrite write) {
     switch (write) {
     case OutputWrite::TEMPORARY:
-        return output.temporary;
+        return place.temporary;
     case OutputWrite::DISCARDED:
         return "";
     default:
-        return output.path;
+        return place.path;
     }
 }
 
+// The output's places: its path in each destination, the folder in place of the base's start
+// (empty where the path does not start with it or would pass 999 characters), or the path alone.
+std::vector<OutputPlace> PlaceOutput(const std::string& path, const OutputSetBasis& basis) {
+    std::vector<OutputPlace> places;
+    if (basis.destinations.empty()) {
+        places.push_back(OutputPlace{path, "", ""});
+    }
+    for (const std::string& folder : basis.destinations) {
+        places.push_back(
+            OutputPlace{PathInDestination(path, basis.destinationBase, folder), "", ""});
+    }
+    for (OutputPlace& place : places) {
+        place.temporary = TemporaryOutputPath(place.path);
+        place.writePath = WritePath(place, basis.write);
+    }
+    return places;
+}
+
 }  // namespace
+
+std::string PathInDestination(const std::string& path, const std::string& base,
+                              const std::string& folder) {
+    if (path.empty() || path.compare(0, base.size(), base) != 0 ||
+        folder.size() + path.size() - base.size() >= static_cast<size_t>(PATH_CAPACITY)) {
+        return "";
+    }
+    return folder + path.substr(base.size());
+}
 
 OutputSet PlanOutputSet(const TaskTable& table, int index, const OutputList* list,
                         const OutputSetBasis& basis) {
     OutputSet set;
     set.write = basis.write;
+    set.destinations = basis.destinations.empty() ? 1 : basis.destinations.size();
     if (!IsTaskIndex(index)) {
         return set;
     }
@@ -80,10 +108,14 @@ OutputSet PlanOutputSet(const TaskTable& table, int index, const OutputList* lis
     for (size_t k = 0; k < set.outputs.size(); ++k) {
         PlannedOutput& output = set.outputs[k];
         output.leftOut = k < basis.leftOut.size() && basis.leftOut[k];
-        output.temporary = TemporaryOutputPath(output.path);
-        output.writePath = WritePath(output, basis.write);
-        set.pathsFit = set.pathsFit && !output.path.empty();
-        set.namesFit = set.namesFit && !output.path.empty() && !output.temporary.empty();
+        output.places = PlaceOutput(output.path, basis);
+        for (const OutputPlace& place : output.places) {
+            set.pathsFit = set.pathsFit && !place.path.empty();
+            set.namesFit = set.namesFit && !place.path.empty() && !place.temporary.empty();
+        }
+        output.path = output.places.front().path;
+        output.temporary = output.places.front().temporary;
+        output.writePath = output.places.front().writePath;
         output.dataBytes = channelBytes * output.channels.size();
         output.padBytes = set.container->padBytes(output.dataBytes);
         output.rf64 = IsRf64Output(*set.container, output.dataBytes, set.headerBytes);
@@ -106,6 +138,8 @@ OutputSet PlanJobOutputSet(const TaskTable& table, uint64_t channelBytes) {
     basis.channelBytes = channelBytes;
     basis.bextBytes = job.bextBytes;
     basis.write = job.request.write;
+    basis.destinationBase = job.request.destinationBase;
+    basis.destinations = job.request.destinations;
     return PlanOutputSet(table, job.current, job.request.outputs, basis);
 }
 

@@ -24,6 +24,17 @@ struct OutputSetBasis {
     // Per output, true where the command line leaves it out (a silent one, --skip-silent): its
     // decision, not the engine's; none: every output is kept.
     std::vector<bool> leftOut;
+    // The destinations (TaskRequest.h): each folder of `destinations` in place of
+    // `destinationBase` at the start of every path; none: the task's base alone.
+    std::string destinationBase;
+    std::vector<std::string> destinations;
+};
+
+// Where one output goes in one destination.
+struct OutputPlace {
+    std::string path;       // its final path; empty when it would pass 999 characters
+    std::string temporary;  // its hidden temporary name; empty when it cannot be made
+    std::string writePath;  // where the run writes it: path, temporary, empty (discarded)
 };
 
 struct PlannedOutput {
@@ -31,6 +42,9 @@ struct PlannedOutput {
     std::string path;               // its final path; empty when it would pass 999 characters
     std::string temporary;          // its hidden temporary name; empty when it cannot be made
     std::string writePath;          // where the run writes it: path, temporary, empty (discarded)
+    // The same in each destination, in the basis's order: the first is path, temporary and
+    // writePath above.
+    std::vector<OutputPlace> places;
     bool leftOut = false;           // a silent output the run left out (the basis's leftOut)
     bool rf64 = false;              // written in the RF64 form
     uint64_t dataBytes = 0;         // its audio
@@ -46,10 +60,17 @@ struct OutputSet {
     OutputSamples samples;        // the input's samples and the outputs'
     uint32_t bextBytes = 0;       // the bext body each output carries (a line added: converted)
     OutputWrite write = OutputWrite::FINAL;
-    bool pathsFit = true;  // every final path fits (none is empty)
+    bool pathsFit = true;  // every final path fits (none is empty), in every destination
     bool namesFit = true;  // and so does every temporary name
+    size_t destinations = 1;  // the places of each output
     std::vector<PlannedOutput> outputs;
 };
+
+// `path` (a task's output or base) in destination `folder`: `folder` in place of `base` at its
+// start (TaskRequest.h). Empty when `path` does not start with `base` or would pass 999
+// characters.
+std::string PathInDestination(const std::string& path, const std::string& base,
+                              const std::string& folder);
 
 // The outputs of task `index` as `list` chooses them (null: the task's layout, every group of its
 // width from each group's first channel on, as the window splits). A bad index gives an empty set.

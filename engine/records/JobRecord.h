@@ -23,11 +23,22 @@ constexpr uint32_t OUTPUT_HEADER_BYTES = 80;
 constexpr int32_t MIN_OUTPUT_BUFFER_BYTES = 131072;  // smallest buffer per output file
 constexpr int JOB_MAX_OUTPUTS = 80;                  // one entry per input channel
 constexpr int JOB_PATH_CAPACITY = PATH_CAPACITY;
+// Folders every output of a task is written into at once (the command line's -o given more than
+// once); the window writes into one.
+constexpr int JOB_MAX_DESTINATIONS = 4;
+// The job holds output i of destination d at slot d * JOB_MAX_OUTPUTS + i: destination 0's slots
+// are the outputs' own indices, as the engine's steps know them.
+constexpr int JOB_OUTPUT_SLOTS = JOB_MAX_OUTPUTS * JOB_MAX_DESTINATIONS;
+
+inline int OutputSlot(int destination, int output) {
+    return destination * JOB_MAX_OUTPUTS + output;
+}
 
 // An output of a finished task that the caller flushes and names (TaskRequest's flushByCaller):
 // its writing handle, still open and not yet flushed, and its hold against other runs.
 struct FinishedOutput {
-    int32_t channel = 0;    // the output's first channel: its index in the job
+    int32_t channel = 0;      // the output's first channel: its index in the job
+    int32_t destination = 0;  // the request's destination it was written into
     std::string temporary;  // the hidden name it was written under
     FileHandle file = NO_FILE;
     FileHandle hold = NO_FILE;
@@ -41,6 +52,14 @@ enum JobState : int32_t {
     JOB_NEXT = 5,      // advance to the next task that is not done
     JOB_COMPLETE = 6,  // the batch ended or was stopped
     JOB_ABORT = 7,     // release the job, deleting the current task's outputs
+};
+
+// Why one destination of a task failed: the task's error code it failed with (an ERR_ of
+// TaskTable.h; 0: it did not fail), the file and the system's error number.
+struct DestinationFailure {
+    int32_t code = 0;
+    std::string path;
+    int32_t error = 0;
 };
 
 // A piece of the job's BufferRegion is freed with the region; anything else with delete[].
@@ -71,8 +90,9 @@ struct ConversionJob {
     int32_t groupWidth = 0;     // channels per output file
     int32_t bufferBytes = 0;    // capacity of each output buffer
     FileHandle inputFile = NO_FILE;
-    FileHandle outputFile[JOB_MAX_OUTPUTS];      // at the index of each output's first channel
-    char outputPath[JOB_MAX_OUTPUTS][JOB_PATH_CAPACITY];
+    // At the slot of each output's first channel in each destination (OutputSlot).
+    FileHandle outputFile[JOB_OUTPUT_SLOTS];
+    char outputPath[JOB_OUTPUT_SLOTS][JOB_PATH_CAPACITY];
     ByteBuffer inputBuffer;                      // INPUT_BLOCK_BYTES
     ByteBuffer outputBuffer[JOB_MAX_OUTPUTS];    // bufferBytes each
     uint64_t memberBytesRead = 0;  // data bytes of the current member consumed
@@ -114,11 +134,16 @@ struct ConversionJob {
     std::vector<uint32_t> outputPeak;
     std::vector<ChannelLevel> channelLevels;
     std::vector<ChannelDepths> channelDepths;
-    std::string temporaryPath[JOB_MAX_OUTPUTS];  // written TEMPORARY: the file each output is
+    std::string temporaryPath[JOB_OUTPUT_SLOTS];  // written TEMPORARY: the file each output is
     // Written TEMPORARY: each temporary file held from its creation (FileHoldAgainstOthers) so
     // that another run leaves it alone; the caller releases them (ReleaseOutputHolds) after the
     // renames, a failed task's release after its files are deleted.
-    FileHandle outputHold[JOB_MAX_OUTPUTS];
+    FileHandle outputHold[JOB_OUTPUT_SLOTS];
+    // The destinations the current task writes (the request's, at least 1), and what became of
+    // each: a destination that failed (full, unplugged, read-only) has its files deleted and its
+    // failure kept here while the others go on; the task fails only when every one has failed.
+    int32_t destinationCount = 1;
+    DestinationFailure destinationFailure[JOB_MAX_DESTINATIONS];
     // Written TEMPORARY with flushByCaller: the outputs of the task just finished, open, until
     // the caller takes them (TakeFinishedOutputs); the next task's open step closes those left.
     std::vector<FinishedOutput> finished;
@@ -162,6 +187,15 @@ void NoteFailedFile(ConversionJob& job, const char* path);
 // NoteFailedFile with the reason given: `error` (0: the system gave none) and, for a member before
 // the last that ended short, the `missingBytes` it lacks. The first failure is kept likewise.
 void NoteFailure(ConversionJob& job, const char* path, int32_t error, uint64_t missingBytes = 0);
+
+// Fails destination `d` of the current task alone with error `code`: the failure is noted (the
+// file `path` and the system's error `error`), its files are closed and deleted, their holds let
+// go. A destination already failed keeps its first failure. Returns the number of destinations
+// still good.
+int FailDestination(ConversionJob& job, int d, int32_t code, const char* path, int32_t error);
+
+// True while destination `d` of the current task has not failed.
+bool DestinationGood(const ConversionJob& job, int d);
 
 // Forgets the failure recorded: a task is being opened.
 void ClearFailure(ConversionJob& job);

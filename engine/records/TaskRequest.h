@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "InputReadObserver.h"
 #include "OutputWriteObserver.h"
@@ -37,6 +39,12 @@ struct TaskRequest {
     // gives them their final names, while the next task runs (the command line). Without it the
     // finishing step flushes every output itself before it closes it.
     bool flushByCaller = false;
+    // Several destinations (the command line's -o given more than once; only the block runner
+    // writes them): every output is written into each folder of `destinations`, at its path with
+    // `destinationBase`, the start of every task's output base, replaced by that folder. Empty:
+    // the one destination the task's base names. At most JOB_MAX_DESTINATIONS.
+    std::string destinationBase;
+    std::vector<std::string> destinations;
     OutputWriteObserver* writeObserver = nullptr;  // told of every slice written; not owned
     // Told of every byte of each member the block runner reads (the window's steps tell none);
     // not owned.

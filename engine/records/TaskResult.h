@@ -22,6 +22,11 @@ struct TaskResult {
     bool samplesConverted = false;
     std::vector<ConversionCounts> conversion;
     FailureRecord failure;                    // its path points into the job
+    // Per destination written (TaskRequest.h), in the request's order: the error code each
+    // failed with (0: it has the task's outputs) and why, its path pointing into the job. A task
+    // with a destination failed is done when another one has its outputs.
+    std::vector<int32_t> destinationErrors;
+    std::vector<FailureRecord> destinationFailures;
 };
 
 // The result of the task the job last held: read after it ended (JOB_NEXT) and before the next

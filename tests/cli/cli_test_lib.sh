@@ -49,6 +49,14 @@ run() {
     strip_cr out.txt err.txt
 }
 
+# The Windows form of a path for the Wine scripts, relative ones from the current folder.
+winpath() {
+    case $1 in
+    /*) echo "Z:$1" | tr / '\\' ;;
+    *) echo "Z:$PWD/$1" | tr / '\\' ;;
+    esac
+}
+
 gen() {
     "${GEN_RUN[@]}" "$@" || fail "make-test-wav $* failed"
 }

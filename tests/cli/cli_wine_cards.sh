@@ -11,12 +11,6 @@ WINE=$1
 CLI=$(realpath "$2")
 CLI_RUN=("$WINE" "$CLI")
 source "$(dirname "$0")/cli_test_lib.sh"
-winpath() {  # the Windows form of a path, relative ones from the current folder
-    case $1 in
-    /*) echo "Z:$1" | tr / '\\' ;;
-    *) echo "Z:$PWD/$1" | tr / '\\' ;;
-    esac
-}
 # wav FILE CHANNELS: a short sox-written recording.
 wav() { sox -D -n -b 16 -r 48000 -c "$2" -t wavpcm "$1" synth 0.05 sine 300 sine 500 sine 700; }
 # mark FLAG PATH: sets one attribute (Wine applies only the last flag of "+h +s").
