@@ -13,6 +13,7 @@
 
 #include "ConversionJob.h"
 #include "Deinterleave.h"
+#include "FlacContainer.h"
 #include "FloatLevels.h"
 #include "InputScan.h"
 #include "LevelColumns.h"
@@ -47,6 +48,8 @@ struct MemberRanges {
     }
 };
 
+struct EncodeTurn;
+
 // Everything the two workers share. The atomics are the only fields written while they run.
 struct BlockPlan {
     SplitShape shape;
@@ -78,6 +81,13 @@ struct BlockPlan {
     uint32_t writtenBytes[JOB_MAX_OUTPUTS];
     const std::vector<int32_t>* outputChannels[JOB_MAX_OUTPUTS];
     DitherChoice dither[JOB_MAX_OUTPUTS];
+    // FLAC outputs: one encoder per output, which needs the output's blocks in order. Each output
+    // has its turn (the block it encodes next): the worker with block k encodes output o once
+    // block k-1 of o is encoded, walking the outputs in order, so the other worker on block k+1
+    // follows one output behind and no block waits more than one back.
+    bool encoded = false;
+    FlacOutput* flac = nullptr;               // one per output
+    EncodeTurn* turns = nullptr;              // one per output
     OutputWriteObserver* observer = nullptr;  // the job's: told of every slice written
     InputReadObserver* reader = nullptr;      // the job's: told of every byte of each member
     // The outputs are flushed to the device before their final names (the job's temporaryNames):
@@ -110,6 +120,84 @@ struct BlockPlan {
             failedError = systemError;
         }
         stop.store(true);
+    }
+};
+
+// Output k's encoding turn: the block it encodes next.
+struct EncodeTurn {
+    uint64_t block = 0;
+    std::mutex lock;
+    std::condition_variable turn;
+};
+
+// What an encoder's writes name: the plan and its output.
+struct EncodedOutput {
+    BlockPlan* plan = nullptr;
+    int32_t k = 0;
+};
+
+// The one path of the runner's bytes into output k's file: `count` bytes at file offset `at`.
+// False when the write failed (not recorded: the caller fails the task).
+bool WriteToOutput(BlockPlan& plan, int32_t k, const uint8_t* bytes, uint32_t count, uint64_t at) {
+    return FileWriteAt(plan.outputFile[k], bytes, count, at) == count;
+}
+
+// An encoder's bytes, in file order for its output (its blocks come in turn): written, told to
+// the observer as they are, and handed to the device for writing back. The metadata written over
+// at the end comes last, as a WAV header does.
+bool WriteEncodedBytes(void* context, uint64_t offset, const uint8_t* bytes, uint32_t count) {
+    const EncodedOutput& output = *static_cast<const EncodedOutput*>(context);
+    BlockPlan& plan = *output.plan;
+    if (!WriteToOutput(plan, output.k, bytes, count, offset)) {
+        return false;
+    }
+    if (plan.observer != nullptr) {
+        plan.observer->OutputWritten(plan.outputIndex[output.k], offset, bytes, count);
+    }
+    if (plan.writeBack) {
+        FileStartWriteBack(plan.outputFile[output.k], offset, count);
+    }
+    return true;
+}
+
+// Encodes output k's `frames` frames of block `block` (packed as the output holds them) in its
+// turn; false when the run stops first or the encoder fails (recorded in the plan).
+bool EncodeInTurn(BlockPlan& plan, int32_t k, uint64_t block, const uint8_t* samples,
+                  uint32_t frames) {
+    EncodeTurn& turn = plan.turns[k];
+    {
+        std::unique_lock<std::mutex> hold(turn.lock);
+        while (turn.block != block) {
+            if (plan.stop.load()) {
+                return false;
+            }
+            turn.turn.wait_for(hold, std::chrono::milliseconds(20));
+        }
+    }
+    // Only this worker touches the encoder until the turn moves on.
+    if (!FlacWritePacked(plan.flac[k], samples, frames)) {
+        plan.Fail(ERR_OUTPUT_WRITE, plan.outputPath[k]);
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> hold(turn.lock);
+        turn.block = block + 1;
+    }
+    turn.turn.notify_all();
+    return true;
+}
+
+// The encoders of the task's FLAC outputs, released with the runner (a stopped or failed task's
+// streams are dropped unfinished; the job deletes their files).
+struct FlacEncoders {
+    std::unique_ptr<FlacOutput[]> flac;
+    std::unique_ptr<EncodeTurn[]> turns;
+    std::unique_ptr<EncodedOutput[]> outputs;
+    int32_t count = 0;
+    ~FlacEncoders() {
+        for (int32_t k = 0; flac && k < count; ++k) {
+            FlacRelease(flac[k]);
+        }
     }
 };
 
@@ -212,7 +300,8 @@ bool TellBlockInTurn(BlockPlan& plan, uint64_t block, const uint8_t* input, uint
         position += piece;
         bytes -= piece;
     }
-    for (int32_t k = 0; plan.observer != nullptr && k < plan.outputs; ++k) {
+    // Encoded outputs tell their bytes as their encoders write them.
+    for (int32_t k = 0; plan.observer != nullptr && !plan.encoded && k < plan.outputs; ++k) {
         const uint64_t at = plan.headerBytes + block * plan.blockFrames * plan.writtenBytes[k];
         plan.observer->OutputWritten(plan.outputIndex[k], at, written[k],
                                      frames * plan.writtenBytes[k]);
@@ -283,9 +372,16 @@ bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, WorkerLevels& leve
             written = converted;
             converted += plan.blockFrames * plan.writtenBytes[k];
         }
+        if (plan.encoded) {
+            if (!EncodeInTurn(plan, k, block, written, frames)) {
+                return false;
+            }
+            writtenSlices[k] = written;
+            continue;
+        }
         const uint32_t writtenBytes = frames * plan.writtenBytes[k];
         const uint64_t at = plan.headerBytes + firstFrame * plan.writtenBytes[k];
-        if (FileWriteAt(plan.outputFile[k], written, writtenBytes, at) != writtenBytes) {
+        if (!WriteToOutput(plan, k, written, writtenBytes, at)) {
             plan.Fail(ERR_OUTPUT_WRITE, plan.outputPath[k]);
             return false;
         }
@@ -473,6 +569,42 @@ bool TellPlannedHeaders(TaskTable& table, const BlockPlan& plan) {
     return true;
 }
 
+// Starts one encoder per output of the FLAC set, each writing its metadata through the runner's
+// write path. False after a failure: ERR_OUTPUT_WRITE in the plan with the file noted, or no
+// memory.
+bool StartEncoders(TaskTable& table, const OutputSet& set, BlockPlan& plan,
+                   FlacEncoders& encoders) {
+    std::vector<uint8_t> bext;
+    try {
+        encoders.flac.reset(new FlacOutput[static_cast<size_t>(plan.outputs)]);
+        encoders.turns.reset(new EncodeTurn[static_cast<size_t>(plan.outputs)]);
+        encoders.outputs.reset(new EncodedOutput[static_cast<size_t>(plan.outputs)]);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    encoders.count = plan.outputs;
+    plan.flac = encoders.flac.get();
+    plan.turns = encoders.turns.get();
+    if (!ComposeOutputBext(table, set, bext)) {
+        return false;
+    }
+    const uint32_t sampleRate = table.tasks[table.job.current].sampleRate;
+    for (int32_t k = 0; k < plan.outputs; ++k) {
+        encoders.outputs[k] = {&plan, k};
+        FlacStreamParts parts;
+        const FlacOutputSpec spec =
+            FlacStreamOf(set, set.outputs[static_cast<size_t>(k)], sampleRate, plan.totalFrames,
+                         bext.empty() ? nullptr : bext.data(), parts);
+        if (!FlacStart(encoders.flac[k], plan.outputFile[k], spec, WriteEncodedBytes,
+                       &encoders.outputs[k])) {
+            plan.Fail(ERR_OUTPUT_WRITE, plan.outputPath[k]);
+            NoteFailedFile(table.job, plan.outputPath[k]);
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, uint32_t blockBytes,
@@ -483,8 +615,9 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
     }
     if (!IsTaskIndex(job.current) || !CopyNotBegun(job)) {
         if (job.state == JOB_COPY &&
-            (job.request.outputs != nullptr || table.options.outputFormat >= 0)) {
-            // The engine's steps know no list of outputs and convert no samples.
+            (job.request.outputs != nullptr || table.options.outputFormat >= 0 ||
+             table.options.flacLevel >= 0)) {
+            // The engine's steps know no list of outputs, convert no samples and encode none.
             FailTask(table, ERR_OUTPUT_WRITE);
             return JOB_NEXT;
         }
@@ -544,6 +677,7 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
     plan.reader = job.request.readObserver;
     plan.writeBack = job.request.write == OutputWrite::TEMPORARY;
     plan.headerBytes = job.headerBytes;
+    plan.encoded = set.container->encoded;
     for (int32_t k = 0; k < plan.outputs; ++k) {
         const std::vector<int32_t>& tracks = set.outputs[static_cast<size_t>(k)].channels;
         plan.outputFile[k] = job.outputFile[tracks.front()];
@@ -573,7 +707,9 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
             return JOB_NEXT;
         }
     }
-    if (plan.observer != nullptr && !TellPlannedHeaders(table, plan)) {
+    // An encoded output's metadata is known only when its stream ends (its MD5, its frame sizes):
+    // none is planned.
+    if (plan.observer != nullptr && !plan.encoded && !TellPlannedHeaders(table, plan)) {
         FailTask(table, ERR_NO_MEMORY);
         return JOB_NEXT;
     }
@@ -581,8 +717,14 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
         TellBytesAround(plan, m, 0, AudioStart(plan.members[m]), buffers[0].input, pieceBytes);
     }
     // The reserved header bytes, as the engine's first flush writes them: zero until the header.
+    // An encoder writes its own metadata as its stream starts.
     const std::vector<uint8_t> zeros(plan.headerBytes, 0);
-    for (int32_t k = 0; k < plan.outputs; ++k) {
+    FlacEncoders encoders;
+    if (plan.encoded && !StartEncoders(table, set, plan, encoders)) {
+        FailTask(table, plan.error.load() != ERR_NONE ? plan.error.load() : ERR_NO_MEMORY);
+        return JOB_NEXT;
+    }
+    for (int32_t k = 0; !plan.encoded && k < plan.outputs; ++k) {
         if (FileWriteAt(plan.outputFile[k], zeros.data(), plan.headerBytes, 0) !=
             plan.headerBytes) {
             NoteFailedFile(job, plan.outputPath[k]);
@@ -676,8 +818,16 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
         TellBytesAround(plan, m, AudioStart(member) + read, member.fileBytes, buffers[0].input,
                         pieceBytes);
     }
+    // Each stream ends: its last frame, then its metadata over the first form.
+    for (int32_t k = 0; plan.encoded && k < plan.outputs; ++k) {
+        if (!FlacFinish(encoders.flac[k])) {
+            NoteFailedFile(job, plan.outputPath[k]);
+            FailTask(table, ERR_OUTPUT_WRITE);
+            return JOB_NEXT;
+        }
+    }
     // The finishing step appends the pad byte and the iXML chunk where the data ends.
-    for (int32_t k = 0; k < plan.outputs; ++k) {
+    for (int32_t k = 0; !plan.encoded && k < plan.outputs; ++k) {
         const uint64_t dataEnd = plan.headerBytes + plan.totalFrames * plan.writtenBytes[k];
         if (!FileSeek(plan.outputFile[k], dataEnd)) {
             NoteFailedFile(job, plan.outputPath[k]);

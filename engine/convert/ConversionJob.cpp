@@ -166,6 +166,7 @@ void StepOpen(TaskTable& table) {
     } catch (const std::bad_alloc&) {
         return FailTask(table, ERR_NO_MEMORY);
     }
+    job.headerBytes = set.headerBytes;  // of an encoded container, only the set knows it
     for (const PlannedOutput& output : set.outputs) {
         if (output.path.empty()) {
             NoteTooLongOutput(job, task.outputBase);
