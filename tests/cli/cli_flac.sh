@@ -110,6 +110,28 @@ run --flac=9 in.wav
 expect_rc 2
 expect_in err.txt "--flac takes a compression level from 0 to 8, not '9'"
 
+begin "--flac with --report, --continue, --channels and --skip-silent"
+gen in.wav --channels 4 --bits 24 --frames 30000 --track 1:A --track 2:B --track 3:C --track 4:D
+run -q --flac --channels 2,4 --report rep.csv in.wav
+expect_rc 0
+expect_files 'in_*' in_I_02_B.flac in_I_04_D.flac
+# The report's line of each output: its STREAMINFO's facts and the XXH3-64 of the file.
+for f in in_I_02_B.flac in_I_04_D.flac; do
+    hash=$(xxhsum -H3 "$f" | sed -E 's/.*= //')
+    expect_in rep.csv "$f,in.wav,$(xxhsum -H3 in.wav | sed -E 's/.*= //'),1,48000,24,30000,$(stat -c %s "$f"),$hash,no,now"
+done
+run --flac --channels 2,4 --continue --verify in.wav
+expect_rc 0
+expect_in err.txt "in.wav: Converted earlier; verified."
+printf '\x01' | dd of=in_I_04_D.flac bs=1 seek=20000 conv=notrunc 2>/dev/null
+run --flac --channels 2,4 --continue --verify in.wav
+expect_rc 1
+expect_in err.txt "in.wav: verification failed: in_I_04_D.flac (the bytes behind its header differ from what this run derived from the recording); every file was kept"
+gen quiet.wav --channels 2 --bits 16 --sparse-data 40000
+run -q --flac --skip-silent quiet.wav
+expect_rc 0
+expect_files 'quiet_*'
+
 if [ -n "$TAMPER" ]; then
     # The flip seam of the --verify tests: a byte of the metadata, one of the frames.
     while read -r offset reason; do
