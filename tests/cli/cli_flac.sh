@@ -8,23 +8,14 @@
 #   cli_flac.sh TOLVANE_CLI MAKE_TEST_WAV [TOLVANE_CLI_TAMPER | WINE]
 set -u
 
-CLI=$(realpath "$1")
-GEN=$(realpath "$2")
-THIRD=${3:-}
-TAMPER=""
-WINE=""
-case $THIRD in
-    *wine*) WINE=$THIRD ;;
-    ?*) TAMPER=$(realpath "$THIRD") ;;
-esac
-if [ -n "$WINE" ]; then
-    CLI_RUN=("$WINE" "$CLI")
-    GEN_RUN=("$WINE" "$GEN")
-else
-    CLI_RUN=("$CLI")
-    GEN_RUN=("$GEN")
-fi
 source "$(dirname "$0")/cli_test_lib.sh"
+# The third argument: the tests' tamper build (native), or wine (the Windows build).
+TAMPER=""
+case ${3:-} in
+    *wine*) use_programs "$(realpath "$1")" "$(realpath "$2")" "$3" ;;
+    ?*) TAMPER=$(realpath "$3") ;&
+    *) use_programs "$(realpath "$1")" "$(realpath "$2")" ;;
+esac
 
 # chunk WAV TAG: the body of the first chunk TAG of WAV as hex ("none" without one).
 chunk() {
