@@ -123,9 +123,11 @@ struct BlockPlan {
     }
 };
 
-// Output k's encoding turn: the block it encodes next.
+// Output k's encoding turn: the block it encodes next, and where the bytes not yet handed to the
+// device for writing back begin.
 struct EncodeTurn {
     uint64_t block = 0;
+    uint64_t writeBackFrom = 0;
     std::mutex lock;
     std::condition_variable turn;
 };
@@ -142,9 +144,9 @@ bool WriteToOutput(BlockPlan& plan, int32_t k, const uint8_t* bytes, uint32_t co
     return FileWriteAt(plan.outputFile[k], bytes, count, at) == count;
 }
 
-// An encoder's bytes, in file order for its output (its blocks come in turn): written, told to
-// the observer as they are, and handed to the device for writing back. The metadata written over
-// at the end comes last, as a WAV header does.
+// An encoder's bytes, in file order for its output (its blocks come in turn): written and told to
+// the observer as they are. The metadata written over at the end comes last, as a WAV header
+// does.
 bool WriteEncodedBytes(void* context, uint64_t offset, const uint8_t* bytes, uint32_t count) {
     const EncodedOutput& output = *static_cast<const EncodedOutput*>(context);
     BlockPlan& plan = *output.plan;
@@ -153,9 +155,6 @@ bool WriteEncodedBytes(void* context, uint64_t offset, const uint8_t* bytes, uin
     }
     if (plan.observer != nullptr) {
         plan.observer->OutputWritten(plan.outputIndex[output.k], offset, bytes, count);
-    }
-    if (plan.writeBack) {
-        FileStartWriteBack(plan.outputFile[output.k], offset, count);
     }
     return true;
 }
@@ -174,10 +173,17 @@ bool EncodeInTurn(BlockPlan& plan, int32_t k, uint64_t block, const uint8_t* sam
             turn.turn.wait_for(hold, std::chrono::milliseconds(20));
         }
     }
-    // Only this worker touches the encoder until the turn moves on.
-    if (!FlacWritePacked(plan.flac[k], samples, frames)) {
+    // Only this worker touches the encoder until the turn moves on. What the block's frames
+    // made of the file goes to the device in one piece, as a WAV output's slice does.
+    FlacOutput& flac = plan.flac[k];
+    if (!FlacWritePacked(flac, samples, frames)) {
         plan.Fail(ERR_OUTPUT_WRITE, plan.outputPath[k]);
         return false;
+    }
+    if (plan.writeBack && flac.position > turn.writeBackFrom) {
+        FileStartWriteBack(plan.outputFile[k], turn.writeBackFrom,
+                           flac.position - turn.writeBackFrom);
+        turn.writeBackFrom = flac.position;
     }
     {
         std::lock_guard<std::mutex> hold(turn.lock);
