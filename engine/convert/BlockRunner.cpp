@@ -731,8 +731,7 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
         return JOB_NEXT;
     }
     for (int32_t k = 0; !plan.encoded && k < plan.outputs; ++k) {
-        if (FileWriteAt(plan.outputFile[k], zeros.data(), plan.headerBytes, 0) !=
-            plan.headerBytes) {
+        if (!WriteToOutput(plan, k, zeros.data(), plan.headerBytes, 0)) {
             NoteFailedFile(job, plan.outputPath[k]);
             FailTask(table, ERR_OUTPUT_WRITE);
             return JOB_NEXT;
