@@ -333,31 +333,66 @@ std::vector<std::string> CliArgv(const std::string& cli, const char* layout,
 
 // The same run without and with `option`, in pairs that take turns at going first; the ratio of
 // each pair is the time with it over the time without: above 1 is what the option costs.
+// Runs `a` and `b` in `rounds` pairs that take turns at going first, after one warm-up each;
+// their wall times in `aWall` and `bWall`. False when a run failed.
+bool TimePairs(const std::vector<std::string>& a, const std::vector<std::string>& b,
+               const std::string& outDir, int rounds, std::vector<double>& aWall,
+               std::vector<double>& bWall) {
+    TimeProcess(a, outDir);  // warm-up
+    TimeProcess(b, outDir);
+    bool ok = true;
+    for (int round = 0; round < rounds; ++round) {
+        ProcessRun first, second;
+        if (round % 2 == 0) {
+            first = TimeProcess(a, outDir);
+            second = TimeProcess(b, outDir);
+        } else {
+            second = TimeProcess(b, outDir);
+            first = TimeProcess(a, outDir);
+        }
+        ok = ok && first.ok && second.ok;
+        aWall.push_back(first.seconds);
+        bWall.push_back(second.seconds);
+    }
+    return ok;
+}
+
 void OptionCostRow(const std::string& label, const std::string& option,
                    const std::vector<std::string>& without, const std::vector<std::string>& with,
                    double mb, const std::string& outDir, int rounds) {
-    TimeProcess(without, outDir);  // warm-up
-    TimeProcess(with, outDir);
     std::vector<double> withoutWall, withWall, ratio;
-    bool ok = true;
-    for (int round = 0; round < rounds; ++round) {
-        ProcessRun a, b;
-        if (round % 2 == 0) {
-            a = TimeProcess(without, outDir);
-            b = TimeProcess(with, outDir);
-        } else {
-            b = TimeProcess(with, outDir);
-            a = TimeProcess(without, outDir);
-        }
-        ok = ok && a.ok && b.ok;
-        withoutWall.push_back(a.seconds);
-        withWall.push_back(b.seconds);
-        ratio.push_back(b.seconds / a.seconds);
+    const bool ok = TimePairs(without, with, outDir, rounds, withoutWall, withWall);
+    for (size_t i = 0; i < withWall.size(); ++i) {
+        ratio.push_back(withWall[i] / withoutWall[i]);
     }
     const RatioSpread cost = Spread(ratio);
     std::printf("%-26s %-10s | %7.0f %7.0f | %5.2fx (%.2f-%.2f)%s\n", label.c_str(), option.c_str(),
                 mb / Median(withoutWall), mb / Median(withWall), cost.median, cost.low, cost.high,
                 ok ? "" : "  FAILED");
+    std::fflush(stdout);
+}
+
+// FLAC outputs of one channel each: `--flac` (level 5) against splitting to WAV and then
+// encoding the outputs with `flac -5`, two at a time (`xargs -P 2`), in pairs that take turns.
+// The ratio of a pair is the two steps' time over --flac's: above 1 is faster.
+void FlacRow(const std::string& label, const std::string& cli, const std::string& input,
+             const std::string& outDir, int rounds) {
+    const std::vector<std::string> ours = CliArgv(cli, "mono", input, outDir, {"--flac"});
+    const std::vector<std::string> twoSteps = {
+        "sh", "-c",
+        "\"$1\" -q -f mono -o \"$2/out\" \"$3\" && "
+        "find \"$2\" -name '*.wav' -print0 | xargs -0 -P 2 -n 1 flac -5 -s -f",
+        "wav-then-flac", cli, outDir, input};
+    std::vector<double> stepsWall, ourWall, ratio;
+    const bool ok = TimePairs(twoSteps, ours, outDir, rounds, stepsWall, ourWall);
+    for (size_t i = 0; i < ourWall.size(); ++i) {
+        ratio.push_back(stepsWall[i] / ourWall[i]);
+    }
+    const double mb = Megabytes({input});
+    const RatioSpread speed = Spread(ratio);
+    std::printf("%-26s | %9.0f %9.0f | %5.2fx (%.2f-%.2f)%s\n", label.c_str(),
+                mb / Median(stepsWall), mb / Median(ourWall), speed.median, speed.low,
+                speed.high, ok ? "" : "  FAILED");
     std::fflush(stdout);
 }
 
@@ -443,6 +478,19 @@ int main(int argc, char** argv) {
         const std::string folder = card[0].substr(0, card[0].rfind('/'));
         WholeRunRow("card 10x64 MiB 32ch 24-bit", "mono", card,
                     {cli, "-q", "-f", "mono", "-o", outDir, folder}, outDir, rounds);
+    }
+
+    std::printf("\nFLAC outputs, level 5: --flac against WAV then flac -5 two at a time (xargs "
+                "-P 2), %d pairs in turns\n",
+                rounds);
+    std::printf("%-26s | %9s %9s | %s\n", "input, mono", "two steps", "--flac",
+                "two steps / --flac (range)");
+    std::printf("%-26s | %9s %9s |\n", "", "MB/s", "MB/s");
+    {
+        std::string input = MakeInput(dir, 32, 24, mib);
+        char label[64];
+        std::snprintf(label, sizeof label, "32 ch 24-bit %u MiB", mib);
+        FlacRow(label, cli, input, outDir, rounds);
     }
 
     std::printf("\nWhat an option costs: the same run without and with it, %d pairs in turns\n",

@@ -62,6 +62,13 @@ const char kUsage[] =
     "                      --levels --bits N tells per channel in advance what N bits will do\n"
     "      --dither        with --bits: TPDF dither (two uniform values of one LSB each, the same\n"
     "                      noise in every run) before rounding; exact samples stay as they are\n"
+    "      --flac[=LEVEL]  FLAC outputs (.flac) of compression level 0-8 (default 5), 16- or\n"
+    "                      24-bit (32-bit outside FLAC's common subset), 1 to 8 channels; the\n"
+    "                      iXML and bext kept as flac --keep-foreign-metadata keeps them, track\n"
+    "                      names as TITLE comments. Float outputs are refused (add --bits 24),\n"
+    "                      and so is a multi file of more than 8 channels; the space check\n"
+    "                      counts the uncompressed size; --verify also decodes each file and\n"
+    "                      checks its MD5\n"
     "      --no-bext       do not copy the input's bext chunk (time stamp) into the outputs\n"
     "      --no-space-check  do not refuse a task whose outputs need more than the free space\n"
     "                      of the output folder's disk (checked before its first file)\n"
@@ -120,12 +127,13 @@ const LongOption kOptions[] = {
     {"levels", '\0', false},   {"channels", '\0', true},        {"pair", '\0', true},
     {"names", '\0', true},     {"skip-silent", '\0', false},    {"no-bext", '\0', false},
     {"continue", '\0', false}, {"report", '\0', true},          {"bits", '\0', true},
-    {"dither", '\0', false},
+    {"dither", '\0', false},   {"flac", '\0', false},
 };
 
-// "--skip-silent" alone or "--skip-silent=DBFS", never with a separate value.
+// "--skip-silent" alone or "--skip-silent=DBFS", "--flac" or "--flac=LEVEL", never with a
+// separate value.
 bool HasOptionalValue(const LongOption& option) {
-    return std::strcmp(option.name, "skip-silent") == 0;
+    return std::strcmp(option.name, "skip-silent") == 0 || std::strcmp(option.name, "flac") == 0;
 }
 
 // A level in dBFS: a decimal number, at most 0 ("-70", "-80.5").
@@ -161,6 +169,17 @@ bool ApplyLongValue(const LongOption& option, const std::string& value, bool has
         }
         error = "--bits takes 16, 24, 32 or float, not '" + value + "'";
         return false;
+    }
+    if (name == "flac") {
+        options.flacLevel = 5;  // as `flac` itself
+        if (hasValue && (value.size() != 1 || value[0] < '0' || value[0] > '8')) {
+            error = "--flac takes a compression level from 0 to 8, not '" + value + "'";
+            return false;
+        }
+        if (hasValue) {
+            options.flacLevel = value[0] - '0';
+        }
+        return true;
     }
     if (name == "names" || name == "report") {
         if (value.empty()) {
@@ -304,6 +323,7 @@ EngineOptions EngineOptionsFor(const CliOptions& options) {
     engine.keepTimeStamp = options.bext;
     engine.outputFormat = options.levels ? -1 : options.outputFormat;  // --levels writes nothing
     engine.dither = options.dither;
+    engine.flacLevel = options.levels ? -1 : options.flacLevel;
     return engine;
 }
 

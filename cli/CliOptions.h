@@ -34,6 +34,7 @@ struct CliOptions {
     bool continueRun = false;  // --continue: take up what an interrupted run of the same command left
     int32_t outputFormat = -1;  // --bits: the outputs' SampleFormat; -1: the input's
     bool dither = false;        // --dither: TPDF dither before rounding (with --bits)
+    int32_t flacLevel = -1;     // --flac[=LEVEL]: FLAC outputs of this level (0..8); -1: WAV
     std::string report;        // --report: the record of the run (.csv or .jsonl); empty: none
     std::vector<std::string> inputs;
 };

@@ -39,6 +39,8 @@ std::string FormatName(uint16_t tag) {
         return "floating-point samples";
     case 0xFFFE:
         return "the extensible format";
+    case FLAC_FORMAT_TAG:
+        return "FLAC";
     default:
         return "format tag " + std::to_string(tag);
     }
@@ -71,7 +73,9 @@ std::string CheckEarlierHeader(const TaskTable& table, int index, const TaskOutp
     const uint16_t formatTag = set.container->formatTag;
     const uint64_t frameBytes = static_cast<uint64_t>(bytesPerSample) * output.width;
     const uint64_t frames = frameBytes == 0 ? 0 : dataBytes / frameBytes;
-    if (facts.channels == 0 && facts.sampleRate == 0) {
+    // A FLAC file where this run writes WAV is no WAV file at all, whatever it holds.
+    const bool foreignFlac = facts.formatTag == FLAC_FORMAT_TAG && formatTag != FLAC_FORMAT_TAG;
+    if ((facts.channels == 0 && facts.sampleRate == 0) || foreignFlac) {
         return file + ": not a WAV or RF64 file of this program's form";
     }
     if (facts.rf64 != rf64) {

@@ -4,6 +4,7 @@
 
 #include "CliOutput.h"
 #include "EngineFormat.h"
+#include "EngineRecording.h"
 #include "EngineRecords.h"
 #include "PathQueries.h"
 
@@ -41,6 +42,45 @@ bool CheckOutputChoice(const TaskTable& table, int count, const CliOptions& opti
             PrintError(err, head + "--names: " + options.namesFile + " has " +
                                 std::to_string(names.size()) + " lines, more than the " +
                                 std::to_string(channels) + " channels");
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool CheckFlacOutputs(const TaskTable& table, int count, const std::vector<OutputList>& lists,
+                      std::FILE* err) {
+    constexpr size_t FLAC_MAX_CHANNELS = 8;
+    bool ok = true;
+    for (int i = 0; table.options.flacLevel >= 0 && i < count; ++i) {
+        const TaskRecord& task = table.tasks[i];
+        const std::string head = std::string(task.inputPath) + ": ";
+        const SampleFormat format = OutputSamplesOf(task, table.options).output;
+        if (format == SAMPLE_FLOAT32 || format == SAMPLE_FLOAT64) {
+            PrintError(err, head + "FLAC holds no float samples: add --bits 24");
+            ok = false;
+            continue;
+        }
+        if (format == SAMPLE_UINT8) {
+            PrintError(err, head + "FLAC outputs are 16-, 24- or 32-bit here: add --bits 16");
+            ok = false;
+            continue;
+        }
+        size_t widest = 0;
+        if (static_cast<size_t>(i) < lists.size()) {
+            for (const std::vector<int32_t>& output : lists[static_cast<size_t>(i)].outputs) {
+                widest = output.size() > widest ? output.size() : widest;
+            }
+        } else {
+            widest = static_cast<size_t>(GroupWidthFor(TaskLayout(table, i), task.channels));
+        }
+        if (widest > FLAC_MAX_CHANNELS) {
+            PrintError(err, head +
+                                "a FLAC file holds at most 8 channels, and this multi file "
+                                "would hold " +
+                                std::to_string(widest) +
+                                ": split to mono files or pairs (--format mono or stereo), or "
+                                "take at most 8 with --channels");
             ok = false;
         }
     }

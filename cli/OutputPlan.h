@@ -21,6 +21,13 @@ bool ChoosesOutputs(const CliOptions& options);
 bool CheckOutputChoice(const TaskTable& table, int count, const CliOptions& options,
                        const std::vector<std::string>& names, std::FILE* err);
 
+// With --flac, what FLAC cannot hold, refused before anything is written: float outputs, 8-bit
+// ones, and an output of more than 8 channels, among the first `count` tasks' outputs (`lists`:
+// each task's list, or none for the layout's groups). Reports each on `err` with the input and
+// the remedy, and returns false then.
+bool CheckFlacOutputs(const TaskTable& table, int count, const std::vector<OutputList>& lists,
+                      std::FILE* err);
+
 // The outputs of task `index` (whose channels CheckOutputChoice accepted) in the chosen layout.
 // A task whose layout cannot split it (stereo files of an odd channel count and no --channels)
 // gets an empty list, and the run reports its mismatch as without the options.

@@ -184,6 +184,12 @@ std::string CompareOutputFiles(const std::vector<FileToCompare>& files,
             problem = VerifyOutput(file.path.c_str(), header, hash, bytes, block.get(), flush,
                                    stopped);
         }
+        // A FLAC file that holds the bytes written is decoded too: its frames and the MD5 of
+        // its samples, which its encoder took from the samples split.
+        if (problem.empty() && !stopped &&
+            InspectOutputFile(file.path).formatTag == FLAC_FORMAT_TAG) {
+            problem = FlacDecodeCheck(file.path);
+        }
         if (stopped) {
             return "";
         }

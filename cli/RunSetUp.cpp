@@ -104,6 +104,10 @@ bool SetUpRound(Round& round, const CliOptions& options, const Mode& mode,
             round.outputLists.push_back(PlanTaskOutputs(table, i, options, names));
         }
     }
+    // What FLAC cannot hold is refused before any task runs (the dry run and --info say it too).
+    if (!CheckFlacOutputs(table, round.count, round.outputLists, stderr)) {
+        return false;
+    }
     return mode.describesTasks || CheckOutputs(table, round.count, stderr);
 }
 

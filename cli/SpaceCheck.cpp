@@ -151,5 +151,9 @@ std::string CheckTaskSpace(const TaskTable& table, int index,
     }
     std::string neededText, leftText;
     DistinctSizeTexts(needed, left, neededText, leftText);
-    return "not enough space on " + folder + ": needs " + neededText + ", " + leftText + " free";
+    // FLAC outputs are counted at their most: uncompressed.
+    const std::string most =
+        set.container != nullptr && set.container->encoded ? " (FLAC counted uncompressed)" : "";
+    return "not enough space on " + folder + ": needs " + neededText + most + ", " + leftText +
+           " free";
 }

@@ -11,6 +11,7 @@
 #include "EngineTexts.h"
 #include "OutputPlan.h"
 #include "PathQueries.h"
+#include "SizeText.h"
 #include "SpaceCheck.h"
 #include "TaskWarnings.h"
 
@@ -263,6 +264,13 @@ int ListDestinationFiles(const TaskTable& table, int i, const OutputList* list,
     // every sample, which the dry run does not make.
     if (set.samples.converts) {
         PrintLine(out, (plan.showTasks ? "  (" : "(") + ConversionPlanText(set.samples) + ")");
+    }
+    // FLAC: what the files take is known only once encoded; the space check counts the most.
+    if (set.container != nullptr && set.container->encoded) {
+        PrintLine(out, std::string(plan.showTasks ? "  (" : "(") + "FLAC, level " +
+                           std::to_string(set.flacLevel) + ": at most " +
+                           SizeText(TaskOutputBytes(table, i, 1, list)) +
+                           ", the size uncompressed, which the space check counts)");
     }
     // The run checks the space before the task's first file, like the problems above. A task
     // that would fail leaves nothing behind: it takes no space from the tasks after it.

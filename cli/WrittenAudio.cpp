@@ -84,7 +84,9 @@ void WrittenAudio::OutputWritten(int output, uint64_t offset, const uint8_t* byt
     if (stream->behind) {
         stream->behind->Add(offset - headerBytes, bytes, count);
     }
-    if (stream->whole) {
+    // The whole file's hash begins with the planned header: without one (an encoder's output,
+    // whose metadata is known only at its end) the bytes would only wait, and the file is read.
+    if (stream->whole && !stream->planned.empty()) {
         stream->whole->Add(offset, bytes, count);
     }
 }

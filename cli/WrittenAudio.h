@@ -41,7 +41,8 @@ public:
     bool Digest(int output, std::vector<uint8_t>& header, uint64_t& hash, uint64_t& bytes) const;
 
     // The hash of every byte of output `output` and how many they are (with WrittenHashes'
-    // wholeFile). False when it cannot be told from what passed: no header was planned, the header
+    // wholeFile; bytes that pass before a header is planned are not kept for it). False when it
+    // cannot be told from what passed: no header was planned (a FLAC output), the header
     // written last is not the planned one, or the bytes have a hole: the file must be read.
     bool WholeDigest(int output, uint64_t& hash, uint64_t& bytes) const;
 

@@ -11,8 +11,10 @@
 
 #include "BextChunk.h"
 #include "BlockRunner.h"
+#include "ContainerTable.h"
 #include "ConversionJob.h"
 #include "FileFaults.h"
+#include "FlacContainer.h"
 #include "LevelColumns.h"
 #include "LevelScan.h"
 #include "OutputList.h"
@@ -647,6 +649,50 @@ TEST(BlockRunner, ListsOfOutputsHoldTheirChannelsWithEitherWorkerCount) {
 // computes it from the stream's samples (the largest magnitude, the samples at full scale and
 // the first one's place, NaN and infinite ones), with one worker or two, for a stream whose
 // members are cut inside frames, taken in blocks that end anywhere in a column.
+// FLAC outputs: each output's encoder takes its blocks in turn, so one worker and two write the
+// same bytes; every stream decodes whole, with the MD5 of the samples split and their frames.
+TEST(BlockRunner, FlacOutputsAreTheSameWithEitherWorkerCount) {
+    const RunnerCase cases[] = {
+        Shape("mono, many small blocks", 4, 24, LAYOUT_MONO, {3000, 72000, 9600}, 600)
+            .From(1)
+            .WithIxml()
+            .Bext(),
+        Shape("one 8-channel file", 8, 16, LAYOUT_MULTI, {64000, 32000}, 4096),
+    };
+    uint32_t seed = 900;
+    for (const RunnerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteRecording(c, dir, seed++);
+        std::vector<std::vector<std::pair<std::string, std::vector<uint8_t>>>> files;
+        for (int workers : {1, 2}) {
+            const std::string base = workers == 1 ? "one" : "two";
+            auto table = NewTable();
+            LoadRecording(*table, c, dir, base);
+            EngineOptions rules{true, c.bext};
+            rules.flacLevel = 5;
+            ASSERT_TRUE(SetReadRules(*table, rules));
+            RunBatchInBlocks(
+                *table, 1, c.blockBytes, [] { return true; }, workers);
+            ASSERT_TRUE(table->tasks[0].done) << workers << " workers: " << table->tasks[0].error;
+            files.push_back(Outputs(dir, base));
+        }
+        ASSERT_EQ(size_t(c.layout == LAYOUT_MULTI ? 1 : c.channels), files[0].size());
+        EXPECT_EQ(files[0], files[1]);
+        for (const auto& file : files[1]) {
+            SCOPED_TRACE(file.first);
+            EXPECT_EQ(".flac", file.first.substr(file.first.size() - 5));
+            const std::string path = dir.File("two" + file.first);
+            EXPECT_EQ("", FlacDecodeCheck(path));
+            const OutputFileFacts facts = InspectOutputFile(path);
+            EXPECT_TRUE(facts.whole);
+            EXPECT_EQ(FLAC_FORMAT_TAG, facts.formatTag);
+            EXPECT_EQ(uint16_t(c.layout == LAYOUT_MULTI ? c.channels : 1), facts.channels);
+            EXPECT_EQ(uint16_t(c.bits), facts.bits);
+        }
+    }
+}
+
 TEST(BlockRunner, TheLevelPictureHoldsEachColumnsPeaksWithEitherWorkerCount) {
     struct PictureCase {
         RunnerCase recording;

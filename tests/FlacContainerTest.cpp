@@ -66,3 +66,54 @@ TEST(FlacContainer, AnotherLengthThanAnnouncedFails) {
         FileClose(file);
     }
 }
+
+// The metadata of an output set's FLAC outputs has one length: a PADDING block fills it, so the
+// first frame (its sync code 0xFFF8) starts exactly there; a length the metadata cannot fit in is
+// refused. The decode check finds the stream whole, and a changed sample byte in it.
+TEST(FlacContainer, MetadataIsPaddedToTheLengthAsked) {
+    FlacOutputSpec spec;
+    spec.channels = 2;
+    spec.bitsPerSample = 16;
+    spec.frames = 5000;
+    const char* comments[] = {"TITLE=Kick"};
+    spec.comments = comments;
+    spec.commentCount = 1;
+    const uint32_t natural = FlacMetadataBytes(spec);
+    ASSERT_GT(natural, 42u);
+    for (uint32_t asked : {natural + 3, natural + 4, 4096u}) {
+        SCOPED_TRACE(asked);
+        TempDir dir;
+        spec.metadataBytes = asked;
+        const std::string path = dir.File("out.flac");
+        FileHandle file = FileCreateNew(path.c_str());
+        FlacOutput out;
+        const bool fits = asked >= natural + 4;
+        ASSERT_EQ(fits, FlacStart(out, file, spec));
+        if (!fits) {
+            FileClose(file);
+            continue;
+        }
+        std::vector<int32_t> samples(2 * 5000);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            samples[i] = static_cast<int32_t>((i * 7919) % 65536) - 32768;
+        }
+        ASSERT_TRUE(FlacWriteFrames(out, samples.data(), 5000));
+        ASSERT_TRUE(FlacFinish(out));
+        FileClose(file);
+        std::vector<uint8_t> bytes = ReadBytes(path);
+        ASSERT_GT(bytes.size(), asked + 2);
+        EXPECT_EQ(0xFF, bytes[asked]);
+        EXPECT_EQ(0xF8, bytes[asked + 1]);
+        const OutputFileFacts facts = ReadFlacOutput(path);
+        EXPECT_TRUE(facts.whole);
+        EXPECT_EQ(FLAC_FORMAT_TAG, facts.formatTag);
+        EXPECT_EQ(2, facts.channels);
+        EXPECT_EQ(16, facts.bits);
+        EXPECT_EQ(48000u, facts.sampleRate);
+        EXPECT_EQ(5000u, facts.frames);
+        EXPECT_EQ("", FlacDecodeCheck(path));
+        bytes[bytes.size() - 100] ^= 0x10;  // a byte of the last frame
+        WriteBytes(path, bytes);
+        EXPECT_NE("", FlacDecodeCheck(path));
+    }
+}

@@ -13,6 +13,7 @@
 
 #include "ConversionJob.h"
 #include "Deinterleave.h"
+#include "FlacContainer.h"
 #include "FloatLevels.h"
 #include "InputScan.h"
 #include "LevelColumns.h"
@@ -46,6 +47,8 @@ struct MemberRanges {
         }
     }
 };
+
+struct EncodeTurn;
 
 // Everything the two workers share. The atomics are the only fields written while they run.
 struct BlockPlan {
@@ -85,6 +88,13 @@ struct BlockPlan {
     uint32_t writtenBytes[JOB_MAX_OUTPUTS];
     const std::vector<int32_t>* outputChannels[JOB_MAX_OUTPUTS];
     DitherChoice dither[JOB_MAX_OUTPUTS];
+    // FLAC outputs: one encoder per output, which needs the output's blocks in order. Each output
+    // has its turn (the block it encodes next): the worker with block k encodes output o once
+    // block k-1 of o is encoded, walking the outputs in order, so the other worker on block k+1
+    // follows one output behind and no block waits more than one back.
+    bool encoded = false;
+    FlacOutput* flac = nullptr;               // one per output
+    EncodeTurn* turns = nullptr;              // one per output
     OutputWriteObserver* observer = nullptr;  // the job's: told of every slice written
     InputReadObserver* reader = nullptr;      // the job's: told of every byte of each member
     // The outputs are flushed to the device before their final names (the job's temporaryNames):
@@ -145,9 +155,11 @@ struct BlockPlan {
 
 // Every write of an output's bytes goes through here: `count` bytes at `at` of output `k`, into
 // each destination that has not failed (one that fails is failed alone, FailDestination). With
-// the plan's writeBack the bytes are handed to the device at once. False when the run fails.
+// the plan's writeBack and `handOver` the bytes are handed to the device at once (an encoder's
+// many small writes are handed over once per block instead: StartOutputWriteBack). False when the
+// run fails.
 bool WriteOutputBytes(BlockPlan& plan, int32_t k, uint64_t at, const uint8_t* bytes,
-                      uint32_t count) {
+                      uint32_t count, bool handOver = true) {
     for (int d = 0; d < plan.destinations; ++d) {
         if (plan.destinationFailed[d].load()) {
             continue;
@@ -157,11 +169,21 @@ bool WriteOutputBytes(BlockPlan& plan, int32_t k, uint64_t at, const uint8_t* by
             plan.FailDestination(d, plan.outputPath[d][k]);
             continue;
         }
-        if (plan.writeBack) {
+        if (plan.writeBack && handOver) {
             FileStartWriteBack(file, at, count);
         }
     }
     return plan.error.load() == ERR_NONE;
+}
+
+// Hands `bytes` of output `k` written at `at` to the device for writing back, in each destination
+// left.
+void StartOutputWriteBack(const BlockPlan& plan, int32_t k, uint64_t at, uint64_t bytes) {
+    for (int d = 0; d < plan.destinations; ++d) {
+        if (!plan.destinationFailed[d].load()) {
+            FileStartWriteBack(plan.outputFile[d][k], at, bytes);
+        }
+    }
 }
 
 // Waits until `bytes` of output `k` written at `at` are on the device, in each destination left.
@@ -172,6 +194,83 @@ void WaitOutputBytes(const BlockPlan& plan, int32_t k, uint64_t at, uint64_t byt
         }
     }
 }
+
+// Output k's encoding turn: the block it encodes next, and where the bytes not yet handed to the
+// device for writing back begin.
+struct EncodeTurn {
+    uint64_t block = 0;
+    uint64_t writeBackFrom = 0;
+    std::mutex lock;
+    std::condition_variable turn;
+};
+
+// What an encoder's writes name: the plan and its output.
+struct EncodedOutput {
+    BlockPlan* plan = nullptr;
+    int32_t k = 0;
+};
+
+// An encoder's bytes, in file order for its output (its blocks come in turn): written and told to
+// the observer as they are. The metadata written over at the end comes last, as a WAV header
+// does.
+bool WriteEncodedBytes(void* context, uint64_t offset, const uint8_t* bytes, uint32_t count) {
+    const EncodedOutput& output = *static_cast<const EncodedOutput*>(context);
+    BlockPlan& plan = *output.plan;
+    if (!WriteOutputBytes(plan, output.k, offset, bytes, count, false)) {
+        return false;
+    }
+    if (plan.observer != nullptr) {
+        plan.observer->OutputWritten(plan.outputIndex[output.k], offset, bytes, count);
+    }
+    return true;
+}
+
+// Encodes output k's `frames` frames of block `block` (packed as the output holds them) in its
+// turn; false when the run stops first or the encoder fails (recorded in the plan).
+bool EncodeInTurn(BlockPlan& plan, int32_t k, uint64_t block, const uint8_t* samples,
+                  uint32_t frames) {
+    EncodeTurn& turn = plan.turns[k];
+    {
+        std::unique_lock<std::mutex> hold(turn.lock);
+        while (turn.block != block) {
+            if (plan.stop.load()) {
+                return false;
+            }
+            turn.turn.wait_for(hold, std::chrono::milliseconds(20));
+        }
+    }
+    // Only this worker touches the encoder until the turn moves on. What the block's frames
+    // made of the file goes to the device in one piece, as a WAV output's slice does.
+    FlacOutput& flac = plan.flac[k];
+    if (!FlacWritePacked(flac, samples, frames)) {
+        plan.Fail(ERR_OUTPUT_WRITE, plan.outputPath[0][k]);  // unless every destination failed first
+        return false;
+    }
+    if (plan.writeBack && flac.position > turn.writeBackFrom) {
+        StartOutputWriteBack(plan, k, turn.writeBackFrom, flac.position - turn.writeBackFrom);
+        turn.writeBackFrom = flac.position;
+    }
+    {
+        std::lock_guard<std::mutex> hold(turn.lock);
+        turn.block = block + 1;
+    }
+    turn.turn.notify_all();
+    return true;
+}
+
+// The encoders of the task's FLAC outputs, released with the runner (a stopped or failed task's
+// streams are dropped unfinished; the job deletes their files).
+struct FlacEncoders {
+    std::unique_ptr<FlacOutput[]> flac;
+    std::unique_ptr<EncodeTurn[]> turns;
+    std::unique_ptr<EncodedOutput[]> outputs;
+    int32_t count = 0;
+    ~FlacEncoders() {
+        for (int32_t k = 0; flac && k < count; ++k) {
+            FlacRelease(flac[k]);
+        }
+    }
+};
 
 struct WorkerBuffers {
     uint8_t* input = nullptr;
@@ -272,7 +371,8 @@ bool TellBlockInTurn(BlockPlan& plan, uint64_t block, const uint8_t* input, uint
         position += piece;
         bytes -= piece;
     }
-    for (int32_t k = 0; plan.observer != nullptr && k < plan.outputs; ++k) {
+    // Encoded outputs tell their bytes as their encoders write them.
+    for (int32_t k = 0; plan.observer != nullptr && !plan.encoded && k < plan.outputs; ++k) {
         const uint64_t at = plan.headerBytes + block * plan.blockFrames * plan.writtenBytes[k];
         plan.observer->OutputWritten(plan.outputIndex[k], at, written[k],
                                      frames * plan.writtenBytes[k]);
@@ -342,6 +442,13 @@ bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, WorkerLevels& leve
                           &levels.converted[k]);
             written = converted;
             converted += plan.blockFrames * plan.writtenBytes[k];
+        }
+        if (plan.encoded) {
+            if (!EncodeInTurn(plan, k, block, written, frames)) {
+                return false;
+            }
+            writtenSlices[k] = written;
+            continue;
         }
         const uint32_t writtenBytes = frames * plan.writtenBytes[k];
         const uint64_t at = plan.headerBytes + firstFrame * plan.writtenBytes[k];
@@ -555,6 +662,41 @@ JobState EndFailedCopy(TaskTable& table, BlockPlan& plan) {
     return JOB_NEXT;
 }
 
+// Starts one encoder per output of the FLAC set, each writing its metadata through the runner's
+// write path. False after a failure: ERR_OUTPUT_WRITE in the plan with the file noted, or no
+// memory.
+bool StartEncoders(TaskTable& table, const OutputSet& set, BlockPlan& plan,
+                   FlacEncoders& encoders) {
+    std::vector<uint8_t> bext;
+    try {
+        encoders.flac.reset(new FlacOutput[static_cast<size_t>(plan.outputs)]);
+        encoders.turns.reset(new EncodeTurn[static_cast<size_t>(plan.outputs)]);
+        encoders.outputs.reset(new EncodedOutput[static_cast<size_t>(plan.outputs)]);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    encoders.count = plan.outputs;
+    plan.flac = encoders.flac.get();
+    plan.turns = encoders.turns.get();
+    if (!ComposeOutputBext(table, set, bext)) {
+        return false;
+    }
+    const uint32_t sampleRate = table.tasks[table.job.current].sampleRate;
+    for (int32_t k = 0; k < plan.outputs; ++k) {
+        encoders.outputs[k] = {&plan, k};
+        FlacStreamParts parts;
+        const FlacOutputSpec spec =
+            FlacStreamOf(set, set.outputs[static_cast<size_t>(k)], sampleRate, plan.totalFrames,
+                         bext.empty() ? nullptr : bext.data(), parts);
+        // The encoder writes through WriteEncodedBytes into every destination: no file of its own.
+        if (!FlacStart(encoders.flac[k], NO_FILE, spec, WriteEncodedBytes, &encoders.outputs[k])) {
+            plan.Fail(ERR_OUTPUT_WRITE, plan.outputPath[0][k]);  // unless every destination failed
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, uint32_t blockBytes,
@@ -566,9 +708,9 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
     if (!IsTaskIndex(job.current) || !CopyNotBegun(job)) {
         if (job.state == JOB_COPY &&
             (job.request.outputs != nullptr || table.options.outputFormat >= 0 ||
-             job.destinationCount > 1)) {
-            // The engine's steps know no list of outputs, convert no samples and write one
-            // destination.
+             job.destinationCount > 1 || table.options.flacLevel >= 0)) {
+            // The engine's steps know no list of outputs, convert no samples, encode none and
+            // write one destination.
             FailTask(table, ERR_OUTPUT_WRITE);
             return JOB_NEXT;
         }
@@ -632,6 +774,7 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
     for (int d = 0; d < plan.destinations; ++d) {
         plan.destinationFailed[d].store(!DestinationGood(job, d));  // its files were not created
     }
+    plan.encoded = set.container->encoded;
     for (int32_t k = 0; k < plan.outputs; ++k) {
         const std::vector<int32_t>& tracks = set.outputs[static_cast<size_t>(k)].channels;
         for (int d = 0; d < plan.destinations; ++d) {
@@ -663,7 +806,9 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
             return JOB_NEXT;
         }
     }
-    if (plan.observer != nullptr && !TellPlannedHeaders(table, plan)) {
+    // An encoded output's metadata is known only when its stream ends (its MD5, its frame sizes):
+    // none is planned.
+    if (plan.observer != nullptr && !plan.encoded && !TellPlannedHeaders(table, plan)) {
         FailTask(table, ERR_NO_MEMORY);
         return JOB_NEXT;
     }
@@ -671,8 +816,17 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
         TellBytesAround(plan, m, 0, AudioStart(plan.members[m]), buffers[0].input, pieceBytes);
     }
     // The reserved header bytes, as the engine's first flush writes them: zero until the header.
+    // An encoder writes its own metadata as its stream starts.
     const std::vector<uint8_t> zeros(plan.headerBytes, 0);
-    for (int32_t k = 0; k < plan.outputs; ++k) {
+    FlacEncoders encoders;
+    if (plan.encoded && !StartEncoders(table, set, plan, encoders)) {
+        if (plan.error.load() != ERR_NONE) {
+            return EndFailedCopy(table, plan);
+        }
+        FailTask(table, ERR_NO_MEMORY);
+        return JOB_NEXT;
+    }
+    for (int32_t k = 0; !plan.encoded && k < plan.outputs; ++k) {
         if (!WriteOutputBytes(plan, k, 0, zeros.data(), plan.headerBytes)) {
             return EndFailedCopy(table, plan);
         }
@@ -760,8 +914,16 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
         TellBytesAround(plan, m, AudioStart(member) + read, member.fileBytes, buffers[0].input,
                         pieceBytes);
     }
+    // Each stream ends: its last frame, then its metadata over the first form.
+    for (int32_t k = 0; plan.encoded && k < plan.outputs; ++k) {
+        if (!FlacFinish(encoders.flac[k])) {
+            plan.Fail(ERR_OUTPUT_WRITE, plan.outputPath[0][k]);  // unless every destination failed
+            return EndFailedCopy(table, plan);
+        }
+    }
+    KeepDestinationFailures(job, plan);  // a destination whose metadata could not be written
     // The finishing step appends the pad byte and the iXML chunk where the data ends.
-    for (int32_t k = 0; k < plan.outputs; ++k) {
+    for (int32_t k = 0; !plan.encoded && k < plan.outputs; ++k) {
         const uint64_t dataEnd = plan.headerBytes + plan.totalFrames * plan.writtenBytes[k];
         for (int d = 0; d < plan.destinations; ++d) {
             if (DestinationGood(job, d) && !FileSeek(plan.outputFile[d][k], dataEnd)) {

@@ -209,6 +209,7 @@ void StepOpen(TaskTable& table) {
     } catch (const std::bad_alloc&) {
         return FailTask(table, ERR_NO_MEMORY);
     }
+    job.headerBytes = set.headerBytes;  // of an encoded container, only the set knows it
     job.destinationCount = static_cast<int32_t>(set.destinations);
     if (job.destinationCount > JOB_MAX_DESTINATIONS) {
         return FailTask(table, ERR_OUTPUT_CREATE);

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "BextChunk.h"
-#include "ContainerTable.h"
 #include "InputScan.h"
+#include "OutputContainer.h"
 #include "OutputSamples.h"
 #include "RecordingStart.h"
 #include "TaskTable.h"
@@ -12,14 +12,15 @@
 namespace {
 
 // The header in front of each output's audio: the outputs' container (by their samples, which
-// --bits may choose) with the bext body they carry.
+// --bits may choose) with the bext body they carry. An encoded container's metadata is sized by
+// the output set, which the open step asks.
 uint32_t JobHeaderBytes(const TaskTable& table) {
     const TaskRecord& task = table.tasks[table.job.current];
     const OutputSamples samples = OutputSamplesOf(task, table.options);
-    const bool floatOutputs =
-        samples.converts ? samples.output == SAMPLE_FLOAT32 : task.floatSamples != 0;
-    return ChooseContainer(floatOutputs)
-        .headerBytes(OutputBextBytes(samples, task.sampleRate, table.job.bextBytes));
+    const OutputContainer& container = OutputContainerOf(task, table.options);
+    return container.encoded ? 0
+                             : container.headerBytes(
+                                   OutputBextBytes(samples, task.sampleRate, table.job.bextBytes));
 }
 
 }  // namespace

@@ -18,21 +18,29 @@ bool WriteAll(FileHandle file, const uint8_t* bytes, uint32_t count) {
 
 }  // namespace
 
-bool ComposeOutputHeader(const TaskTable& table, const OutputSet& set, const PlannedOutput& output,
-                         uint8_t* header) {
+// The bext copy the outputs carry: the input's, with a line of coding history naming the
+// conversion when the samples were converted.
+bool ComposeOutputBext(const TaskTable& table, const OutputSet& set, std::vector<uint8_t>& bext) {
     const ConversionJob& job = table.job;
-    const TaskRecord& task = table.tasks[job.current];
-    // The bext copy the outputs carry: the input's, with a line of coding history naming the
-    // conversion when the samples were converted.
-    std::vector<uint8_t> bext;
     try {
-        bext.resize(set.bextBytes);
+        bext.assign(set.bextBytes, 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
     if (job.bextBytes != 0 && set.bextBytes != 0) {
-        AddBextConversionLine(set.samples, task.sampleRate, job.bext.get(), job.bextBytes,
-                              bext.data());
+        AddBextConversionLine(set.samples, table.tasks[job.current].sampleRate, job.bext.get(),
+                              job.bextBytes, bext.data());
+    }
+    return true;
+}
+
+bool ComposeOutputHeader(const TaskTable& table, const OutputSet& set, const PlannedOutput& output,
+                         uint8_t* header) {
+    const ConversionJob& job = table.job;
+    const TaskRecord& task = table.tasks[job.current];
+    std::vector<uint8_t> bext;
+    if (set.container->encoded || !ComposeOutputBext(table, set, bext)) {
+        return false;  // an encoded container's header is its encoder's
     }
     const uint16_t width = static_cast<uint16_t>(output.channels.size());
     OutputHeader h{output.dataBytes, output.fileBytes - 8, width,
@@ -84,7 +92,9 @@ bool FinishOutputs(TaskTable& table, const OutputSet& set) {
             job.request.writeObserver->OutputWritten(channel, offset, bytes, count);
         }
     };
-    for (const PlannedOutput& output : set.outputs) {
+    // An encoded container's encoder has written every byte of its files, the metadata last.
+    for (size_t k = 0; !set.container->encoded && k < set.outputs.size(); ++k) {
+        const PlannedOutput& output = set.outputs[k];
         const int32_t channel = output.channels.front();
         if (!ComposeOutputHeader(table, set, output, header.data())) {
             return fail(nullptr);

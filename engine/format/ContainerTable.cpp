@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "FlacContainer.h"
 #include "FloatWaveContainer.h"
 #include "WaveContainer.h"
 
@@ -12,18 +13,20 @@ constexpr uint64_t RF64_THRESHOLD = 2147483648u;  // a plain RIFF size field can
 // One entry per container: a new kind of output is its file and a line here.
 struct ContainerChoice {
     bool floatSamples;
+    bool flac;
     const OutputContainer* container;
 };
 const ContainerChoice kContainers[] = {
-    {false, &WAVE_CONTAINER},
-    {true, &FLOAT_WAVE_CONTAINER},
+    {false, false, &WAVE_CONTAINER},
+    {true, false, &FLOAT_WAVE_CONTAINER},
+    {false, true, &FLAC_CONTAINER},  // FLAC holds integer samples only
 };
 
 }  // namespace
 
-const OutputContainer& ChooseContainer(bool floatSamples) {
+const OutputContainer& ChooseContainer(bool floatSamples, bool flac) {
     for (const ContainerChoice& choice : kContainers) {
-        if (choice.floatSamples == floatSamples) {
+        if (choice.floatSamples == floatSamples && choice.flac == flac) {
             return *choice.container;
         }
     }
@@ -35,7 +38,7 @@ bool UseRf64(uint64_t finalFileBytes) {
 }
 
 bool IsRf64Output(const OutputContainer& container, uint64_t dataBytes, uint32_t headerBytes) {
-    return UseRf64(headerBytes + dataBytes + container.padBytes(dataBytes));
+    return !container.encoded && UseRf64(headerBytes + dataBytes + container.padBytes(dataBytes));
 }
 
 // Each reader is asked once, in the table's order; the first whose container's format tag the

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ContainerTable.h"
+#include "FlacContainer.h"
 #include "FloatLevels.h"
 #include "IxmlChunk.h"
 #include "LevelColumns.h"

@@ -1,6 +1,7 @@
 #include "FlacContainer.h"
 
 #include <FLAC/metadata.h>
+#include <FLAC/stream_decoder.h>
 #include <FLAC/stream_encoder.h>
 
 #include <cstdlib>
@@ -19,9 +20,15 @@ constexpr uint32_t SEEK_POINT_SECONDS = 10;  // as the flac program places them
 FLAC__StreamEncoderWriteStatus WriteToFile(const FLAC__StreamEncoder*, const FLAC__byte buffer[],
                                            size_t bytes, uint32_t, uint32_t, void* client) {
     FlacOutput& out = *static_cast<FlacOutput*>(client);
+    if (out.file == NO_FILE && out.write == nullptr) {
+        return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;  // released: nothing more is written
+    }
     while (bytes > 0) {
         const uint32_t part = bytes > 0x40000000u ? 0x40000000u : static_cast<uint32_t>(bytes);
-        if (FileWrite(out.file, buffer, part) != part) {
+        const bool written = out.write != nullptr
+                                 ? out.write(out.writeContext, out.position, buffer, part)
+                                 : FileWriteAt(out.file, buffer, part, out.position) == part;
+        if (!written) {
             out.writeFailed = true;
             return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
         }
@@ -32,15 +39,11 @@ FLAC__StreamEncoderWriteStatus WriteToFile(const FLAC__StreamEncoder*, const FLA
     return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
 }
 
-// Seeking lets the encoder write the finished STREAMINFO and seek table over their first form.
+// Seeking lets the encoder write the finished STREAMINFO and seek table over their first form:
+// every write names its offset, so a seek only moves the place of the next one.
 FLAC__StreamEncoderSeekStatus SeekInFile(const FLAC__StreamEncoder*, FLAC__uint64 offset,
                                          void* client) {
-    FlacOutput& out = *static_cast<FlacOutput*>(client);
-    if (!FileSeek(out.file, offset)) {
-        out.writeFailed = true;
-        return FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
-    }
-    out.position = offset;
+    static_cast<FlacOutput*>(client)->position = offset;
     return FLAC__STREAM_ENCODER_SEEK_STATUS_OK;
 }
 
@@ -169,14 +172,171 @@ bool MakeBlocks(const FlacOutputSpec& spec, std::vector<FLAC__StreamMetadata*>& 
             return false;
         }
     }
+    if (spec.metadataBytes == 0) {
+        return true;
+    }
+    // The padding fills the metadata up to the length asked: a block header and its zeros.
+    uint64_t natural = 4 + 4 + FLAC__STREAM_METADATA_STREAMINFO_LENGTH;
+    for (const FLAC__StreamMetadata* block : blocks) {
+        natural += 4 + uint64_t{block->length};
+    }
+    if (natural + 4 > spec.metadataBytes ||
+        spec.metadataBytes - natural - 4 >= (uint64_t{1} << FLAC__STREAM_METADATA_LENGTH_LEN)) {
+        return false;
+    }
+    FLAC__StreamMetadata* padding = FLAC__metadata_object_new(FLAC__METADATA_TYPE_PADDING);
+    blocks.push_back(padding);
+    if (padding == nullptr) {
+        return false;
+    }
+    padding->length = static_cast<uint32_t>(spec.metadataBytes - natural - 4);
     return true;
+}
+
+void DeleteBlocks(std::vector<FLAC__StreamMetadata*>& blocks) {
+    for (FLAC__StreamMetadata* block : blocks) {
+        if (block != nullptr) {
+            FLAC__metadata_object_delete(block);
+        }
+    }
+    blocks.clear();
 }
 
 FLAC__StreamEncoder* Encoder(const FlacOutput& out) {
     return static_cast<FLAC__StreamEncoder*>(out.encoder);
 }
 
+//--- Reading a finished output back
+
+// The decoder's reads, through the file layer.
+struct DecodeCheck {
+    FileHandle file = NO_FILE;
+    bool failedRead = false;
+    bool streamError = false;
+    bool sawInfo = false;
+    uint64_t statedFrames = 0;
+    uint64_t decodedFrames = 0;
+};
+
+FLAC__StreamDecoderReadStatus ReadFromFile(const FLAC__StreamDecoder*, FLAC__byte buffer[],
+                                           size_t* bytes, void* client) {
+    DecodeCheck& check = *static_cast<DecodeCheck*>(client);
+    const uint32_t want = *bytes > 0x100000u ? 0x100000u : static_cast<uint32_t>(*bytes);
+    bool failed = false;
+    *bytes = FileRead(check.file, buffer, want, &failed);
+    if (failed) {
+        check.failedRead = true;
+        return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+    }
+    return *bytes == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM
+                       : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+}
+
+FLAC__StreamDecoderWriteStatus CountFrames(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                           const FLAC__int32* const[], void* client) {
+    static_cast<DecodeCheck*>(client)->decodedFrames += frame->header.blocksize;
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+void TakeStreamInfo(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata,
+                    void* client) {
+    DecodeCheck& check = *static_cast<DecodeCheck*>(client);
+    if (metadata->type == FLAC__METADATA_TYPE_STREAMINFO) {
+        check.sawInfo = true;
+        check.statedFrames = metadata->data.stream_info.total_samples;
+    }
+}
+
+void NoteStreamError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* client) {
+    static_cast<DecodeCheck*>(client)->streamError = true;
+}
+
+// The facts of a FLAC output: "fLaC", then STREAMINFO as the first block.
+OutputFileFacts ReadFlacFacts(const std::string& path) {
+    OutputFileFacts facts;
+    FileHandle file = FileOpenRead(path.c_str());
+    if (file == NO_FILE) {
+        return facts;
+    }
+    uint8_t head[4 + 4 + FLAC__STREAM_METADATA_STREAMINFO_LENGTH];
+    facts.opened = FileLength(file, &facts.fileBytes);
+    const bool read = facts.opened && FileRead(file, head, sizeof head) == sizeof head;
+    FileClose(file);
+    if (!read || memcmp(head, "fLaC", 4) != 0 || (head[4] & 0x7F) != 0) {
+        return facts;
+    }
+    const uint8_t* info = head + 8;
+    facts.formatTag = FLAC_FORMAT_TAG;
+    facts.sampleRate = static_cast<uint32_t>(info[10]) << 12 |
+                       static_cast<uint32_t>(info[11]) << 4 | static_cast<uint32_t>(info[12]) >> 4;
+    facts.channels = static_cast<uint16_t>(((info[12] >> 1) & 0x07) + 1);
+    facts.bits = static_cast<uint16_t>((((info[12] & 0x01) << 4) | (info[13] >> 4)) + 1);
+    facts.frames = static_cast<uint64_t>(info[13] & 0x0F) << 32 | uint64_t{info[14]} << 24 |
+                   uint64_t{info[15]} << 16 | uint64_t{info[16]} << 8 | uint64_t{info[17]};
+    bool md5 = false;
+    for (int i = 18; i < 34; ++i) {
+        md5 = md5 || info[i] != 0;
+    }
+    // A stream stops stating its length and MD5 only when its encoder never finished it.
+    facts.whole = facts.frames > 0 && md5;
+    return facts;
+}
+
 }  // namespace
+
+uint32_t FlacMetadataBytes(const FlacOutputSpec& spec) {
+    FlacOutputSpec bare = spec;
+    bare.metadataBytes = 0;
+    std::vector<FLAC__StreamMetadata*> blocks;
+    const bool made = FlacSpecIsValid(bare) && MakeBlocks(bare, blocks);
+    uint64_t bytes = 4 + 4 + FLAC__STREAM_METADATA_STREAMINFO_LENGTH;
+    for (const FLAC__StreamMetadata* block : blocks) {
+        bytes += block != nullptr ? 4 + uint64_t{block->length} : 0;
+    }
+    DeleteBlocks(blocks);
+    return made && bytes <= 0xFFFFFFFFu ? static_cast<uint32_t>(bytes) : 0;
+}
+
+OutputFileFacts ReadFlacOutput(const std::string& path) {
+    return ReadFlacFacts(path);
+}
+
+std::string FlacDecodeCheck(const std::string& path) {
+    DecodeCheck check;
+    check.file = FileOpenRead(path.c_str());
+    if (check.file == NO_FILE) {
+        return "cannot be opened to read it back";
+    }
+    FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
+    bool ok = decoder != nullptr && FLAC__stream_decoder_set_md5_checking(decoder, true) &&
+              FLAC__stream_decoder_init_stream(
+                  decoder, ReadFromFile, nullptr, nullptr, nullptr, nullptr, CountFrames,
+                  TakeStreamInfo, NoteStreamError, &check) == FLAC__STREAM_DECODER_INIT_STATUS_OK;
+    const bool decoded = ok && FLAC__stream_decoder_process_until_end_of_stream(decoder) != 0;
+    // The decoder compares the MD5 of the samples it decoded with STREAMINFO's as it finishes.
+    const bool md5Agrees = ok && FLAC__stream_decoder_finish(decoder) != 0;
+    if (decoder != nullptr) {
+        FLAC__stream_decoder_delete(decoder);
+    }
+    FileClose(check.file);
+    if (!ok) {
+        return "no memory to decode it";
+    }
+    if (check.failedRead) {
+        return "cannot be read back";
+    }
+    if (!decoded || check.streamError || !check.sawInfo) {
+        return "its FLAC stream does not decode";
+    }
+    if (check.decodedFrames != check.statedFrames) {
+        return "it decodes to " + std::to_string(check.decodedFrames) + " frames; its STREAMINFO " +
+               "states " + std::to_string(check.statedFrames);
+    }
+    if (!md5Agrees) {
+        return "the MD5 of its decoded samples differs from its STREAMINFO's";
+    }
+    return "";
+}
 
 bool FlacSpecIsValid(const FlacOutputSpec& spec) {
     const bool bitsOk =
@@ -191,12 +351,15 @@ bool FlacSpecIsValid(const FlacOutputSpec& spec) {
 
 // The encoder keeps pointers to the metadata blocks and writes the seek table once more at the
 // end, so the blocks live with the output until it is released.
-bool FlacStart(FlacOutput& out, FileHandle file, const FlacOutputSpec& spec) {
+bool FlacStart(FlacOutput& out, FileHandle file, const FlacOutputSpec& spec,
+               FlacWriteFunction write, void* context) {
     FlacRelease(out);
-    if (!FlacSpecIsValid(spec) || file == NO_FILE) {
+    if (!FlacSpecIsValid(spec) || (file == NO_FILE && write == nullptr)) {
         return false;
     }
     out.file = file;
+    out.write = write;
+    out.writeContext = context;
     out.position = 0;
     out.writeFailed = false;
     out.bitsPerSample = spec.bitsPerSample;
@@ -207,9 +370,7 @@ bool FlacStart(FlacOutput& out, FileHandle file, const FlacOutputSpec& spec) {
     const bool made = MakeBlocks(spec, blocks);
     out.blocks = static_cast<FLAC__StreamMetadata**>(calloc(blocks.size(), sizeof(blocks[0])));
     if (out.blocks == nullptr) {
-        for (FLAC__StreamMetadata* block : blocks) {
-            FLAC__metadata_object_delete(block);
-        }
+        DeleteBlocks(blocks);
         return false;
     }
     memcpy(out.blocks, blocks.data(), blocks.size() * sizeof(blocks[0]));
@@ -225,6 +386,8 @@ bool FlacStart(FlacOutput& out, FileHandle file, const FlacOutputSpec& spec) {
               FLAC__stream_encoder_set_metadata(e, out.blocks, out.blockCount);
     ok = ok && FLAC__stream_encoder_init_stream(e, WriteToFile, SeekInFile, TellInFile, nullptr,
                                                 &out) == FLAC__STREAM_ENCODER_INIT_STATUS_OK;
+    // The metadata is written as the stream starts: the frames begin where the padding ends.
+    ok = ok && !out.writeFailed && (spec.metadataBytes == 0 || out.position == spec.metadataBytes);
     if (!ok) {
         FlacRelease(out);
     }
@@ -290,8 +453,11 @@ bool FlacFinish(FlacOutput& out) {
 }
 
 void FlacRelease(FlacOutput& out) {
+    // An unfinished stream is dropped, not finished: the encoder's last writes go nowhere.
+    out.file = NO_FILE;
+    out.write = nullptr;
     if (out.encoder != nullptr) {
-        FLAC__stream_encoder_delete(Encoder(out));  // finishes an unfinished stream too
+        FLAC__stream_encoder_delete(Encoder(out));
         out.encoder = nullptr;
     }
     for (uint32_t i = 0; i < out.blockCount; ++i) {
@@ -307,3 +473,6 @@ void FlacRelease(FlacOutput& out) {
     out.scratchFrames = 0;
     out.file = NO_FILE;
 }
+
+const OutputContainer FLAC_CONTAINER = {"FLAC",  FLAC_FORMAT_TAG, nullptr, nullptr,
+                                        nullptr, ReadFlacOutput,  true,    ".flac"};

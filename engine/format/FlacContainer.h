@@ -12,8 +12,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "FileAccess.h"
+#include "OutputContainer.h"
 
 struct FLAC__StreamMetadata;
 
@@ -36,12 +38,23 @@ struct FlacOutputSpec {
     uint32_t chunksAfterCount = 0;
     const char* const* comments = nullptr;  // UTF-8 "NAME=value" Vorbis comments
     uint32_t commentCount = 0;
+    // Above 0: a PADDING block makes the metadata (from "fLaC" to the first frame) exactly this
+    // long, so that every output of a task has its metadata in one place of one length; at least
+    // FlacMetadataBytes(spec) + 4.
+    uint32_t metadataBytes = 0;
 };
+
+// Where the encoder's bytes go: `count` bytes at file offset `offset`; true when all were
+// written. The metadata written over at the end comes last, at the offsets it had.
+using FlacWriteFunction = bool (*)(void* context, uint64_t offset, const uint8_t* bytes,
+                                   uint32_t count);
 
 // One FLAC output being written. Not copied; FlacRelease frees it (twice is harmless).
 struct FlacOutput {
     void* encoder = nullptr;    // a FLAC__StreamEncoder (libFLAC's type has no tag to declare)
     FileHandle file = NO_FILE;  // the caller's: neither closed nor deleted here
+    FlacWriteFunction write = nullptr;  // null: written into `file` at the offset
+    void* writeContext = nullptr;
     uint64_t position = 0;      // the file offset the encoder writes at
     bool writeFailed = false;
     uint32_t bitsPerSample = 0;
@@ -57,9 +70,15 @@ struct FlacOutput {
 // True when libFLAC can write outputs of `spec` (channels, bits, rate, level in range).
 bool FlacSpecIsValid(const FlacOutputSpec& spec);
 
+// The metadata of `spec` without padding, from "fLaC" to the first frame; 0 when libFLAC cannot
+// make it.
+uint32_t FlacMetadataBytes(const FlacOutputSpec& spec);
+
 // Starts the FLAC stream in `file` (created empty by the caller, open for writing) and writes its
-// metadata. False when `spec` is not valid or a write failed; `out` is then released.
-bool FlacStart(FlacOutput& out, FileHandle file, const FlacOutputSpec& spec);
+// metadata. False when `spec` is not valid or a write failed; `out` is then released. With
+// `write`, every byte goes through it (with `context`) in place of the file.
+bool FlacStart(FlacOutput& out, FileHandle file, const FlacOutputSpec& spec,
+               FlacWriteFunction write = nullptr, void* context = nullptr);
 
 // Encodes `frames` interleaved frames of int32 samples of the bits FlacStart was given
 // (right-aligned).
@@ -74,3 +93,19 @@ bool FlacFinish(FlacOutput& out);
 
 // Frees the encoder and buffers without finishing (the caller deletes the file).
 void FlacRelease(FlacOutput& out);
+
+// Reads the STREAMINFO of the FLAC file at `path`: channels, rate, bits and frames (its total
+// samples); `whole` when the stream states its length and MD5, as a finished output does. The
+// format tag is FLAC_FORMAT_TAG.
+OutputFileFacts ReadFlacOutput(const std::string& path);
+
+// The tag FLAC outputs are told apart by in OutputFileFacts (WAVE_FORMAT_FLAC's number).
+constexpr uint16_t FLAC_FORMAT_TAG = 0xF1AC;
+
+// Decodes the FLAC file at `path` whole with libFLAC's decoder, checking every frame and the MD5
+// of the samples against STREAMINFO's. Empty when all agree; otherwise the reason.
+std::string FlacDecodeCheck(const std::string& path);
+
+// The FLAC container of the output table: its header bytes and chunks are the encoder's, written
+// as it goes (the output set sizes its metadata, FlacMetadataBytes).
+extern const OutputContainer FLAC_CONTAINER;

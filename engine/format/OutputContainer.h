@@ -1,6 +1,7 @@
 // What every output container offers: its header's length, the composition of the bytes in front
 // of the audio, and the reading back of a finished file. One file per container kind
-// (WaveContainer.cpp, FloatWaveContainer.cpp) fills in one of these; ContainerTable.cpp chooses.
+// (WaveContainer.cpp, FloatWaveContainer.cpp, FlacContainer.cpp) fills in one of these;
+// ContainerTable.cpp chooses.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,7 @@ struct OutputFileFacts {
     bool opened = false;     // the file could be opened and read
     bool whole = false;      // a finished header whose sizes agree with the file's length
     bool rf64 = false;       // the RF64 form (a ds64 chunk), not plain RIFF
-    uint16_t formatTag = 0;  // 1 PCM, 3 IEEE float
+    uint16_t formatTag = 0;  // 1 PCM, 3 IEEE float, 0xF1AC FLAC
     uint64_t fileBytes = 0;
     uint16_t channels = 0;
     uint32_t sampleRate = 0;
@@ -42,4 +43,9 @@ struct OutputContainer {
     uint32_t (*padBytes)(uint64_t dataBytes);
     // Reads the header of a finished file of this container back.
     OutputFileFacts (*readBack)(const std::string& path);
+    // True for a container whose encoder writes every byte of the file as the audio passes
+    // through it (FLAC): no header, pad byte or chunk is composed or written around the audio,
+    // and the three calls above are null; the output set sizes what it writes in front.
+    bool encoded = false;
+    const char* extension = ".wav";  // the output file's, with its dot
 };

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "IxmlChunk.h"
+#include "OutputContainer.h"
+#include "OutputSamples.h"
 #include "TaskTable.h"
 
 namespace {
@@ -103,7 +105,7 @@ bool BuildListedOutputPath(const TaskTable& table, int index, const OutputList& 
     }
     std::string suffix = std::string(number) + "_" + *name;
     MakeFileNameSafe(&suffix[0]);
-    path = std::string(task.outputBase) + suffix + ".wav";
+    path = std::string(task.outputBase) + suffix + OutputContainerOf(task, table.options).extension;
     if (path.size() >= static_cast<size_t>(PATH_CAPACITY)) {
         path.clear();
         return false;

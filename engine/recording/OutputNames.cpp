@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "OutputContainer.h"
+#include "OutputSamples.h"
 #include "TaskTable.h"
 #include "TrackNameText.h"
 
@@ -38,7 +40,8 @@ bool BuildOutputPath(const TaskTable& table, int index, int firstChannel, char* 
             MakeFileNameSafe(suffix);
         }
     }
-    int written = snprintf(path, PATH_CAPACITY, "%s%s.wav", task.outputBase, suffix);
+    int written = snprintf(path, PATH_CAPACITY, "%s%s%s", task.outputBase, suffix,
+                           OutputContainerOf(task, table.options).extension);
     if (written < 0 || written >= PATH_CAPACITY) {
         path[0] = '\0';
         return false;

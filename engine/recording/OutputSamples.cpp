@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ContainerTable.h"
 #include "TaskTable.h"
 
 namespace {
@@ -29,6 +30,13 @@ OutputSamples OutputSamplesOf(const TaskRecord& task, const EngineOptions& optio
         samples.dither = options.dither;
     }
     return samples;
+}
+
+const OutputContainer& OutputContainerOf(const TaskRecord& task, const EngineOptions& options) {
+    const OutputSamples samples = OutputSamplesOf(task, options);
+    const bool floatOutputs =
+        samples.converts ? samples.output == SAMPLE_FLOAT32 : task.floatSamples != 0;
+    return ChooseContainer(floatOutputs, options.flacLevel >= 0);
 }
 
 bool CanWriteOutputSamples(const TaskRecord& task, const EngineOptions& options) {

@@ -9,6 +9,7 @@
 #include "SampleConversion.h"
 
 struct EngineOptions;
+struct OutputContainer;
 struct TaskRecord;
 
 struct OutputSamples {
@@ -22,6 +23,10 @@ struct OutputSamples {
 // choice, copies the samples as they are; so does an input whose format cannot be converted (a
 // task the command line refuses before it runs).
 OutputSamples OutputSamplesOf(const TaskRecord& task, const EngineOptions& options);
+
+// The container of a task's outputs: FLAC with --flac (EngineOptions::flacLevel), else the WAV
+// kind of the outputs' samples.
+const OutputContainer& OutputContainerOf(const TaskRecord& task, const EngineOptions& options);
 
 // True when a task of these samples can be written in the chosen format (ChooseOutputFormat).
 bool CanWriteOutputSamples(const TaskRecord& task, const EngineOptions& options);

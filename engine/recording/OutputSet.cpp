@@ -1,5 +1,8 @@
 #include "OutputSet.h"
 
+#include <cstdio>
+
+#include "ByteOrder.h"
 #include "ContainerTable.h"
 #include "IxmlChunk.h"
 #include "OutputList.h"
@@ -7,8 +10,61 @@
 #include "OutputSamples.h"
 #include "TaskTable.h"
 #include "TemporaryNames.h"
+#include "TrackNameText.h"
 
 namespace {
+
+constexpr uint32_t FLAC_METADATA_UNIT = 4096;   // the FLAC metadata's length, padded up to it
+constexpr uint64_t FLAC_SHORTEST_BLOCK = 1152;  // frames of a FLAC block at levels 0 to 2
+
+// The comments of FLAC output `output`: its channels' track names (given, or the recording's),
+// joined, as TITLE, and its first channel's position as TRACKNUMBER.
+void AddFlacComments(const TaskRecord& task, const OutputList* list, PlannedOutput& output) {
+    std::string title;
+    for (int32_t channel : output.channels) {
+        const size_t c = static_cast<size_t>(channel);
+        std::string name;
+        if (list != nullptr && c < list->names.size() && !list->names[c].empty()) {
+            name = list->names[c];
+        } else if (task.trackNamesValid && task.trackName[c][0] != '\0') {
+            char text[TRACK_NAME_CAPACITY];
+            snprintf(text, sizeof text, "%s", task.trackName[c]);
+            DecodeXmlText(text);  // the chunk keeps the name as read; a comment holds the text
+            name = text;
+        }
+        if (!name.empty()) {
+            title += (title.empty() ? "" : " / ") + name;
+        }
+    }
+    if (!title.empty()) {
+        output.comments.push_back("TITLE=" + title);
+    }
+    output.comments.push_back("TRACKNUMBER=" + std::to_string(output.channels.front() + 1));
+}
+
+// Sizes the FLAC outputs of `set`: one metadata length for all (the longest, padded up), and each
+// output's most bytes, for `frames` frames of the task.
+void SizeFlacOutputs(const TaskRecord& task, uint64_t frames, OutputSet& set) {
+    const std::vector<uint8_t> bext(set.bextBytes, 0);
+    uint32_t longest = 0;
+    for (const PlannedOutput& output : set.outputs) {
+        FlacStreamParts parts;
+        const FlacOutputSpec spec =
+            FlacStreamOf(set, output, task.sampleRate, frames, bext.data(), parts);
+        const uint32_t bytes = FlacMetadataBytes(spec);
+        longest = bytes > longest ? bytes : longest;
+    }
+    // Room for the padding block's own header, and the same length whatever the outputs.
+    set.headerBytes =
+        (longest + 4 + FLAC_METADATA_UNIT - 1) / FLAC_METADATA_UNIT * FLAC_METADATA_UNIT;
+    for (PlannedOutput& output : set.outputs) {
+        // A frame of verbatim samples adds its header (at most 16 bytes), one or two bytes per
+        // channel and its CRC; no frame is shorter than the lowest levels' blocks.
+        const uint64_t frameCount = (frames + FLAC_SHORTEST_BLOCK - 1) / FLAC_SHORTEST_BLOCK;
+        output.fileBytes =
+            set.headerBytes + output.dataBytes + frameCount * (18 + 2 * output.channels.size());
+    }
+}
 
 // The path the run writes the output at.
 std::string WritePath(const OutputPlace& place, OutputWrite write) {
@@ -64,12 +120,10 @@ OutputSet PlanOutputSet(const TaskTable& table, int index, const OutputList* lis
     // per sample; a bext copy carries one more line of coding history.
     const OutputSamples samples = OutputSamplesOf(task, table.options);
     set.samples = samples;
-    set.container = &ChooseContainer(samples.output == SAMPLE_FLOAT32);
-    if (!samples.converts) {
-        set.container = &ChooseContainer(task.floatSamples != 0);
-    }
+    set.container = &OutputContainerOf(task, table.options);
+    set.flacLevel = set.container->encoded ? table.options.flacLevel : -1;
     set.bextBytes = OutputBextBytes(samples, task.sampleRate, basis.bextBytes);
-    set.headerBytes = set.container->headerBytes(set.bextBytes);
+    set.headerBytes = set.container->encoded ? 0 : set.container->headerBytes(set.bextBytes);
     const uint16_t inputBytes = static_cast<uint16_t>((task.bitsPerSample + 7) / 8);
     set.bytesPerSample =
         samples.converts ? static_cast<uint16_t>(SampleFormatBytes(samples.output)) : inputBytes;
@@ -117,10 +171,21 @@ OutputSet PlanOutputSet(const TaskTable& table, int index, const OutputList* lis
         output.temporary = output.places.front().temporary;
         output.writePath = output.places.front().writePath;
         output.dataBytes = channelBytes * output.channels.size();
+        if (set.container->encoded) {
+            AddFlacComments(task, list, output);
+            continue;
+        }
         output.padBytes = set.container->padBytes(output.dataBytes);
         output.rf64 = IsRf64Output(*set.container, output.dataBytes, set.headerBytes);
         output.fileBytes =
             set.headerBytes + output.dataBytes + output.padBytes + output.ixml.size();
+    }
+    if (set.container->encoded) {
+        // The metadata's length is the same at every point of the task: it is sized for the
+        // recording's frames, whatever channelBytes the caller counts (the seek table grows
+        // with them).
+        const uint64_t frameBytes = static_cast<uint64_t>(task.channels) * inputBytes;
+        SizeFlacOutputs(task, frameBytes == 0 ? 0 : task.totalDataBytes / frameBytes, set);
     }
     return set;
 }
@@ -141,6 +206,38 @@ OutputSet PlanJobOutputSet(const TaskTable& table, uint64_t channelBytes) {
     basis.destinationBase = job.request.destinationBase;
     basis.destinations = job.request.destinations;
     return PlanOutputSet(table, job.current, job.request.outputs, basis);
+}
+
+FlacOutputSpec FlacStreamOf(const OutputSet& set, const PlannedOutput& output, uint32_t sampleRate,
+                            uint64_t frames, const uint8_t* bext, FlacStreamParts& parts) {
+    FlacOutputSpec spec;
+    spec.channels = static_cast<uint32_t>(output.channels.size());
+    spec.sampleRate = sampleRate;
+    spec.bitsPerSample = 8u * set.bytesPerSample;
+    spec.level = set.flacLevel < 0 ? 5u : static_cast<uint32_t>(set.flacLevel);
+    spec.frames = frames;
+    if (bext != nullptr && set.bextBytes != 0) {
+        parts.before[0] = {"bext", bext, set.bextBytes};
+        spec.chunksBeforeData = parts.before;
+        spec.chunksBeforeCount = 1;
+    }
+    if (output.ixml.size() >= 8) {
+        // The chunk as the WAV output carries it: its body behind the id and the length.
+        const uint32_t length = GetLe32(output.ixml.data() + 4);
+        if (length <= output.ixml.size() - 8) {
+            parts.after[0] = {"iXML", output.ixml.data() + 8, length};
+            spec.chunksAfterData = parts.after;
+            spec.chunksAfterCount = 1;
+        }
+    }
+    parts.comments.clear();
+    for (const std::string& comment : output.comments) {
+        parts.comments.push_back(comment.c_str());
+    }
+    spec.comments = parts.comments.data();
+    spec.commentCount = static_cast<uint32_t>(parts.comments.size());
+    spec.metadataBytes = set.headerBytes;
+    return spec;
 }
 
 std::vector<int32_t> OutputFirsts(const OutputSet& set) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FlacContainer.h"
 #include "OutputContainer.h"
 #include "OutputSamples.h"
 #include "TaskRequest.h"
@@ -50,12 +51,18 @@ struct PlannedOutput {
     uint64_t dataBytes = 0;         // its audio
     uint32_t padBytes = 0;          // behind the audio, in front of the chunk
     std::vector<uint8_t> ixml;      // the whole chunk behind the audio; empty: none
-    uint64_t fileBytes = 0;         // header, audio, pad byte and chunk
+    // Header, audio, pad byte and chunk; of a FLAC output the most it can take: its metadata and
+    // the audio uncompressed with the few bytes each FLAC frame adds.
+    uint64_t fileBytes = 0;
+    std::vector<std::string> comments;  // FLAC: its Vorbis comments, "TITLE=Kick"
 };
 
 struct OutputSet {
     const OutputContainer* container = nullptr;  // every output's, by the task's samples
-    uint32_t headerBytes = 0;  // in front of every output's audio, the bext chunk included
+    // In front of every output's audio, the bext chunk included; of FLAC outputs their metadata,
+    // padded to one length for every output of the task.
+    uint32_t headerBytes = 0;
+    int32_t flacLevel = -1;       // FLAC outputs: the encoder's compression level
     uint16_t bytesPerSample = 0;  // the outputs' (samples.output when they are converted)
     OutputSamples samples;        // the input's samples and the outputs'
     uint32_t bextBytes = 0;       // the bext body each output carries (a line added: converted)
@@ -84,6 +91,19 @@ OutputSetBasis TaskOutputBasis(const TaskTable& table, int index, uint64_t chann
 // The set of the job's current task as the job writes it: its request's outputs, its bext
 // copy and where the request has it written, with `channelBytes` of audio per channel.
 OutputSet PlanJobOutputSet(const TaskTable& table, uint64_t channelBytes);
+
+// The pieces a FLAC output's stream points into, kept while its encoder starts.
+struct FlacStreamParts {
+    FlacKeptChunk before[1];
+    FlacKeptChunk after[1];
+    std::vector<const char*> comments;
+};
+
+// The stream of FLAC output `output` of `set`: `frames` frames at `sampleRate`, the set's level
+// and metadata length, the bext body `bext` (set.bextBytes; null: none) in front of the audio and
+// the output's iXML behind it, its comments; it points into `output`, `bext` and `parts`.
+FlacOutputSpec FlacStreamOf(const OutputSet& set, const PlannedOutput& output, uint32_t sampleRate,
+                            uint64_t frames, const uint8_t* bext, FlacStreamParts& parts);
 
 // The first channel of each output: the index the job holds it at.
 std::vector<int32_t> OutputFirsts(const OutputSet& set);

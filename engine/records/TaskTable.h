@@ -99,6 +99,9 @@ struct EngineOptions {
     // (SampleFormat); -1: the input's own, copied as it is. Only the block runner converts.
     int32_t outputFormat = -1;
     bool dither = false;  // --dither: TPDF dither before rounding to fewer bits
+    // --flac: the outputs are FLAC files of this compression level (0..8); -1: WAV. Only the
+    // block runner encodes them.
+    int32_t flacLevel = -1;
 };
 
 // Owned by the main window (or the command line) for its whole life. Destroying it releases the

@@ -10,15 +10,9 @@ set -u
 CLI=$(realpath "$1")
 GEN=$(realpath "$2")
 WINE=${3:-}
-if [ -n "$WINE" ]; then
-    CLI_RUN=("$WINE" "$CLI")
-    GEN_RUN=("$WINE" "$GEN")
-else
-    CLI_RUN=("$CLI")
-    GEN_RUN=("$GEN")
-fi
 CHECK=$(realpath "$(dirname "$0")/check_bits.py")
 source "$(dirname "$0")/cli_test_lib.sh"
+use_programs "$CLI" "$GEN" "$WINE"
 
 # expect_format FILE BITS: ffprobe's and sox's reading of the output's sample format.
 expect_format() {

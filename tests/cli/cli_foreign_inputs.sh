@@ -10,14 +10,8 @@ set -u
 CLI=$(realpath "$1")
 GEN=$(realpath "$2")
 WINE=${3:-}
-if [ -n "$WINE" ]; then
-    CLI_RUN=("$WINE" "$CLI")
-    GEN_RUN=("$WINE" "$GEN")
-else
-    CLI_RUN=("$CLI")
-    GEN_RUN=("$GEN")
-fi
 source "$(dirname "$0")/cli_test_lib.sh"
+use_programs "$CLI" "$GEN" "$WINE"
 
 # Distinct channels: a channel order mixed up shows.
 EXPRS=("sin(2*PI*440*t)" "0.5*sin(2*PI*550*t)" "0.3*random(0)-0.15" "0.2*sin(2*PI*70*t)"

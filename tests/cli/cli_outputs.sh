@@ -9,14 +9,8 @@ set -u
 CLI=$(realpath "$1")
 GEN=$(realpath "$2")
 WINE=${3:-}
-if [ -n "$WINE" ]; then
-    CLI_RUN=("$WINE" "$CLI")
-    GEN_RUN=("$WINE" "$GEN")
-else
-    CLI_RUN=("$CLI")
-    GEN_RUN=("$GEN")
-fi
 source "$(dirname "$0")/cli_test_lib.sh"
+use_programs "$CLI" "$GEN" "$WINE"
 
 # An 8-second 24-bit recording of 8 channels as sox writes it (plain PCM): digital silence on 2, 5
 # and 8, a channel at about -80 dBFS on 3, audio that starts only after 6 seconds on 6 (past the

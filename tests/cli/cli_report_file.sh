@@ -10,14 +10,8 @@ set -u
 CLI=$(realpath "$1")
 GEN=$(realpath "$2")
 WINE=${3:-}
-if [ -n "$WINE" ]; then
-    CLI_RUN=("$WINE" "$CLI")
-    GEN_RUN=("$WINE" "$GEN")
-else
-    CLI_RUN=("$CLI")
-    GEN_RUN=("$GEN")
-fi
 source "$(dirname "$0")/cli_test_lib.sh"
+use_programs "$CLI" "$GEN" "$WINE"
 
 # parse_report FILE: each line read by Python's csv (members split as the report writes them) or
 # json module, strictly as UTF-8; prints "converted output + member + ..." per line.

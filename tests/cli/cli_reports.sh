@@ -10,14 +10,8 @@ set -u
 CLI=$(realpath "$1")
 GEN=$(realpath "$2")
 WINE=${3:-}
-if [ -n "$WINE" ]; then
-    CLI_RUN=("$WINE" "$CLI")
-    GEN_RUN=("$WINE" "$GEN")
-else
-    CLI_RUN=("$CLI")
-    GEN_RUN=("$GEN")
-fi
 source "$(dirname "$0")/cli_test_lib.sh"
+use_programs "$CLI" "$GEN" "$WINE"
 
 no_control_characters() {  # no_control_characters FILE: nothing but line breaks below 0x20
     LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f]' "$1" && fail "$1 holds control characters: $(cat -v "$1")"

@@ -1,5 +1,18 @@
 # Helpers of the command-line test scripts, sourced by them. A script sets CLI_RUN (the command
-# that runs tolvane-cli: the program, or wine and the program) and GEN_RUN (make-test-wav) first.
+# that runs tolvane-cli: the program, or wine and the program) and GEN_RUN (make-test-wav) first,
+# or sets them with use_programs.
+
+# use_programs CLI GEN [WINE]: CLI_RUN and GEN_RUN run tolvane-cli and make-test-wav, under WINE
+# when it is given.
+use_programs() {
+    if [ -n "${3:-}" ]; then
+        CLI_RUN=("$3" "$1")
+        GEN_RUN=("$3" "$2")
+    else
+        CLI_RUN=("$1")
+        GEN_RUN=("$2")
+    fi
+}
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-cli-test.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
