@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -319,6 +320,104 @@ TEST(SampleConversion, InterleavedAndPerChannelRuns) {
                    &planarCounts);
     EXPECT_EQ(std::vector<double>({0x100001, -0x100000}), Unpack(SAMPLE_INT24, planar));
     EXPECT_EQ(1u, planarCounts.changed);
+}
+
+namespace {
+
+// Input samples that each take their own path through a conversion, as the format's bytes: for
+// integers, exact and inexact low bits, ties below and above (to even both ways), the ends of the
+// range and a rounding past the top; for 32-bit floats, NaN (quiet, signalling, negative), both
+// infinities, both zeros, exactly +-1.0, half steps of 24 and 16 bits on either side of the
+// range's ends, the largest finite and the smallest subnormal magnitudes.
+const uint32_t kSpecialInt32[] = {0x00000000, 0xFFFFFFFF, 0x00000001, 0x7FFFFFFF, 0x80000000,
+                                  0x7FFFFF80, 0x7FFFFF7F, 0x00000080, 0x00000180, 0xFFFFFF80,
+                                  0xFFFFFE80, 0x00008000, 0x00018000, 0x7FFF8000, 0x7FFF7FFF,
+                                  0x12345600, 0x80000080, 0x80008000, 0x7FFF0000, 0x7FFFFF00};
+const uint32_t kSpecialInt24[] = {0x000000, 0xFFFFFF, 0x000001, 0x7FFFFF, 0x800000,
+                                  0x000080, 0x000180, 0xFFFF80, 0xFFFE80, 0x7FFF80,
+                                  0x7FFF7F, 0x123400, 0x800080, 0x7FFF00};
+const uint32_t kSpecialFloat32[] = {
+    0x7FC00000, 0x7F800001, 0xFFC00001, 0x7F800000, 0xFF800000, 0x00000000, 0x80000000, 0x3F800000,
+    0xBF800000, 0x3F7FFFFF, 0xBF800001, 0x3F7FFF80, 0xBF800080, 0x34000000, 0x34400000, 0xB4A00000,
+    0x37000000, 0x37C00000, 0x7F7FFFFF, 0xFF7FFFFF, 0x00000001, 0x80000001, 0x3F000000, 0x4F000000};
+
+// Samples that round without reaching the range's ends: random bits for integers, random values
+// within +-1.2 for floats (past full scale too).
+uint32_t OrdinarySample(SampleFormat format, std::mt19937& random) {
+    if (format == SAMPLE_FLOAT32) {
+        const float value =
+            static_cast<float>(static_cast<double>(random()) / 4294967296.0 * 2.4 - 1.2);
+        uint32_t bits;
+        memcpy(&bits, &value, 4);
+        return bits;
+    }
+    return static_cast<uint32_t>(random());
+}
+
+}  // namespace
+
+// The copy path's conversion of whole interleaved frames (vector loops where a pair has them)
+// against the plain loop channel by channel: every special value in every lane, channel counts
+// that fill the vectors whole, in part and across frames, frame counts that leave every tail
+// length; the same bytes, nothing written past the last sample, the same counts per channel.
+TEST(SampleConversion, InterleavedAsChannelByChannel) {
+    struct Pair {
+        SampleFormat from, to;
+    };
+    const Pair pairs[] = {{SAMPLE_INT32, SAMPLE_INT24},   {SAMPLE_INT32, SAMPLE_INT16},
+                          {SAMPLE_INT24, SAMPLE_INT16},   {SAMPLE_FLOAT32, SAMPLE_INT24},
+                          {SAMPLE_FLOAT32, SAMPLE_INT16}, {SAMPLE_FLOAT32, SAMPLE_INT32},
+                          {SAMPLE_INT16, SAMPLE_INT24}};
+    std::mt19937 random(36);
+    for (const Pair& pair : pairs) {
+        const std::vector<uint32_t> specials =
+            pair.from == SAMPLE_INT32
+                ? std::vector<uint32_t>(std::begin(kSpecialInt32), std::end(kSpecialInt32))
+            : pair.from == SAMPLE_INT24
+                ? std::vector<uint32_t>(std::begin(kSpecialInt24), std::end(kSpecialInt24))
+            : pair.from == SAMPLE_FLOAT32
+                ? std::vector<uint32_t>(std::begin(kSpecialFloat32), std::end(kSpecialFloat32))
+                : std::vector<uint32_t>{0x7FFF, 0x8000, 0xFFFF};
+        const size_t inBytes = static_cast<size_t>(SampleFormatBytes(pair.from));
+        const size_t outBytes = static_cast<size_t>(SampleFormatBytes(pair.to));
+        for (int32_t channels : {1, 2, 3, 5, 8}) {
+            for (uint32_t frames = 1; frames <= 9; ++frames) {
+                const uint32_t count = frames * static_cast<uint32_t>(channels);
+                for (uint32_t special : specials) {
+                    for (uint32_t at = 0; at < count; ++at) {
+                        SCOPED_TRACE(testing::Message()
+                                     << Name(pair.from) << " to " << Name(pair.to) << ", "
+                                     << channels << " channels, " << frames << " frames, special "
+                                     << std::hex << special << std::dec << " at " << at);
+                        std::vector<uint8_t> in(count * inBytes);
+                        for (uint32_t i = 0; i < count; ++i) {
+                            const uint32_t bits =
+                                i == at ? special : OrdinarySample(pair.from, random);
+                            memcpy(in.data() + i * inBytes, &bits, inBytes);
+                        }
+                        // Room past the last sample, to see that nothing is written there.
+                        std::vector<uint8_t> got(count * outBytes + 8, 0xA5);
+                        std::vector<uint8_t> expected = got;
+                        ConversionCounts gotCounts[8], expectedCounts[8];
+                        ConvertInterleaved(pair.from, pair.to, in.data(), channels, got.data(),
+                                           frames, gotCounts);
+                        for (int32_t c = 0; c < channels; ++c) {
+                            ConvertSamples(pair.from, pair.to, in.data() + c * inBytes,
+                                           channels * inBytes, expected.data() + c * outBytes,
+                                           channels * outBytes, frames, 0, c, {},
+                                           &expectedCounts[c]);
+                        }
+                        ASSERT_EQ(expected, got);
+                        for (int32_t c = 0; c < channels; ++c) {
+                            ASSERT_EQ(expectedCounts[c].changed, gotCounts[c].changed) << c;
+                            ASSERT_EQ(expectedCounts[c].clipped, gotCounts[c].clipped) << c;
+                            ASSERT_EQ(expectedCounts[c].nan, gotCounts[c].nan) << c;
+                        }
+                    }
+                }
+            }
+        }
+    }
 }
 
 // TPDF dither: the same seed gives the same bytes, however the frames are cut into runs; another

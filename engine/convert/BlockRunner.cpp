@@ -153,6 +153,57 @@ void ConvertOutput(const BlockPlan& plan, int32_t k, const uint8_t* input, uint8
     }
 }
 
+// Converts the block's `frames` input frames without dither and gives each output its slice in
+// the outputs' samples, one after the other in `converted`: one multichannel output takes the
+// converted frames as they are; otherwise the frames are converted a stretch at a time into a
+// small buffer that stays in the cache and split from there. Each channel's counts are added to
+// every output that takes the channel.
+void ConvertAndSplit(const BlockPlan& plan, const uint8_t* input, uint8_t* converted,
+                     uint32_t frames, uint8_t** slices, ConversionCounts* outputCounts) {
+    ConversionCounts channelCounts[MAX_CHANNELS];
+    const int32_t channels = plan.shape.channels;
+    if (plan.outputs == 1 && plan.layoutSplit) {
+        ConvertInterleaved(plan.samples.input, plan.samples.output, input, channels, converted,
+                           frames, channelCounts);
+        slices[0] = converted;
+    } else {
+        const int32_t outputSample = SampleFormatBytes(plan.samples.output);
+        const uint32_t outputFrame = static_cast<uint32_t>(channels * outputSample);
+        constexpr uint32_t STRETCH_BYTES = 32768;
+        alignas(16) uint8_t stretch[STRETCH_BYTES];
+        const uint32_t stretchFrames = STRETCH_BYTES / outputFrame;
+        SplitShape shape = plan.shape;
+        shape.bytesPerSample = outputSample;
+        uint8_t* at[JOB_MAX_OUTPUTS];
+        uint8_t* next = converted;
+        for (int32_t k = 0; k < plan.outputs; ++k) {
+            slices[k] = at[k] = next;
+            next += plan.blockFrames * plan.writtenBytes[k];
+        }
+        for (uint32_t done = 0; done < frames; done += stretchFrames) {
+            const uint32_t n = frames - done < stretchFrames ? frames - done : stretchFrames;
+            ConvertInterleaved(plan.samples.input, plan.samples.output,
+                               input + static_cast<size_t>(done) * plan.frameBytes, channels,
+                               stretch, n, channelCounts);
+            if (plan.layoutSplit) {
+                SplitWholeFrames(shape, stretch, at, n);
+            } else {
+                SplitListedFrames(*plan.list, channels, outputSample, stretch, at, n);
+            }
+            for (int32_t k = 0; k < plan.outputs; ++k) {
+                at[k] += static_cast<size_t>(n) * plan.writtenBytes[k];
+            }
+        }
+    }
+    for (int32_t k = 0; k < plan.outputs; ++k) {
+        for (const int32_t c : *plan.outputChannels[k]) {
+            outputCounts[k].changed += channelCounts[c].changed;
+            outputCounts[k].clipped += channelCounts[c].clipped;
+            outputCounts[k].nan += channelCounts[c].nan;
+        }
+    }
+}
+
 // Reads `bytes` of the data stream from `position` into `into`, member after member: a block
 // crosses a member's end where the recorder cut the stream, even in the middle of a frame. A
 // failure is recorded in the plan with the member concerned.
@@ -264,6 +315,14 @@ bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, WorkerLevels& leve
                               buffers.input, slices, frames);
         }
     }
+    // Without dither every output's samples are converted in one go from the block's frames; with
+    // it output by output, each channel's noise placed by its place in the output.
+    uint8_t* convertedSlices[JOB_MAX_OUTPUTS];
+    const bool convertsByOutput = plan.samples.converts && plan.samples.dither;
+    if (plan.samples.converts && !plan.samples.dither) {
+        ConvertAndSplit(plan, buffers.input, buffers.converted, frames, convertedSlices,
+                        levels.converted);
+    }
     uint8_t* converted = buffers.converted;
     const uint8_t* writtenSlices[JOB_MAX_OUTPUTS];
     for (int32_t k = 0; k < plan.outputs; ++k) {
@@ -276,8 +335,8 @@ bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, WorkerLevels& leve
                            plan.shape.bytesPerSample, enough);
             levels.outputPeak[k] = peak > levels.outputPeak[k] ? peak : levels.outputPeak[k];
         }
-        const uint8_t* written = slices[k];
-        if (plan.samples.converts) {
+        const uint8_t* written = plan.samples.converts ? convertedSlices[k] : slices[k];
+        if (convertsByOutput) {
             ConvertOutput(plan, k, buffers.input, converted, frames, firstFrame,
                           &levels.converted[k]);
             written = converted;

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 //--- Formats
@@ -244,6 +248,192 @@ void ConvertRun(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstSt
     counts->nan += local.nan;
 }
 
+#if defined(__SSE2__)
+//--- Four samples at a time (SSE2, the x86-64 baseline of both builds), packed in and out
+
+// Four packed samples at p in four 32-bit lanes: integers as their values, 32-bit floats as their
+// bits. A 24-bit sample is read as the 4 bytes from its first and moved up and back: the load of
+// the fourth reads one byte past it, so a caller leaves at least one sample after the four.
+template <int F>
+inline __m128i Load4(const uint8_t* p) {
+    if constexpr (F == SAMPLE_INT24) {
+        uint32_t w[4];
+        memcpy(&w[0], p, 4);
+        memcpy(&w[1], p + 3, 4);
+        memcpy(&w[2], p + 6, 4);
+        memcpy(&w[3], p + 9, 4);
+        const __m128i words =
+            _mm_setr_epi32(static_cast<int32_t>(w[0]), static_cast<int32_t>(w[1]),
+                           static_cast<int32_t>(w[2]), static_cast<int32_t>(w[3]));
+        return _mm_srai_epi32(_mm_slli_epi32(words, 8), 8);
+    } else {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
+}
+
+// The four lanes written packed at p as integer samples of T, 8 or 12 bytes exactly. For 24 bits
+// the lanes are packed in pairs within each half, (a, b) as a | b << 24 (6 bytes), and the two
+// halves joined in two words.
+template <int T>
+inline void Store4(uint8_t* p, __m128i lanes) {
+    if constexpr (T == SAMPLE_INT16) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(lanes, lanes));
+    } else {
+        const __m128i low = _mm_and_si128(lanes, _mm_setr_epi32(0xFFFFFF, 0, 0xFFFFFF, 0));
+        const __m128i high = _mm_and_si128(lanes, _mm_setr_epi32(0, 0xFFFFFF, 0, 0xFFFFFF));
+        const __m128i pairs = _mm_or_si128(low, _mm_srli_epi64(high, 8));
+        const uint64_t first = static_cast<uint64_t>(_mm_cvtsi128_si64(pairs));
+        const uint64_t second = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(pairs, 8)));
+        const uint64_t word = first | second << 48;
+        const uint32_t rest = static_cast<uint32_t>(second >> 16);
+        memcpy(p, &word, 8);
+        memcpy(p + 8, &rest, 4);
+    }
+}
+
+// What narrowing four integer samples by `Shift` bits to at most `High` gives, as NarrowInteger
+// without noise: the values, and masks (all ones) of the samples rounded within the range and of
+// those clipped. The floor is the arithmetic shift; it goes up by one where the dropped bits are
+// above half, or at half with an odd floor (rest + odd > half: the dropped bits are below
+// 2^Shift, nothing wraps). Only a rounding up can pass the top, by one step; nothing rounds
+// below the bottom.
+struct ConvertedLanes {
+    __m128i value;
+    __m128i changed;
+    __m128i clipped;
+    __m128i nan;
+};
+
+template <int32_t Shift, int32_t High>
+inline ConvertedLanes Narrow4(__m128i v) {
+    const __m128i floor = _mm_srai_epi32(v, Shift);
+    const __m128i rest = _mm_and_si128(v, _mm_set1_epi32((1 << Shift) - 1));
+    const __m128i odd = _mm_and_si128(floor, _mm_set1_epi32(1));
+    const __m128i up = _mm_cmpgt_epi32(_mm_add_epi32(rest, odd), _mm_set1_epi32(1 << (Shift - 1)));
+    const __m128i rounded = _mm_sub_epi32(floor, up);
+    const __m128i clipped = _mm_cmpgt_epi32(rounded, _mm_set1_epi32(High));
+    const __m128i exact = _mm_cmpeq_epi32(rest, _mm_setzero_si128());
+    return {_mm_add_epi32(rounded, clipped),
+            _mm_andnot_si128(_mm_or_si128(exact, clipped), _mm_set1_epi32(-1)), clipped,
+            _mm_setzero_si128()};
+}
+
+// What four 32-bit floats become as integers of `Bits` (16 or 24), as FloatToInteger without
+// dither: scaled by 2^(Bits - 1) in float arithmetic (exact as in double, but for an overflow to
+// infinity, which clips either way), limited to one step beyond the range, rounded by the
+// conversion instruction (in the default mode: nearest, ties to even), brought back into the
+// range; NaN written as 0 and counted as clipped.
+template <int32_t Bits>
+inline ConvertedLanes FloatToInteger4(__m128 x) {
+    constexpr int32_t HIGH = (1 << (Bits - 1)) - 1;
+    constexpr int32_t LOW = -HIGH - 1;
+    const __m128 scaled = _mm_mul_ps(x, _mm_set1_ps(static_cast<float>(1 << (Bits - 1))));
+    const __m128i nan = _mm_castps_si128(_mm_cmpunord_ps(scaled, scaled));
+    const __m128 limited = _mm_min_ps(_mm_max_ps(scaled, _mm_set1_ps(static_cast<float>(LOW - 1))),
+                                      _mm_set1_ps(static_cast<float>(HIGH + 1)));
+    const __m128i rounded = _mm_cvtps_epi32(limited);
+    const __m128i over = _mm_cmpgt_epi32(rounded, _mm_set1_epi32(HIGH));
+    const __m128i under = _mm_cmplt_epi32(rounded, _mm_set1_epi32(LOW));
+    const __m128i exact = _mm_castps_si128(_mm_cmpeq_ps(_mm_cvtepi32_ps(rounded), scaled));
+    const __m128i clipped = _mm_or_si128(_mm_or_si128(over, under), nan);
+    const __m128i value = _mm_sub_epi32(_mm_add_epi32(rounded, over), under);
+    return {_mm_andnot_si128(nan, value),
+            _mm_andnot_si128(_mm_or_si128(exact, clipped), _mm_set1_epi32(-1)), clipped, nan};
+}
+
+// The vector loop of a pair without dither: converts `count` interleaved samples of `channels`
+// channels four at a time and returns how many it converted; the rest goes the plain way. The
+// pairs are those that round or clip on the copy path: integer narrowing, and 32-bit float to 16
+// or 24 bits. The samples are taken in runs of lcm(4, channels): vector j of every run holds in
+// lane l the samples of channel (4j + l) mod channels, so the vectors at place j of every run are
+// converted in one pass, whose counters stay in registers (each lane counts down by one per
+// sample, a compare giving -1; a call holds fewer than 2^32 samples).
+template <int F, int T>
+uint32_t ConvertInterleavedVector(const uint8_t* src, uint8_t* dst, uint32_t count,
+                                  int32_t channels, ConversionCounts* channelCounts) {
+    constexpr int32_t fromBits = FORMAT_INFO[F].bits;
+    constexpr int32_t toBits = FORMAT_INFO[T].bits;
+    constexpr bool narrows = fromBits > 16 && toBits > 0 && toBits < fromBits;
+    constexpr bool fromFloat = F == SAMPLE_FLOAT32 && toBits > 0 && toBits <= 24;
+    if constexpr (!narrows && !fromFloat) {
+        return 0;
+    } else {
+        constexpr size_t fromBytes = FORMAT_INFO[F].bytes;
+        constexpr size_t toBytes = FORMAT_INFO[T].bytes;
+        int32_t common = 4;  // gcd(4, channels)
+        while (channels % common != 0) {
+            common /= 2;
+        }
+        const int32_t runVectors = channels / common;
+        const size_t runSamples = 4 * static_cast<size_t>(runVectors);
+        // A 24-bit load may not reach past the last sample.
+        const uint32_t runs =
+            static_cast<uint32_t>((count - (F == SAMPLE_INT24 ? 1 : 0)) / runSamples);
+        for (int32_t j = 0; j < runVectors; ++j) {
+            __m128i changed = _mm_setzero_si128(), clipped = _mm_setzero_si128();
+            __m128i nan = _mm_setzero_si128();
+            const uint8_t* in = src + 4 * static_cast<size_t>(j) * fromBytes;
+            uint8_t* out = dst + 4 * static_cast<size_t>(j) * toBytes;
+            for (uint32_t r = 0; r < runs;
+                 ++r, in += runSamples * fromBytes, out += runSamples * toBytes) {
+                ConvertedLanes lanes;
+                if constexpr (narrows) {
+                    constexpr int32_t high = static_cast<int32_t>((int64_t{1} << (toBits - 1)) - 1);
+                    lanes = Narrow4<fromBits - toBits, high>(Load4<F>(in));
+                } else {
+                    lanes = FloatToInteger4<toBits>(_mm_castsi128_ps(Load4<SAMPLE_INT32>(in)));
+                }
+                Store4<T>(out, lanes.value);
+                changed = _mm_add_epi32(changed, lanes.changed);
+                clipped = _mm_add_epi32(clipped, lanes.clipped);
+                if constexpr (fromFloat) {
+                    nan = _mm_add_epi32(nan, lanes.nan);
+                }
+            }
+            alignas(16) int32_t laneChanged[4], laneClipped[4], laneNan[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(laneChanged), changed);
+            _mm_store_si128(reinterpret_cast<__m128i*>(laneClipped), clipped);
+            _mm_store_si128(reinterpret_cast<__m128i*>(laneNan), nan);
+            for (int32_t lane = 0; lane < 4; ++lane) {
+                ConversionCounts& c = channelCounts[(4 * j + lane) % channels];
+                c.changed += static_cast<uint32_t>(-laneChanged[lane]);
+                c.clipped += static_cast<uint32_t>(-laneClipped[lane]);
+                c.nan += static_cast<uint32_t>(-laneNan[lane]);
+            }
+        }
+        return static_cast<uint32_t>(runs * runSamples);
+    }
+}
+
+using VectorFunction = uint32_t (*)(const uint8_t*, uint8_t*, uint32_t, int32_t, ConversionCounts*);
+
+template <int F>
+VectorFunction PickVectorTo(SampleFormat to) {
+    switch (to) {
+    case SAMPLE_INT16:
+        return ConvertInterleavedVector<F, SAMPLE_INT16>;
+    case SAMPLE_INT24:
+        return ConvertInterleavedVector<F, SAMPLE_INT24>;
+    default:
+        return nullptr;
+    }
+}
+
+// The vector loop of a pair, or none.
+VectorFunction PickVector(SampleFormat from, SampleFormat to) {
+    switch (from) {
+    case SAMPLE_INT24:
+        return PickVectorTo<SAMPLE_INT24>(to);
+    case SAMPLE_INT32:
+        return PickVectorTo<SAMPLE_INT32>(to);
+    case SAMPLE_FLOAT32:
+        return PickVectorTo<SAMPLE_FLOAT32>(to);
+    default:
+        return nullptr;
+    }
+}
+#endif
+
 using RunFunction = void (*)(const uint8_t*, size_t, uint8_t*, size_t, uint32_t, uint64_t, uint64_t,
                              ConversionCounts*);
 
@@ -374,6 +564,38 @@ void ConvertFrames(SampleFormat from, SampleFormat to, const uint8_t* src, size_
         ConvertSamples(from, to, src + static_cast<size_t>(c) * fromBytes, srcFrameBytes,
                        dst + static_cast<size_t>(c) * toBytes, dstFrameBytes, frames, firstFrame, c,
                        dither, counts);
+    }
+}
+
+// The vector loop where the pair has one, then sample after sample through the plain loop, each
+// counted in its channel.
+void ConvertInterleaved(SampleFormat from, SampleFormat to, const uint8_t* src, int32_t channels,
+                        uint8_t* dst, uint32_t frames, ConversionCounts* channelCounts) {
+    if (!CanConvertSamples(from, to) || channels <= 0) {
+        return;
+    }
+    const uint32_t count = frames * static_cast<uint32_t>(channels);
+    uint32_t done = 0;
+#if defined(__SSE2__)
+    const VectorFunction vector = PickVector(from, to);
+    if (vector != nullptr) {
+        done = vector(src, dst, count, channels, channelCounts);
+    }
+#endif
+    const size_t fromBytes = static_cast<size_t>(FORMAT_INFO[from].bytes);
+    const size_t toBytes = static_cast<size_t>(FORMAT_INFO[to].bytes);
+    const RunFunction run = PickRun<false>(from, to);
+    if (done == 0) {  // no vector loop: each channel one strided run
+        for (int32_t c = 0; c < channels; ++c) {
+            run(src + static_cast<size_t>(c) * fromBytes, fromBytes * static_cast<size_t>(channels),
+                dst + static_cast<size_t>(c) * toBytes, toBytes * static_cast<size_t>(channels),
+                frames, 0, 0, &channelCounts[c]);
+        }
+        return;
+    }
+    for (uint32_t i = done; i < count; ++i) {
+        run(src + i * fromBytes, fromBytes, dst + i * toBytes, toBytes, 1, 0, 0,
+            &channelCounts[i % static_cast<uint32_t>(channels)]);
     }
 }
 
