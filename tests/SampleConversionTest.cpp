@@ -557,6 +557,63 @@ TEST(SampleConversion, DepthScanPredictsTheConversion) {
     }
 }
 
+// The depth scan of interleaved frames (vector loops for 24- and 32-bit integer and 32-bit float)
+// against the conversion's plain loop to each depth, channel by channel: every special value in
+// every lane, channel counts that fill the vectors whole, in part and across frames, frame counts
+// that leave every tail length.
+TEST(SampleConversion, DepthScanAsTheConversionInEveryLane) {
+    std::mt19937 random(37);
+    for (SampleFormat from : {SAMPLE_INT24, SAMPLE_INT32, SAMPLE_FLOAT32}) {
+        const std::vector<uint32_t> specials =
+            from == SAMPLE_INT32
+                ? std::vector<uint32_t>(std::begin(kSpecialInt32), std::end(kSpecialInt32))
+            : from == SAMPLE_INT24
+                ? std::vector<uint32_t>(std::begin(kSpecialInt24), std::end(kSpecialInt24))
+                : std::vector<uint32_t>(std::begin(kSpecialFloat32), std::end(kSpecialFloat32));
+        const size_t inBytes = static_cast<size_t>(SampleFormatBytes(from));
+        for (int32_t channels : {1, 2, 3, 5, 8}) {
+            for (uint32_t frames = 1; frames <= 9; ++frames) {
+                const uint32_t count = frames * static_cast<uint32_t>(channels);
+                for (uint32_t special : specials) {
+                    for (uint32_t at = 0; at < count; ++at) {
+                        SCOPED_TRACE(testing::Message()
+                                     << Name(from) << ", " << channels << " channels, " << frames
+                                     << " frames, special " << std::hex << special << std::dec
+                                     << " at " << at);
+                        std::vector<uint8_t> in(count * inBytes);
+                        for (uint32_t i = 0; i < count; ++i) {
+                            const uint32_t bits = i == at ? special : OrdinarySample(from, random);
+                            memcpy(in.data() + i * inBytes, &bits, inBytes);
+                        }
+                        ChannelDepths depths[8];
+                        ScanChannelDepths(in.data(), frames, channels, from, depths);
+                        for (int32_t c = 0; c < channels; ++c) {
+                            for (int32_t d = 0; d < SCAN_DEPTHS; ++d) {
+                                const SampleFormat to = SCAN_DEPTH_BITS[d] == 16   ? SAMPLE_INT16
+                                                        : SCAN_DEPTH_BITS[d] == 24 ? SAMPLE_INT24
+                                                                                   : SAMPLE_INT32;
+                                ConversionCounts counts;
+                                if (SCAN_DEPTH_BITS[d] < SampleFormatIntegerBits(from) ||
+                                    from == SAMPLE_FLOAT32) {
+                                    std::vector<uint8_t> out(frames * 4);
+                                    ConvertSamples(from, to, in.data() + c * inBytes,
+                                                   channels * inBytes, out.data(),
+                                                   static_cast<size_t>(SampleFormatBytes(to)),
+                                                   frames, 0, 0, {}, &counts);
+                                }
+                                ASSERT_EQ(counts.changed, depths[c].changed[d])
+                                    << "channel " << c << ", " << SCAN_DEPTH_BITS[d] << " bits";
+                                ASSERT_EQ(counts.clipped, depths[c].clipped[d])
+                                    << "channel " << c << ", " << SCAN_DEPTH_BITS[d] << " bits";
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(SampleConversion, FormatsOfWaveSamples) {
     struct Case {
         int32_t bytes;

@@ -500,18 +500,108 @@ inline void ScanFloat(double value, ChannelDepths* depths) {
     }
 }
 
+#if defined(__SSE2__)
+// What integer samples of `Bits` (16, 24 or 32) would do to four 32-bit floats, as
+// FloatToInteger counts it, added to the counters (masks of -1). Clipped: NaN, and the floats
+// that round past the range: from 1 - 2^-Bits up (half a step below 2^(Bits - 1) rounds up, to
+// even), below -1 - 2^-Bits (half a step below -2^(Bits - 1) rounds to it, even); where a bound
+// falls between two floats (1 - 2^-32, -1 - 2^-24, -1 - 2^-32), no float lies between it and
+// +-1.0: from 1.0 up, below -1.0. Rounded: a value in the
+// range whose scaled value (x * 2^(Bits - 1), exact in float arithmetic) is not a whole number,
+// which the conversion to integers and back does not give again (in the range it converts).
+template <int32_t Bits>
+inline void FloatDepth4(__m128 x, __m128 nan, __m128i* changed, __m128i* clipped) {
+    constexpr float HIGH = Bits == 32 ? 1.0f : 1.0f - 1.0f / static_cast<float>(int64_t{1} << Bits);
+    constexpr float LOW = Bits == 16 ? -1.0f - 1.0f / 65536.0f : -1.0f;
+    const __m128 clip = _mm_or_ps(
+        nan, _mm_or_ps(_mm_cmpge_ps(x, _mm_set1_ps(HIGH)), _mm_cmplt_ps(x, _mm_set1_ps(LOW))));
+    const __m128 scaled = _mm_mul_ps(x, _mm_set1_ps(static_cast<float>(int64_t{1} << (Bits - 1))));
+    const __m128 exact = _mm_cmpeq_ps(_mm_cvtepi32_ps(_mm_cvtps_epi32(scaled)), scaled);
+    *clipped = _mm_add_epi32(*clipped, _mm_castps_si128(clip));
+    *changed =
+        _mm_add_epi32(*changed, _mm_castps_si128(_mm_andnot_ps(
+                                    _mm_or_ps(exact, clip), _mm_castsi128_ps(_mm_set1_epi32(-1)))));
+}
+
+// The depth scan of 24- and 32-bit integer and 32-bit float samples four at a time, in the runs
+// of the conversion's vector loop (lane l of vector j of a run: channel (4j + l) mod channels),
+// each place j in one pass with its counters in registers. Returns the samples it scanned; the
+// rest go the plain way.
+template <int F>
+uint32_t ScanRunVector(const uint8_t* frames, uint32_t count, int32_t channels,
+                       ChannelDepths* depths) {
+    constexpr size_t bytes = FORMAT_INFO[F].bytes;
+    constexpr int32_t fromBits = FORMAT_INFO[F].bits;
+    int32_t common = 4;  // gcd(4, channels)
+    while (channels % common != 0) {
+        common /= 2;
+    }
+    const int32_t runVectors = channels / common;
+    const size_t runSamples = 4 * static_cast<size_t>(runVectors);
+    // A 24-bit load may not reach past the last sample.
+    const uint32_t runs = static_cast<uint32_t>((count - (F == SAMPLE_INT24 ? 1 : 0)) / runSamples);
+    for (int32_t j = 0; j < runVectors; ++j) {
+        __m128i changed[SCAN_DEPTHS], clipped[SCAN_DEPTHS];
+        for (int32_t d = 0; d < SCAN_DEPTHS; ++d) {
+            changed[d] = clipped[d] = _mm_setzero_si128();
+        }
+        const uint8_t* in = frames + 4 * static_cast<size_t>(j) * bytes;
+        for (uint32_t r = 0; r < runs; ++r, in += runSamples * bytes) {
+            // SCAN_DEPTH_BITS: 16, 24 and 32 bits.
+            if constexpr (F == SAMPLE_FLOAT32) {
+                const __m128 x =
+                    _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+                const __m128 nan = _mm_cmpunord_ps(x, x);
+                FloatDepth4<16>(x, nan, &changed[0], &clipped[0]);
+                FloatDepth4<24>(x, nan, &changed[1], &clipped[1]);
+                FloatDepth4<32>(x, nan, &changed[2], &clipped[2]);
+            } else {
+                const __m128i v = Load4<F>(in);
+                const ConvertedLanes to16 = Narrow4<fromBits - 16, 32767>(v);
+                changed[0] = _mm_add_epi32(changed[0], to16.changed);
+                clipped[0] = _mm_add_epi32(clipped[0], to16.clipped);
+                if constexpr (fromBits == 32) {
+                    const ConvertedLanes to24 = Narrow4<8, 8388607>(v);
+                    changed[1] = _mm_add_epi32(changed[1], to24.changed);
+                    clipped[1] = _mm_add_epi32(clipped[1], to24.clipped);
+                }
+            }
+        }
+        for (int32_t d = 0; d < SCAN_DEPTHS; ++d) {
+            alignas(16) int32_t laneChanged[4], laneClipped[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(laneChanged), changed[d]);
+            _mm_store_si128(reinterpret_cast<__m128i*>(laneClipped), clipped[d]);
+            for (int32_t lane = 0; lane < 4; ++lane) {
+                ChannelDepths& channel = depths[(4 * j + lane) % channels];
+                channel.changed[d] += static_cast<uint32_t>(-laneChanged[lane]);
+                channel.clipped[d] += static_cast<uint32_t>(-laneClipped[lane]);
+            }
+        }
+    }
+    return static_cast<uint32_t>(runs * runSamples);
+}
+#endif
+
+// The vector scan where the format has one, then sample after sample.
 template <int F>
 void ScanRun(const uint8_t* frames, uint32_t frameCount, int32_t channels, ChannelDepths* depths) {
     constexpr int32_t bytes = FORMAT_INFO[F].bytes;
-    const uint8_t* p = frames;
-    for (uint32_t f = 0; f < frameCount; ++f) {
-        for (int32_t c = 0; c < channels; ++c, p += bytes) {
-            if constexpr (FORMAT_INFO[F].bits > 0) {
-                ScanInteger(ReadInt<F>(p), FORMAT_INFO[F].bits, &depths[c]);
-            } else {
-                ScanFloat(ReadFloat<F>(p), &depths[c]);
-            }
+    const uint32_t count = frameCount * static_cast<uint32_t>(channels);
+    uint32_t done = 0;
+#if defined(__SSE2__)
+    if constexpr (F == SAMPLE_INT24 || F == SAMPLE_INT32 || F == SAMPLE_FLOAT32) {
+        done = ScanRunVector<F>(frames, count, channels, depths);
+    }
+#endif
+    const uint8_t* p = frames + static_cast<size_t>(done) * bytes;
+    int32_t c = static_cast<int32_t>(done % static_cast<uint32_t>(channels));
+    for (uint32_t i = done; i < count; ++i, p += bytes) {
+        if constexpr (FORMAT_INFO[F].bits > 0) {
+            ScanInteger(ReadInt<F>(p), FORMAT_INFO[F].bits, &depths[c]);
+        } else {
+            ScanFloat(ReadFloat<F>(p), &depths[c]);
         }
+        c = c + 1 == channels ? 0 : c + 1;
     }
 }
 
@@ -601,6 +691,9 @@ void ConvertInterleaved(SampleFormat from, SampleFormat to, const uint8_t* src, 
 
 void ScanChannelDepths(const uint8_t* frames, uint32_t frameCount, int32_t channels,
                        SampleFormat format, ChannelDepths* depths) {
+    if (channels <= 0) {
+        return;
+    }
     switch (format) {
     case SAMPLE_UINT8:
     case SAMPLE_INT16:
