@@ -557,24 +557,59 @@ TEST(SampleConversion, DepthScanPredictsTheConversion) {
     }
 }
 
-// The depth scan of interleaved frames (vector loops for 24- and 32-bit integer and 32-bit float)
-// against the conversion's plain loop to each depth, channel by channel: every special value in
-// every lane, channel counts that fill the vectors whole, in part and across frames, frame counts
-// that leave every tail length.
+namespace {
+
+// 64-bit float values that each take their own path through the depth scan: NaN (both signs),
+// both infinities, both zeros, exactly +-1.0, every depth's bounds (1 - 2^-bits and -1 - 2^-bits)
+// and the doubles on either side of them, half steps of each depth, the largest finite and the
+// smallest subnormal magnitudes.
+std::vector<uint64_t> Special64() {
+    std::vector<double> values = {NaN,
+                                  -NaN,
+                                  INF,
+                                  -INF,
+                                  0.0,
+                                  -0.0,
+                                  1.0,
+                                  -1.0,
+                                  1e300,
+                                  -1e300,
+                                  std::numeric_limits<double>::denorm_min()};
+    for (int bits : {16, 24, 32}) {
+        const double step = std::ldexp(1.0, -bits);
+        for (double bound : {1.0 - step, -1.0 - step}) {
+            values.insert(values.end(),
+                          {bound, std::nextafter(bound, 2.0), std::nextafter(bound, -2.0)});
+        }
+        values.insert(values.end(), {step, 3 * step, -5 * step, 0.5 * step});
+    }
+    std::vector<uint64_t> bits(values.size());
+    memcpy(bits.data(), values.data(), values.size() * 8);
+    return bits;
+}
+
+}  // namespace
+
+// The depth scan of interleaved frames (vector loops for 24- and 32-bit integer and 32- and
+// 64-bit float) against the conversion's plain loop to each depth, channel by channel: every
+// special value in every lane, channel counts that fill the vectors whole, in part and across
+// frames, frame counts that leave every tail length.
 TEST(SampleConversion, DepthScanAsTheConversionInEveryLane) {
     std::mt19937 random(37);
-    for (SampleFormat from : {SAMPLE_INT24, SAMPLE_INT32, SAMPLE_FLOAT32}) {
-        const std::vector<uint32_t> specials =
+    for (SampleFormat from : {SAMPLE_INT24, SAMPLE_INT32, SAMPLE_FLOAT32, SAMPLE_FLOAT64}) {
+        const std::vector<uint64_t> specials =
             from == SAMPLE_INT32
-                ? std::vector<uint32_t>(std::begin(kSpecialInt32), std::end(kSpecialInt32))
+                ? std::vector<uint64_t>(std::begin(kSpecialInt32), std::end(kSpecialInt32))
             : from == SAMPLE_INT24
-                ? std::vector<uint32_t>(std::begin(kSpecialInt24), std::end(kSpecialInt24))
-                : std::vector<uint32_t>(std::begin(kSpecialFloat32), std::end(kSpecialFloat32));
+                ? std::vector<uint64_t>(std::begin(kSpecialInt24), std::end(kSpecialInt24))
+            : from == SAMPLE_FLOAT32
+                ? std::vector<uint64_t>(std::begin(kSpecialFloat32), std::end(kSpecialFloat32))
+                : Special64();
         const size_t inBytes = static_cast<size_t>(SampleFormatBytes(from));
         for (int32_t channels : {1, 2, 3, 5, 8}) {
             for (uint32_t frames = 1; frames <= 9; ++frames) {
                 const uint32_t count = frames * static_cast<uint32_t>(channels);
-                for (uint32_t special : specials) {
+                for (uint64_t special : specials) {
                     for (uint32_t at = 0; at < count; ++at) {
                         SCOPED_TRACE(testing::Message()
                                      << Name(from) << ", " << channels << " channels, " << frames
@@ -582,7 +617,14 @@ TEST(SampleConversion, DepthScanAsTheConversionInEveryLane) {
                                      << " at " << at);
                         std::vector<uint8_t> in(count * inBytes);
                         for (uint32_t i = 0; i < count; ++i) {
-                            const uint32_t bits = i == at ? special : OrdinarySample(from, random);
+                            uint64_t bits = special;
+                            if (i != at && from == SAMPLE_FLOAT64) {
+                                const double value =
+                                    static_cast<double>(random()) / 4294967296.0 * 2.4 - 1.2;
+                                memcpy(&bits, &value, 8);
+                            } else if (i != at) {
+                                bits = OrdinarySample(from, random);
+                            }
                             memcpy(in.data() + i * inBytes, &bits, inBytes);
                         }
                         ChannelDepths depths[8];
@@ -594,7 +636,7 @@ TEST(SampleConversion, DepthScanAsTheConversionInEveryLane) {
                                                                                    : SAMPLE_INT32;
                                 ConversionCounts counts;
                                 if (SCAN_DEPTH_BITS[d] < SampleFormatIntegerBits(from) ||
-                                    from == SAMPLE_FLOAT32) {
+                                    SampleFormatIntegerBits(from) == 0) {
                                     std::vector<uint8_t> out(frames * 4);
                                     ConvertSamples(from, to, in.data() + c * inBytes,
                                                    channels * inBytes, out.data(),

@@ -580,6 +580,61 @@ uint32_t ScanRunVector(const uint8_t* frames, uint32_t count, int32_t channels,
     }
     return static_cast<uint32_t>(runs * runSamples);
 }
+
+// The same for two 64-bit floats, in double arithmetic as FloatToInteger works: every bound
+// (1 - 2^-Bits, -1 - 2^-Bits) is a double, and a scaled value in the range is whole when rounding
+// it (the addition and subtraction of 1.5 * 2^52, as RoundToEven) gives it again. The counters
+// are 64-bit lanes.
+template <int32_t Bits>
+inline void DoubleDepth2(__m128d x, __m128d nan, __m128i* changed, __m128i* clipped) {
+    constexpr double STEP = 1.0 / static_cast<double>(int64_t{1} << Bits);
+    const __m128d clip = _mm_or_pd(nan, _mm_or_pd(_mm_cmpge_pd(x, _mm_set1_pd(1.0 - STEP)),
+                                                  _mm_cmplt_pd(x, _mm_set1_pd(-1.0 - STEP))));
+    const __m128d scaled =
+        _mm_mul_pd(x, _mm_set1_pd(static_cast<double>(int64_t{1} << (Bits - 1))));
+    const __m128d shifter = _mm_set1_pd(6755399441055744.0);  // 1.5 * 2^52
+    const __m128d rounded = _mm_sub_pd(_mm_add_pd(scaled, shifter), shifter);
+    const __m128d exact = _mm_cmpeq_pd(rounded, scaled);
+    *clipped = _mm_add_epi64(*clipped, _mm_castpd_si128(clip));
+    *changed =
+        _mm_add_epi64(*changed, _mm_castpd_si128(_mm_andnot_pd(
+                                    _mm_or_pd(exact, clip), _mm_castsi128_pd(_mm_set1_epi32(-1)))));
+}
+
+// The depth scan of 64-bit float samples two at a time, in runs of lcm(2, channels) samples
+// (lane l of vector j: channel (2j + l) mod channels), each place j in one pass. Returns the
+// samples it scanned.
+uint32_t ScanRunVector64(const uint8_t* frames, uint32_t count, int32_t channels,
+                         ChannelDepths* depths) {
+    const int32_t runVectors = channels % 2 == 0 ? channels / 2 : channels;
+    const size_t runSamples = 2 * static_cast<size_t>(runVectors);
+    const uint32_t runs = static_cast<uint32_t>(count / runSamples);
+    for (int32_t j = 0; j < runVectors; ++j) {
+        __m128i changed[SCAN_DEPTHS], clipped[SCAN_DEPTHS];
+        for (int32_t d = 0; d < SCAN_DEPTHS; ++d) {
+            changed[d] = clipped[d] = _mm_setzero_si128();
+        }
+        const uint8_t* in = frames + 16 * static_cast<size_t>(j);
+        for (uint32_t r = 0; r < runs; ++r, in += runSamples * 8) {
+            const __m128d x = _mm_loadu_pd(reinterpret_cast<const double*>(in));
+            const __m128d nan = _mm_cmpunord_pd(x, x);
+            DoubleDepth2<16>(x, nan, &changed[0], &clipped[0]);
+            DoubleDepth2<24>(x, nan, &changed[1], &clipped[1]);
+            DoubleDepth2<32>(x, nan, &changed[2], &clipped[2]);
+        }
+        for (int32_t d = 0; d < SCAN_DEPTHS; ++d) {
+            alignas(16) int64_t laneChanged[2], laneClipped[2];
+            _mm_store_si128(reinterpret_cast<__m128i*>(laneChanged), changed[d]);
+            _mm_store_si128(reinterpret_cast<__m128i*>(laneClipped), clipped[d]);
+            for (int32_t lane = 0; lane < 2; ++lane) {
+                ChannelDepths& channel = depths[(2 * j + lane) % channels];
+                channel.changed[d] += static_cast<uint64_t>(-laneChanged[lane]);
+                channel.clipped[d] += static_cast<uint64_t>(-laneClipped[lane]);
+            }
+        }
+    }
+    return static_cast<uint32_t>(runs * runSamples);
+}
 #endif
 
 // The vector scan where the format has one, then sample after sample.
@@ -591,6 +646,8 @@ void ScanRun(const uint8_t* frames, uint32_t frameCount, int32_t channels, Chann
 #if defined(__SSE2__)
     if constexpr (F == SAMPLE_INT24 || F == SAMPLE_INT32 || F == SAMPLE_FLOAT32) {
         done = ScanRunVector<F>(frames, count, channels, depths);
+    } else if constexpr (F == SAMPLE_FLOAT64) {
+        done = ScanRunVector64(frames, count, channels, depths);
     }
 #endif
     const uint8_t* p = frames + static_cast<size_t>(done) * bytes;
