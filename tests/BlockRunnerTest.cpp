@@ -643,6 +643,17 @@ TEST(BlockRunner, ListsOfOutputsHoldTheirChannelsWithEitherWorkerCount) {
     }
 }
 
+// The data stream of case `c` as WriteRecording(c, ..., seed) writes it: every member's bytes one
+// after the other.
+std::vector<uint8_t> StreamOf(const RunnerCase& c, uint32_t seed) {
+    std::vector<uint8_t> stream;
+    for (size_t m = 0; m < c.memberBytes.size(); ++m) {
+        const std::vector<uint8_t> bytes = RandomBytes(c.memberBytes[m], seed + uint32_t(m));
+        stream.insert(stream.end(), bytes.begin(), bytes.end());
+    }
+    return stream;
+}
+
 // Converted outputs (--bits, without dither) hold each of their channels as the plain loop
 // converts that channel of the stream alone, and each output's counts are its channels' counts,
 // with one worker or two, in blocks that end anywhere: one output of every channel, pairs, single
@@ -686,12 +697,7 @@ TEST(BlockRunner, ConvertedOutputsHoldEachChannelConvertedWithEitherWorkerCount)
         SCOPED_TRACE(c.name);
         TempDir dir;
         WriteRecording(c, dir, seed);
-        std::vector<uint8_t> stream;
-        for (size_t m = 0; m < c.memberBytes.size(); ++m) {
-            const std::vector<uint8_t> bytes = RandomBytes(c.memberBytes[m], seed + uint32_t(m));
-            stream.insert(stream.end(), bytes.begin(), bytes.end());
-        }
-        ++seed;
+        std::vector<uint8_t> stream = StreamOf(c, seed++);
         const size_t inBytes = size_t(SampleFormatBytes(cc.from));
         const size_t outBytes = size_t(SampleFormatBytes(cc.to));
         const size_t frameBytes = inBytes * size_t(c.channels);
@@ -784,12 +790,7 @@ TEST(BlockRunner, TheLevelPictureHoldsEachColumnsPeaksWithEitherWorkerCount) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         WriteRecording(c, dir, seed);
-        std::vector<uint8_t> stream;
-        for (size_t m = 0; m < c.memberBytes.size(); ++m) {
-            const std::vector<uint8_t> bytes = RandomBytes(c.memberBytes[m], seed + uint32_t(m));
-            stream.insert(stream.end(), bytes.begin(), bytes.end());
-        }
-        ++seed;
+        std::vector<uint8_t> stream = StreamOf(c, seed++);
         const size_t width = size_t(c.bits / 8);
         const size_t frameBytes = width * size_t(c.channels);
         // Full-scale samples here and there (random bytes hardly hold any), in the files and in

@@ -343,15 +343,93 @@ const uint32_t kSpecialFloat32[] = {
 
 // Samples that round without reaching the range's ends: random bits for integers, random values
 // within +-1.2 for floats (past full scale too).
-uint32_t OrdinarySample(SampleFormat format, std::mt19937& random) {
+uint64_t OrdinarySample(SampleFormat format, std::mt19937& random) {
+    const double value = static_cast<double>(random()) / 4294967296.0 * 2.4 - 1.2;
+    uint64_t bits = 0;
     if (format == SAMPLE_FLOAT32) {
-        const float value =
-            static_cast<float>(static_cast<double>(random()) / 4294967296.0 * 2.4 - 1.2);
-        uint32_t bits;
-        memcpy(&bits, &value, 4);
-        return bits;
+        const float single = static_cast<float>(value);
+        memcpy(&bits, &single, 4);
+    } else if (format == SAMPLE_FLOAT64) {
+        memcpy(&bits, &value, 8);
+    } else {
+        bits = random();
     }
-    return static_cast<uint32_t>(random());
+    return bits;
+}
+
+// 64-bit float values that each take their own path through the depth scan: NaN (both signs),
+// both infinities, both zeros, exactly +-1.0, every depth's bounds (1 - 2^-bits and -1 - 2^-bits)
+// and the doubles on either side of them, half steps of each depth, the largest finite and the
+// smallest subnormal magnitudes.
+std::vector<uint64_t> Special64() {
+    std::vector<double> values = {NaN,
+                                  -NaN,
+                                  INF,
+                                  -INF,
+                                  0.0,
+                                  -0.0,
+                                  1.0,
+                                  -1.0,
+                                  1e300,
+                                  -1e300,
+                                  std::numeric_limits<double>::denorm_min()};
+    for (int bits : {16, 24, 32}) {
+        const double step = std::ldexp(1.0, -bits);
+        for (double bound : {1.0 - step, -1.0 - step}) {
+            values.insert(values.end(),
+                          {bound, std::nextafter(bound, 2.0), std::nextafter(bound, -2.0)});
+        }
+        values.insert(values.end(), {step, 3 * step, -5 * step, 0.5 * step});
+    }
+    std::vector<uint64_t> bits(values.size());
+    memcpy(bits.data(), values.data(), values.size() * 8);
+    return bits;
+}
+
+// The special values of an input format, as the bits of its samples.
+std::vector<uint64_t> Specials(SampleFormat format) {
+    switch (format) {
+    case SAMPLE_INT24:
+        return std::vector<uint64_t>(std::begin(kSpecialInt24), std::end(kSpecialInt24));
+    case SAMPLE_INT32:
+        return std::vector<uint64_t>(std::begin(kSpecialInt32), std::end(kSpecialInt32));
+    case SAMPLE_FLOAT32:
+        return std::vector<uint64_t>(std::begin(kSpecialFloat32), std::end(kSpecialFloat32));
+    case SAMPLE_FLOAT64:
+        return Special64();
+    default:
+        return {0x7FFF, 0x8000, 0xFFFF};  // 16 bits: the ends of the range and -1
+    }
+}
+
+// Calls check(channels, frames, samples) with every special value of `format` at every place
+// of blocks of 1 to 9 frames of 1, 2, 3, 5 and 8 channels (vectors filled whole, in part and
+// across frames, every tail length), the other samples ordinary; stops at the first failure.
+template <typename Check>
+void EverySpecialInEveryLane(SampleFormat format, std::mt19937& random, const Check& check) {
+    const size_t bytes = static_cast<size_t>(SampleFormatBytes(format));
+    for (int32_t channels : {1, 2, 3, 5, 8}) {
+        for (uint32_t frames = 1; frames <= 9; ++frames) {
+            const uint32_t count = frames * static_cast<uint32_t>(channels);
+            for (uint64_t special : Specials(format)) {
+                for (uint32_t at = 0; at < count; ++at) {
+                    SCOPED_TRACE(testing::Message()
+                                 << Name(format) << ", " << channels << " channels, " << frames
+                                 << " frames, special " << std::hex << special << std::dec << " at "
+                                 << at);
+                    std::vector<uint8_t> samples(count * bytes);
+                    for (uint32_t i = 0; i < count; ++i) {
+                        const uint64_t bits = i == at ? special : OrdinarySample(format, random);
+                        memcpy(samples.data() + i * bytes, &bits, bytes);
+                    }
+                    check(channels, frames, samples);
+                    if (testing::Test::HasFatalFailure()) {
+                        return;
+                    }
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -370,52 +448,33 @@ TEST(SampleConversion, InterleavedAsChannelByChannel) {
                           {SAMPLE_INT16, SAMPLE_INT24}};
     std::mt19937 random(36);
     for (const Pair& pair : pairs) {
-        const std::vector<uint32_t> specials =
-            pair.from == SAMPLE_INT32
-                ? std::vector<uint32_t>(std::begin(kSpecialInt32), std::end(kSpecialInt32))
-            : pair.from == SAMPLE_INT24
-                ? std::vector<uint32_t>(std::begin(kSpecialInt24), std::end(kSpecialInt24))
-            : pair.from == SAMPLE_FLOAT32
-                ? std::vector<uint32_t>(std::begin(kSpecialFloat32), std::end(kSpecialFloat32))
-                : std::vector<uint32_t>{0x7FFF, 0x8000, 0xFFFF};
+        SCOPED_TRACE("to " + Name(pair.to));
         const size_t inBytes = static_cast<size_t>(SampleFormatBytes(pair.from));
         const size_t outBytes = static_cast<size_t>(SampleFormatBytes(pair.to));
-        for (int32_t channels : {1, 2, 3, 5, 8}) {
-            for (uint32_t frames = 1; frames <= 9; ++frames) {
-                const uint32_t count = frames * static_cast<uint32_t>(channels);
-                for (uint32_t special : specials) {
-                    for (uint32_t at = 0; at < count; ++at) {
-                        SCOPED_TRACE(testing::Message()
-                                     << Name(pair.from) << " to " << Name(pair.to) << ", "
-                                     << channels << " channels, " << frames << " frames, special "
-                                     << std::hex << special << std::dec << " at " << at);
-                        std::vector<uint8_t> in(count * inBytes);
-                        for (uint32_t i = 0; i < count; ++i) {
-                            const uint32_t bits =
-                                i == at ? special : OrdinarySample(pair.from, random);
-                            memcpy(in.data() + i * inBytes, &bits, inBytes);
-                        }
-                        // Room past the last sample, to see that nothing is written there.
-                        std::vector<uint8_t> got(count * outBytes + 8, 0xA5);
-                        std::vector<uint8_t> expected = got;
-                        ConversionCounts gotCounts[8], expectedCounts[8];
-                        ConvertInterleaved(pair.from, pair.to, in.data(), channels, got.data(),
-                                           frames, gotCounts);
-                        for (int32_t c = 0; c < channels; ++c) {
-                            ConvertSamples(pair.from, pair.to, in.data() + c * inBytes,
-                                           channels * inBytes, expected.data() + c * outBytes,
-                                           channels * outBytes, frames, 0, c, {},
-                                           &expectedCounts[c]);
-                        }
-                        ASSERT_EQ(expected, got);
-                        for (int32_t c = 0; c < channels; ++c) {
-                            ASSERT_EQ(expectedCounts[c].changed, gotCounts[c].changed) << c;
-                            ASSERT_EQ(expectedCounts[c].clipped, gotCounts[c].clipped) << c;
-                            ASSERT_EQ(expectedCounts[c].nan, gotCounts[c].nan) << c;
-                        }
-                    }
+        EverySpecialInEveryLane(
+            pair.from, random,
+            [&](int32_t channels, uint32_t frames, const std::vector<uint8_t>& in) {
+                // Room past the last sample, to see that nothing is written there.
+                std::vector<uint8_t> got(frames * static_cast<uint32_t>(channels) * outBytes + 8,
+                                         0xA5);
+                std::vector<uint8_t> expected = got;
+                ConversionCounts gotCounts[8], expectedCounts[8];
+                ConvertInterleaved(pair.from, pair.to, in.data(), channels, got.data(), frames,
+                                   gotCounts);
+                for (int32_t c = 0; c < channels; ++c) {
+                    ConvertSamples(pair.from, pair.to, in.data() + c * inBytes, channels * inBytes,
+                                   expected.data() + c * outBytes, channels * outBytes, frames, 0,
+                                   c, {}, &expectedCounts[c]);
                 }
-            }
+                ASSERT_EQ(expected, got);
+                for (int32_t c = 0; c < channels; ++c) {
+                    ASSERT_EQ(expectedCounts[c].changed, gotCounts[c].changed) << c;
+                    ASSERT_EQ(expectedCounts[c].clipped, gotCounts[c].clipped) << c;
+                    ASSERT_EQ(expectedCounts[c].nan, gotCounts[c].nan) << c;
+                }
+            });
+        if (HasFatalFailure()) {
+            return;
         }
     }
 }
@@ -557,39 +616,6 @@ TEST(SampleConversion, DepthScanPredictsTheConversion) {
     }
 }
 
-namespace {
-
-// 64-bit float values that each take their own path through the depth scan: NaN (both signs),
-// both infinities, both zeros, exactly +-1.0, every depth's bounds (1 - 2^-bits and -1 - 2^-bits)
-// and the doubles on either side of them, half steps of each depth, the largest finite and the
-// smallest subnormal magnitudes.
-std::vector<uint64_t> Special64() {
-    std::vector<double> values = {NaN,
-                                  -NaN,
-                                  INF,
-                                  -INF,
-                                  0.0,
-                                  -0.0,
-                                  1.0,
-                                  -1.0,
-                                  1e300,
-                                  -1e300,
-                                  std::numeric_limits<double>::denorm_min()};
-    for (int bits : {16, 24, 32}) {
-        const double step = std::ldexp(1.0, -bits);
-        for (double bound : {1.0 - step, -1.0 - step}) {
-            values.insert(values.end(),
-                          {bound, std::nextafter(bound, 2.0), std::nextafter(bound, -2.0)});
-        }
-        values.insert(values.end(), {step, 3 * step, -5 * step, 0.5 * step});
-    }
-    std::vector<uint64_t> bits(values.size());
-    memcpy(bits.data(), values.data(), values.size() * 8);
-    return bits;
-}
-
-}  // namespace
-
 // The depth scan of interleaved frames (vector loops for 24- and 32-bit integer and 32- and
 // 64-bit float) against the conversion's plain loop to each depth, channel by channel: every
 // special value in every lane, channel counts that fill the vectors whole, in part and across
@@ -597,61 +623,33 @@ std::vector<uint64_t> Special64() {
 TEST(SampleConversion, DepthScanAsTheConversionInEveryLane) {
     std::mt19937 random(37);
     for (SampleFormat from : {SAMPLE_INT24, SAMPLE_INT32, SAMPLE_FLOAT32, SAMPLE_FLOAT64}) {
-        const std::vector<uint64_t> specials =
-            from == SAMPLE_INT32
-                ? std::vector<uint64_t>(std::begin(kSpecialInt32), std::end(kSpecialInt32))
-            : from == SAMPLE_INT24
-                ? std::vector<uint64_t>(std::begin(kSpecialInt24), std::end(kSpecialInt24))
-            : from == SAMPLE_FLOAT32
-                ? std::vector<uint64_t>(std::begin(kSpecialFloat32), std::end(kSpecialFloat32))
-                : Special64();
         const size_t inBytes = static_cast<size_t>(SampleFormatBytes(from));
-        for (int32_t channels : {1, 2, 3, 5, 8}) {
-            for (uint32_t frames = 1; frames <= 9; ++frames) {
-                const uint32_t count = frames * static_cast<uint32_t>(channels);
-                for (uint64_t special : specials) {
-                    for (uint32_t at = 0; at < count; ++at) {
-                        SCOPED_TRACE(testing::Message()
-                                     << Name(from) << ", " << channels << " channels, " << frames
-                                     << " frames, special " << std::hex << special << std::dec
-                                     << " at " << at);
-                        std::vector<uint8_t> in(count * inBytes);
-                        for (uint32_t i = 0; i < count; ++i) {
-                            uint64_t bits = special;
-                            if (i != at && from == SAMPLE_FLOAT64) {
-                                const double value =
-                                    static_cast<double>(random()) / 4294967296.0 * 2.4 - 1.2;
-                                memcpy(&bits, &value, 8);
-                            } else if (i != at) {
-                                bits = OrdinarySample(from, random);
-                            }
-                            memcpy(in.data() + i * inBytes, &bits, inBytes);
+        EverySpecialInEveryLane(
+            from, random, [&](int32_t channels, uint32_t frames, const std::vector<uint8_t>& in) {
+                ChannelDepths depths[8];
+                ScanChannelDepths(in.data(), frames, channels, from, depths);
+                for (int32_t c = 0; c < channels; ++c) {
+                    for (int32_t d = 0; d < SCAN_DEPTHS; ++d) {
+                        const SampleFormat to = SCAN_DEPTH_BITS[d] == 16   ? SAMPLE_INT16
+                                                : SCAN_DEPTH_BITS[d] == 24 ? SAMPLE_INT24
+                                                                           : SAMPLE_INT32;
+                        ConversionCounts counts;  // none where the depth holds the samples
+                        if (SCAN_DEPTH_BITS[d] < SampleFormatIntegerBits(from) ||
+                            SampleFormatIntegerBits(from) == 0) {
+                            std::vector<uint8_t> out(frames * 4);
+                            ConvertSamples(from, to, in.data() + c * inBytes, channels * inBytes,
+                                           out.data(), static_cast<size_t>(SampleFormatBytes(to)),
+                                           frames, 0, 0, {}, &counts);
                         }
-                        ChannelDepths depths[8];
-                        ScanChannelDepths(in.data(), frames, channels, from, depths);
-                        for (int32_t c = 0; c < channels; ++c) {
-                            for (int32_t d = 0; d < SCAN_DEPTHS; ++d) {
-                                const SampleFormat to = SCAN_DEPTH_BITS[d] == 16   ? SAMPLE_INT16
-                                                        : SCAN_DEPTH_BITS[d] == 24 ? SAMPLE_INT24
-                                                                                   : SAMPLE_INT32;
-                                ConversionCounts counts;
-                                if (SCAN_DEPTH_BITS[d] < SampleFormatIntegerBits(from) ||
-                                    SampleFormatIntegerBits(from) == 0) {
-                                    std::vector<uint8_t> out(frames * 4);
-                                    ConvertSamples(from, to, in.data() + c * inBytes,
-                                                   channels * inBytes, out.data(),
-                                                   static_cast<size_t>(SampleFormatBytes(to)),
-                                                   frames, 0, 0, {}, &counts);
-                                }
-                                ASSERT_EQ(counts.changed, depths[c].changed[d])
-                                    << "channel " << c << ", " << SCAN_DEPTH_BITS[d] << " bits";
-                                ASSERT_EQ(counts.clipped, depths[c].clipped[d])
-                                    << "channel " << c << ", " << SCAN_DEPTH_BITS[d] << " bits";
-                            }
-                        }
+                        ASSERT_EQ(counts.changed, depths[c].changed[d])
+                            << "channel " << c << ", " << SCAN_DEPTH_BITS[d] << " bits";
+                        ASSERT_EQ(counts.clipped, depths[c].clipped[d])
+                            << "channel " << c << ", " << SCAN_DEPTH_BITS[d] << " bits";
                     }
                 }
-            }
+            });
+        if (HasFatalFailure()) {
+            return;
         }
     }
 }

@@ -341,6 +341,25 @@ inline ConvertedLanes FloatToInteger4(__m128 x) {
             _mm_andnot_si128(_mm_or_si128(exact, clipped), _mm_set1_epi32(-1)), clipped, nan};
 }
 
+// Interleaved samples are taken four at a time in runs of lcm(4, channels) samples, which hold
+// whole frames: vector j of every run holds in lane l the samples of channel (4j + l) mod
+// channels. The vectors of a run, channels / gcd(4, channels):
+inline int32_t RunVectors(int32_t channels) {
+    int32_t common = 4;  // gcd(4, channels)
+    while (channels % common != 0) {
+        common /= 2;
+    }
+    return channels / common;
+}
+
+// The whole runs among `count` samples of F, one sample left after them for 24-bit samples,
+// whose last load reads a byte past its sample.
+template <int F>
+inline uint32_t WholeRuns(uint32_t count, int32_t channels) {
+    const uint32_t spare = F == SAMPLE_INT24 && count > 0 ? 1 : 0;
+    return (count - spare) / (4 * static_cast<uint32_t>(RunVectors(channels)));
+}
+
 // The vector loop of a pair without dither: converts `count` interleaved samples of `channels`
 // channels four at a time and returns how many it converted; the rest goes the plain way. The
 // pairs are those that round or clip on the copy path: integer narrowing, and 32-bit float to 16
@@ -360,15 +379,9 @@ uint32_t ConvertInterleavedVector(const uint8_t* src, uint8_t* dst, uint32_t cou
     } else {
         constexpr size_t fromBytes = FORMAT_INFO[F].bytes;
         constexpr size_t toBytes = FORMAT_INFO[T].bytes;
-        int32_t common = 4;  // gcd(4, channels)
-        while (channels % common != 0) {
-            common /= 2;
-        }
-        const int32_t runVectors = channels / common;
+        const uint32_t runs = WholeRuns<F>(count, channels);
+        const int32_t runVectors = RunVectors(channels);
         const size_t runSamples = 4 * static_cast<size_t>(runVectors);
-        // A 24-bit load may not reach past the last sample.
-        const uint32_t runs =
-            static_cast<uint32_t>((count - (F == SAMPLE_INT24 ? 1 : 0)) / runSamples);
         for (int32_t j = 0; j < runVectors; ++j) {
             __m128i changed = _mm_setzero_si128(), clipped = _mm_setzero_si128();
             __m128i nan = _mm_setzero_si128();
@@ -523,6 +536,25 @@ inline void FloatDepth4(__m128 x, __m128 nan, __m128i* changed, __m128i* clipped
                                     _mm_or_ps(exact, clip), _mm_castsi128_ps(_mm_set1_epi32(-1)))));
 }
 
+// The depth counters of the vectors at place j of every run (lanes of `Lane`, 16 / sizeof(Lane)
+// to a vector: lane l holds channel (lanes * j + l) mod channels), added to each lane's channel:
+// each lane counts down by one per sample.
+template <typename Lane>
+void AddLaneDepths(const __m128i* changed, const __m128i* clipped, int32_t j, int32_t channels,
+                   ChannelDepths* depths) {
+    constexpr int32_t LANES = static_cast<int32_t>(16 / sizeof(Lane));
+    for (int32_t d = 0; d < SCAN_DEPTHS; ++d) {
+        alignas(16) Lane laneChanged[LANES], laneClipped[LANES];
+        _mm_store_si128(reinterpret_cast<__m128i*>(laneChanged), changed[d]);
+        _mm_store_si128(reinterpret_cast<__m128i*>(laneClipped), clipped[d]);
+        for (int32_t lane = 0; lane < LANES; ++lane) {
+            ChannelDepths& channel = depths[(LANES * j + lane) % channels];
+            channel.changed[d] += static_cast<uint64_t>(-static_cast<int64_t>(laneChanged[lane]));
+            channel.clipped[d] += static_cast<uint64_t>(-static_cast<int64_t>(laneClipped[lane]));
+        }
+    }
+}
+
 // The depth scan of 24- and 32-bit integer and 32-bit float samples four at a time, in the runs
 // of the conversion's vector loop (lane l of vector j of a run: channel (4j + l) mod channels),
 // each place j in one pass with its counters in registers. Returns the samples it scanned; the
@@ -532,14 +564,9 @@ uint32_t ScanRunVector(const uint8_t* frames, uint32_t count, int32_t channels,
                        ChannelDepths* depths) {
     constexpr size_t bytes = FORMAT_INFO[F].bytes;
     constexpr int32_t fromBits = FORMAT_INFO[F].bits;
-    int32_t common = 4;  // gcd(4, channels)
-    while (channels % common != 0) {
-        common /= 2;
-    }
-    const int32_t runVectors = channels / common;
+    const uint32_t runs = WholeRuns<F>(count, channels);
+    const int32_t runVectors = RunVectors(channels);
     const size_t runSamples = 4 * static_cast<size_t>(runVectors);
-    // A 24-bit load may not reach past the last sample.
-    const uint32_t runs = static_cast<uint32_t>((count - (F == SAMPLE_INT24 ? 1 : 0)) / runSamples);
     for (int32_t j = 0; j < runVectors; ++j) {
         __m128i changed[SCAN_DEPTHS], clipped[SCAN_DEPTHS];
         for (int32_t d = 0; d < SCAN_DEPTHS; ++d) {
@@ -567,16 +594,7 @@ uint32_t ScanRunVector(const uint8_t* frames, uint32_t count, int32_t channels,
                 }
             }
         }
-        for (int32_t d = 0; d < SCAN_DEPTHS; ++d) {
-            alignas(16) int32_t laneChanged[4], laneClipped[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(laneChanged), changed[d]);
-            _mm_store_si128(reinterpret_cast<__m128i*>(laneClipped), clipped[d]);
-            for (int32_t lane = 0; lane < 4; ++lane) {
-                ChannelDepths& channel = depths[(4 * j + lane) % channels];
-                channel.changed[d] += static_cast<uint32_t>(-laneChanged[lane]);
-                channel.clipped[d] += static_cast<uint32_t>(-laneClipped[lane]);
-            }
-        }
+        AddLaneDepths<int32_t>(changed, clipped, j, channels, depths);
     }
     return static_cast<uint32_t>(runs * runSamples);
 }
@@ -622,16 +640,7 @@ uint32_t ScanRunVector64(const uint8_t* frames, uint32_t count, int32_t channels
             DoubleDepth2<24>(x, nan, &changed[1], &clipped[1]);
             DoubleDepth2<32>(x, nan, &changed[2], &clipped[2]);
         }
-        for (int32_t d = 0; d < SCAN_DEPTHS; ++d) {
-            alignas(16) int64_t laneChanged[2], laneClipped[2];
-            _mm_store_si128(reinterpret_cast<__m128i*>(laneChanged), changed[d]);
-            _mm_store_si128(reinterpret_cast<__m128i*>(laneClipped), clipped[d]);
-            for (int32_t lane = 0; lane < 2; ++lane) {
-                ChannelDepths& channel = depths[(2 * j + lane) % channels];
-                channel.changed[d] += static_cast<uint64_t>(-laneChanged[lane]);
-                channel.clipped[d] += static_cast<uint64_t>(-laneClipped[lane]);
-            }
-        }
+        AddLaneDepths<int64_t>(changed, clipped, j, channels, depths);
     }
     return static_cast<uint32_t>(runs * runSamples);
 }
