@@ -582,18 +582,24 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
     }
     plan.outputs = static_cast<int32_t>(set.outputs.size());
     plan.samples = set.samples;
-    // Converted outputs take a third buffer per worker, in the outputs' samples: the blocks are
-    // made smaller so that every buffer still fits the task's region (a wider sample: more bytes
-    // out than in).
+    // Each worker holds its input block, the block split in the input's samples where the
+    // outputs take it so (not for one output of every channel, nor for converted outputs unless
+    // their peaks are asked for) and, for converted outputs, their slices in the outputs' samples.
+    // A worker may hold two blocks' worth of the task's region, as the plain split does (input and
+    // output): a conversion's blocks are made smaller only where its buffers would not fit (a
+    // wider sample out than in, or peaks asked for). Fewer, larger blocks cost less on the way to
+    // the disk.
     const uint32_t outputFrameBytes =
         static_cast<uint32_t>(job.channels) * static_cast<uint32_t>(set.bytesPerSample);
-    uint32_t block = blockBytes < INPUT_BLOCK_BYTES ? blockBytes : INPUT_BLOCK_BYTES;
-    uint32_t blockFrameBytes = plan.frameBytes;
-    if (plan.samples.converts) {
-        block = block / 2;
-        blockFrameBytes = outputFrameBytes > plan.frameBytes ? outputFrameBytes : plan.frameBytes;
-    }
-    plan.blockFrames = block < blockFrameBytes ? 1 : block / blockFrameBytes;
+    const bool splitsInput =
+        !(plan.outputs == 1 && plan.layoutSplit) && (!plan.samples.converts || plan.peakEnough > 0);
+    const uint32_t heldFrameBytes = plan.frameBytes + (splitsInput ? plan.frameBytes : 0) +
+                                    (plan.samples.converts ? outputFrameBytes : 0);
+    const uint32_t block = blockBytes < INPUT_BLOCK_BYTES ? blockBytes : INPUT_BLOCK_BYTES;
+    const uint64_t inputFrames = block / plan.frameBytes;
+    const uint64_t heldFrames = 2 * uint64_t{block} / heldFrameBytes;
+    plan.blockFrames = inputFrames < heldFrames ? inputFrames : heldFrames;
+    plan.blockFrames = plan.blockFrames > 0 ? plan.blockFrames : 1;
     const MemberRange& last = ranges.members.back();
     plan.totalFrames = (last.span.streamStart + last.bytes) / plan.frameBytes;
     plan.blocks = (plan.totalFrames + plan.blockFrames - 1) / plan.blockFrames;
@@ -624,8 +630,7 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
         plan.samples.converts ? static_cast<size_t>(plan.blockFrames) * outputFrameBytes : 0;
     for (WorkerBuffers& worker : buffers) {
         worker.input = job.buffers.Take(pieceBytes);
-        worker.output =
-            plan.outputs == 1 && plan.layoutSplit ? worker.input : job.buffers.Take(pieceBytes);
+        worker.output = splitsInput ? job.buffers.Take(pieceBytes) : worker.input;
         worker.converted = convertedBytes != 0 ? job.buffers.Take(convertedBytes) : worker.input;
         if (worker.input == nullptr || worker.output == nullptr || worker.converted == nullptr) {
             FailTask(table, ERR_NO_MEMORY);
