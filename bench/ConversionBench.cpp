@@ -519,6 +519,33 @@ int main(int argc, char** argv) {
         }
     }
 
+    // A conversion on the copy path (--bits) next to the plain split of the same input, and the
+    // depth scan --levels runs on 32-bit integer and float inputs, which should cost the same.
+    std::printf("\nWhat a conversion costs: the same run without and with it, %d pairs in turns\n",
+                rounds);
+    std::printf("%-26s %-10s | %7s %7s | %s\n", "input, mono", "option", "without", "with",
+                "time with / without (range)");
+    std::printf("%-26s %-10s | %7s %7s |\n", "", "", "MB/s", "MB/s");
+    for (const Input& in : {Input{8, 32, false}, Input{8, 32, true}}) {
+        const std::string input = MakeInput(dir, in.channels, in.bits, mib, in.isFloat);
+        char label[64];
+        std::snprintf(label, sizeof label, "8 ch %s %u MiB", in.isFloat ? "float32" : "32-bit",
+                      mib);
+        const std::vector<std::string> plain = CliArgv(cli, "mono", input, outDir);
+        const double mb = Megabytes({input});
+        for (const char* bits : {"24", "16"}) {
+            OptionCostRow(label, std::string("--bits ") + bits, plain,
+                          CliArgv(cli, "mono", input, outDir, {"--bits", bits}), mb, outDir,
+                          rounds);
+        }
+    }
+    {
+        const std::string integer = MakeInput(dir, 8, 32, mib);
+        const std::string floats = MakeInput(dir, 8, 32, mib, true);
+        OptionCostRow("8 ch float32 / 32-bit", "--levels", {cli, "-q", "--levels", integer},
+                      {cli, "-q", "--levels", floats}, Megabytes({integer}), outDir, rounds);
+    }
+
     std::printf("\nThe engine's steps in this process, against cp and a plain 4 MiB copy\n");
 
     std::printf("%-20s %-9s | %25s | %13s | %s\n", "", "", "wall MB/s", "ours / ...",

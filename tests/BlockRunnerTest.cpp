@@ -645,6 +645,130 @@ TEST(BlockRunner, ListsOfOutputsHoldTheirChannelsWithEitherWorkerCount) {
     }
 }
 
+// The data stream of case `c` as WriteRecording(c, ..., seed) writes it: every member's bytes one
+// after the other.
+std::vector<uint8_t> StreamOf(const RunnerCase& c, uint32_t seed) {
+    std::vector<uint8_t> stream;
+    for (size_t m = 0; m < c.memberBytes.size(); ++m) {
+        const std::vector<uint8_t> bytes = RandomBytes(c.memberBytes[m], seed + uint32_t(m));
+        stream.insert(stream.end(), bytes.begin(), bytes.end());
+    }
+    return stream;
+}
+
+// Converted outputs (--bits, without dither) hold each of their channels as the plain loop
+// converts that channel of the stream alone, and each output's counts are its channels' counts,
+// with one worker or two, in blocks that end anywhere: one output of every channel, pairs, single
+// channels, a list out of order, pairs that have a vector loop and one that has none.
+TEST(BlockRunner, ConvertedOutputsHoldEachChannelConvertedWithEitherWorkerCount) {
+    struct ConvertCase {
+        RunnerCase recording;
+        SampleFormat from, to;
+        std::vector<std::vector<int32_t>> outputs;  // the task's request; none: the layout's
+    };
+    const ConvertCase cases[] = {
+        {Shape("32-bit to 24, mono, blocks of several stretches", 8, 32, LAYOUT_MONO,
+               {300000, 120008}, 200000),
+         SAMPLE_INT32,
+         SAMPLE_INT24,
+         {{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}}},
+        {Shape("32-bit to 16, stereo", 6, 32, LAYOUT_STEREO, {4008, 5016}, 700),
+         SAMPLE_INT32,
+         SAMPLE_INT16,
+         {{0, 1}, {2, 3}, {4, 5}}},
+        {Shape("float to 24, one output", 5, 32, LAYOUT_MULTI, {8000, 3000}, 900).Float(),
+         SAMPLE_FLOAT32,
+         SAMPLE_INT24,
+         {{0, 1, 2, 3, 4}}},
+        {Shape("float to 16, listed", 4, 32, LAYOUT_MONO, {6000}, 640).Float(),
+         SAMPLE_FLOAT32,
+         SAMPLE_INT16,
+         {{3, 1}, {0}, {2}}},
+        {Shape("24-bit to 16, 3 channels mono", 3, 24, LAYOUT_MONO, {9000, 4509}, 1500),
+         SAMPLE_INT24,
+         SAMPLE_INT16,
+         {{0}, {1}, {2}}},
+        {Shape("16-bit to 24 (exact), stereo", 4, 16, LAYOUT_STEREO, {4000}, 500),
+         SAMPLE_INT16,
+         SAMPLE_INT24,
+         {{0, 1}, {2, 3}}},
+    };
+    uint32_t seed = 700;
+    for (const ConvertCase& cc : cases) {
+        const RunnerCase& c = cc.recording;
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteRecording(c, dir, seed);
+        std::vector<uint8_t> stream = StreamOf(c, seed++);
+        const size_t inBytes = size_t(SampleFormatBytes(cc.from));
+        const size_t outBytes = size_t(SampleFormatBytes(cc.to));
+        const size_t frameBytes = inBytes * size_t(c.channels);
+        const uint32_t frames = uint32_t(stream.size() / frameBytes);
+        std::vector<std::vector<uint8_t>> channel(size_t(c.channels));
+        std::vector<ConversionCounts> channelCounts(size_t(c.channels));
+        for (int32_t k = 0; k < c.channels; ++k) {
+            channel[size_t(k)].resize(frames * outBytes);
+            ConvertSamples(cc.from, cc.to, stream.data() + size_t(k) * inBytes, frameBytes,
+                           channel[size_t(k)].data(), outBytes, frames, 0, 0, {},
+                           &channelCounts[size_t(k)]);
+        }
+        // Each output's audio (sorted: the files are listed by name) and its counts (in the
+        // list's order, as the result gives them).
+        std::vector<std::vector<uint8_t>> expected;
+        std::vector<ConversionCounts> expectedCounts;
+        for (const std::vector<int32_t>& output : cc.outputs) {
+            std::vector<uint8_t> data;
+            for (uint32_t f = 0; f < frames; ++f) {
+                for (int32_t k : output) {
+                    const auto at = channel[size_t(k)].begin() + long(f * outBytes);
+                    data.insert(data.end(), at, at + long(outBytes));
+                }
+            }
+            expected.push_back(data);
+            ConversionCounts counts;
+            for (int32_t k : output) {
+                counts.changed += channelCounts[size_t(k)].changed;
+                counts.clipped += channelCounts[size_t(k)].clipped;
+                counts.nan += channelCounts[size_t(k)].nan;
+            }
+            expectedCounts.push_back(counts);
+        }
+        std::sort(expected.begin(), expected.end());
+        for (int workers : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << workers << " workers");
+            const std::string base = workers == 1 ? "one" : "two";
+            auto table = NewTable();
+            LoadRecording(*table, c, dir, base);
+            EngineOptions options{true, false};
+            options.outputFormat = cc.to;
+            SetReadRules(*table, options);
+            OutputList list;
+            list.outputs = cc.outputs;
+            TaskRequest request;
+            request.outputs = &list;
+            SetTaskRequest(*table, request);
+            RunBatchInBlocks(
+                *table, 1, c.blockBytes, [] { return true; }, workers);
+            ASSERT_TRUE(table->tasks[0].done) << table->tasks[0].error;
+            std::vector<std::vector<uint8_t>> written;
+            for (const auto& file : Outputs(dir, base)) {
+                written.push_back(DataOf(file.second));
+            }
+            std::sort(written.begin(), written.end());
+            EXPECT_TRUE(expected == written);
+            const TaskResult result = GetTaskResult(*table);
+            ASSERT_EQ(expectedCounts.size(), result.conversion.size());
+            for (size_t k = 0; k < expectedCounts.size(); ++k) {
+                EXPECT_EQ(expectedCounts[k].changed, result.conversion[k].changed)
+                    << "output " << k;
+                EXPECT_EQ(expectedCounts[k].clipped, result.conversion[k].clipped)
+                    << "output " << k;
+                EXPECT_EQ(expectedCounts[k].nan, result.conversion[k].nan) << "output " << k;
+            }
+        }
+    }
+}
+
 // The level picture the runner measures as it copies: every column of every channel as the test
 // computes it from the stream's samples (the largest magnitude, the samples at full scale and
 // the first one's place, NaN and infinite ones), with one worker or two, for a stream whose
@@ -712,12 +836,7 @@ TEST(BlockRunner, TheLevelPictureHoldsEachColumnsPeaksWithEitherWorkerCount) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         WriteRecording(c, dir, seed);
-        std::vector<uint8_t> stream;
-        for (size_t m = 0; m < c.memberBytes.size(); ++m) {
-            const std::vector<uint8_t> bytes = RandomBytes(c.memberBytes[m], seed + uint32_t(m));
-            stream.insert(stream.end(), bytes.begin(), bytes.end());
-        }
-        ++seed;
+        std::vector<uint8_t> stream = StreamOf(c, seed++);
         const size_t width = size_t(c.bits / 8);
         const size_t frameBytes = width * size_t(c.channels);
         // Full-scale samples here and there (random bytes hardly hold any), in the files and in

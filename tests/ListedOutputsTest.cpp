@@ -251,6 +251,56 @@ TEST(ListedOutputs, LevelsAtTheBoundsOfEachSampleSize) {
     }
 }
 
+// Integer frames of every sample size from 16 bits up (vector scans of 16-, 24- and 32-bit frames)
+// against the levels computed here one sample at a time: the ends of the range in every lane of
+// every channel count the vectors fill whole, in part and across frames, for frame counts that
+// leave every tail; each channel's samples their own (a sample counted in the wrong channel
+// moves a peak).
+TEST(ListedOutputs, IntegerLevelsInEveryLaneAsDefined) {
+    std::mt19937 random(38);
+    for (int32_t bytes : {2, 3, 4}) {
+        const int32_t bits = 8 * bytes;
+        const int64_t largest = (int64_t{1} << (bits - 1)) - 1, smallest = -largest - 1;
+        for (int32_t channels : {1, 2, 3, 4, 5, 8, 9, 13}) {
+            for (uint32_t frames = 1; frames <= 9; ++frames) {
+                const uint32_t count = frames * uint32_t(channels);
+                for (int64_t special : {largest, smallest, smallest + 1, int64_t{0}}) {
+                    for (uint32_t at = 0; at < count; ++at) {
+                        SCOPED_TRACE(testing::Message()
+                                     << bits << "-bit, " << channels << " channels, " << frames
+                                     << " frames, " << special << " at " << at);
+                        std::vector<int64_t> values(count);
+                        for (uint32_t i = 0; i < count; ++i) {
+                            // Below a quarter of full scale, so only the special reaches the ends.
+                            const int64_t quarter = int64_t{1} << (bits - 3);
+                            values[i] = i == at
+                                            ? special
+                                            : int64_t(random() % uint64_t(2 * quarter)) - quarter;
+                        }
+                        std::vector<uint8_t> samples(count * uint32_t(bytes));
+                        std::vector<ChannelLevel> expected(static_cast<size_t>(channels));
+                        for (uint32_t i = 0; i < count; ++i) {
+                            for (int32_t b = 0; b < bytes; ++b) {
+                                samples[i * uint32_t(bytes) + uint32_t(b)] =
+                                    uint8_t(uint64_t(values[i]) >> (8 * b));
+                            }
+                            ChannelLevel& level = expected[i % uint32_t(channels)];
+                            level.peak = std::max(level.peak, uint32_t(std::llabs(values[i])));
+                            level.clipped += values[i] == largest || values[i] == smallest;
+                        }
+                        std::vector<ChannelLevel> got(static_cast<size_t>(channels));
+                        ScanChannelLevels(samples.data(), frames, channels, bytes, got.data());
+                        for (size_t c = 0; c < got.size(); ++c) {
+                            ASSERT_EQ(expected[c].peak, got[c].peak) << "channel " << c;
+                            ASSERT_EQ(expected[c].clipped, got[c].clipped) << "channel " << c;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 // A level's magnitude is the first one whose shown level (what --levels prints) is not below it:
 // one less is below, as is digital silence. A peak at the level is kept, and a peak shown as -60.0
 // is not below -60 even where its exact level is a little lower.

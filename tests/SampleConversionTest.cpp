@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -321,6 +322,163 @@ TEST(SampleConversion, InterleavedAndPerChannelRuns) {
     EXPECT_EQ(1u, planarCounts.changed);
 }
 
+namespace {
+
+// Input samples that each take their own path through a conversion, as the format's bytes: for
+// integers, exact and inexact low bits, ties below and above (to even both ways), the ends of the
+// range and a rounding past the top; for 32-bit floats, NaN (quiet, signalling, negative), both
+// infinities, both zeros, exactly +-1.0, half steps of 24 and 16 bits on either side of the
+// range's ends, the largest finite and the smallest subnormal magnitudes.
+const uint32_t kSpecialInt32[] = {0x00000000, 0xFFFFFFFF, 0x00000001, 0x7FFFFFFF, 0x80000000,
+                                  0x7FFFFF80, 0x7FFFFF7F, 0x00000080, 0x00000180, 0xFFFFFF80,
+                                  0xFFFFFE80, 0x00008000, 0x00018000, 0x7FFF8000, 0x7FFF7FFF,
+                                  0x12345600, 0x80000080, 0x80008000, 0x7FFF0000, 0x7FFFFF00};
+const uint32_t kSpecialInt24[] = {0x000000, 0xFFFFFF, 0x000001, 0x7FFFFF, 0x800000,
+                                  0x000080, 0x000180, 0xFFFF80, 0xFFFE80, 0x7FFF80,
+                                  0x7FFF7F, 0x123400, 0x800080, 0x7FFF00};
+const uint32_t kSpecialFloat32[] = {
+    0x7FC00000, 0x7F800001, 0xFFC00001, 0x7F800000, 0xFF800000, 0x00000000, 0x80000000, 0x3F800000,
+    0xBF800000, 0x3F7FFFFF, 0xBF800001, 0x3F7FFF80, 0xBF800080, 0x34000000, 0x34400000, 0xB4A00000,
+    0x37000000, 0x37C00000, 0x7F7FFFFF, 0xFF7FFFFF, 0x00000001, 0x80000001, 0x3F000000, 0x4F000000};
+
+// Samples that round without reaching the range's ends: random bits for integers, random values
+// within +-1.2 for floats (past full scale too).
+uint64_t OrdinarySample(SampleFormat format, std::mt19937& random) {
+    const double value = static_cast<double>(random()) / 4294967296.0 * 2.4 - 1.2;
+    uint64_t bits = 0;
+    if (format == SAMPLE_FLOAT32) {
+        const float single = static_cast<float>(value);
+        memcpy(&bits, &single, 4);
+    } else if (format == SAMPLE_FLOAT64) {
+        memcpy(&bits, &value, 8);
+    } else {
+        bits = random();
+    }
+    return bits;
+}
+
+// 64-bit float values that each take their own path through the depth scan: NaN (both signs),
+// both infinities, both zeros, exactly +-1.0, every depth's bounds (1 - 2^-bits and -1 - 2^-bits)
+// and the doubles on either side of them, half steps of each depth, the largest finite and the
+// smallest subnormal magnitudes.
+std::vector<uint64_t> Special64() {
+    std::vector<double> values = {NaN,
+                                  -NaN,
+                                  INF,
+                                  -INF,
+                                  0.0,
+                                  -0.0,
+                                  1.0,
+                                  -1.0,
+                                  1e300,
+                                  -1e300,
+                                  std::numeric_limits<double>::denorm_min()};
+    for (int bits : {16, 24, 32}) {
+        const double step = std::ldexp(1.0, -bits);
+        for (double bound : {1.0 - step, -1.0 - step}) {
+            values.insert(values.end(),
+                          {bound, std::nextafter(bound, 2.0), std::nextafter(bound, -2.0)});
+        }
+        values.insert(values.end(), {step, 3 * step, -5 * step, 0.5 * step});
+    }
+    std::vector<uint64_t> bits(values.size());
+    memcpy(bits.data(), values.data(), values.size() * 8);
+    return bits;
+}
+
+// The special values of an input format, as the bits of its samples.
+std::vector<uint64_t> Specials(SampleFormat format) {
+    switch (format) {
+    case SAMPLE_INT24:
+        return std::vector<uint64_t>(std::begin(kSpecialInt24), std::end(kSpecialInt24));
+    case SAMPLE_INT32:
+        return std::vector<uint64_t>(std::begin(kSpecialInt32), std::end(kSpecialInt32));
+    case SAMPLE_FLOAT32:
+        return std::vector<uint64_t>(std::begin(kSpecialFloat32), std::end(kSpecialFloat32));
+    case SAMPLE_FLOAT64:
+        return Special64();
+    default:
+        return {0x7FFF, 0x8000, 0xFFFF};  // 16 bits: the ends of the range and -1
+    }
+}
+
+// Calls check(channels, frames, samples) with every special value of `format` at every place
+// of blocks of 1 to 9 frames of 1, 2, 3, 5 and 8 channels (vectors filled whole, in part and
+// across frames, every tail length), the other samples ordinary; stops at the first failure.
+template <typename Check>
+void EverySpecialInEveryLane(SampleFormat format, std::mt19937& random, const Check& check) {
+    const size_t bytes = static_cast<size_t>(SampleFormatBytes(format));
+    for (int32_t channels : {1, 2, 3, 5, 8}) {
+        for (uint32_t frames = 1; frames <= 9; ++frames) {
+            const uint32_t count = frames * static_cast<uint32_t>(channels);
+            for (uint64_t special : Specials(format)) {
+                for (uint32_t at = 0; at < count; ++at) {
+                    SCOPED_TRACE(testing::Message()
+                                 << Name(format) << ", " << channels << " channels, " << frames
+                                 << " frames, special " << std::hex << special << std::dec << " at "
+                                 << at);
+                    std::vector<uint8_t> samples(count * bytes);
+                    for (uint32_t i = 0; i < count; ++i) {
+                        const uint64_t bits = i == at ? special : OrdinarySample(format, random);
+                        memcpy(samples.data() + i * bytes, &bits, bytes);
+                    }
+                    check(channels, frames, samples);
+                    if (testing::Test::HasFatalFailure()) {
+                        return;
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// The copy path's conversion of whole interleaved frames (vector loops where a pair has them)
+// against the plain loop channel by channel: every special value in every lane, channel counts
+// that fill the vectors whole, in part and across frames, frame counts that leave every tail
+// length; the same bytes, nothing written past the last sample, the same counts per channel.
+TEST(SampleConversion, InterleavedAsChannelByChannel) {
+    struct Pair {
+        SampleFormat from, to;
+    };
+    const Pair pairs[] = {{SAMPLE_INT32, SAMPLE_INT24},   {SAMPLE_INT32, SAMPLE_INT16},
+                          {SAMPLE_INT24, SAMPLE_INT16},   {SAMPLE_FLOAT32, SAMPLE_INT24},
+                          {SAMPLE_FLOAT32, SAMPLE_INT16}, {SAMPLE_FLOAT32, SAMPLE_INT32},
+                          {SAMPLE_INT16, SAMPLE_INT24}};
+    std::mt19937 random(36);
+    for (const Pair& pair : pairs) {
+        SCOPED_TRACE("to " + Name(pair.to));
+        const size_t inBytes = static_cast<size_t>(SampleFormatBytes(pair.from));
+        const size_t outBytes = static_cast<size_t>(SampleFormatBytes(pair.to));
+        EverySpecialInEveryLane(
+            pair.from, random,
+            [&](int32_t channels, uint32_t frames, const std::vector<uint8_t>& in) {
+                // Room past the last sample, to see that nothing is written there.
+                std::vector<uint8_t> got(frames * static_cast<uint32_t>(channels) * outBytes + 8,
+                                         0xA5);
+                std::vector<uint8_t> expected = got;
+                ConversionCounts gotCounts[8], expectedCounts[8];
+                ConvertInterleaved(pair.from, pair.to, in.data(), channels, got.data(), frames,
+                                   gotCounts);
+                for (int32_t c = 0; c < channels; ++c) {
+                    ConvertSamples(pair.from, pair.to, in.data() + c * inBytes, channels * inBytes,
+                                   expected.data() + c * outBytes, channels * outBytes, frames, 0,
+                                   c, {}, &expectedCounts[c]);
+                }
+                ASSERT_EQ(expected, got);
+                for (int32_t c = 0; c < channels; ++c) {
+                    ASSERT_EQ(expectedCounts[c].changed, gotCounts[c].changed) << c;
+                    ASSERT_EQ(expectedCounts[c].clipped, gotCounts[c].clipped) << c;
+                    ASSERT_EQ(expectedCounts[c].nan, gotCounts[c].nan) << c;
+                }
+            });
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
 // TPDF dither: the same seed gives the same bytes, however the frames are cut into runs; another
 // seed other bytes; exact samples untouched; every error within one LSB of noise plus half an LSB
 // of rounding; the error's variance that of triangular noise plus rounding (1/6 + 1/12 LSB^2),
@@ -454,6 +612,44 @@ TEST(SampleConversion, DepthScanPredictsTheConversion) {
                 EXPECT_EQ(counts.changed == 0 && counts.clipped == 0,
                           DepthIsLossless(depths[ch], bits));
             }
+        }
+    }
+}
+
+// The depth scan of interleaved frames (vector loops for 24- and 32-bit integer and 32- and
+// 64-bit float) against the conversion's plain loop to each depth, channel by channel: every
+// special value in every lane, channel counts that fill the vectors whole, in part and across
+// frames, frame counts that leave every tail length.
+TEST(SampleConversion, DepthScanAsTheConversionInEveryLane) {
+    std::mt19937 random(37);
+    for (SampleFormat from : {SAMPLE_INT24, SAMPLE_INT32, SAMPLE_FLOAT32, SAMPLE_FLOAT64}) {
+        const size_t inBytes = static_cast<size_t>(SampleFormatBytes(from));
+        EverySpecialInEveryLane(
+            from, random, [&](int32_t channels, uint32_t frames, const std::vector<uint8_t>& in) {
+                ChannelDepths depths[8];
+                ScanChannelDepths(in.data(), frames, channels, from, depths);
+                for (int32_t c = 0; c < channels; ++c) {
+                    for (int32_t d = 0; d < SCAN_DEPTHS; ++d) {
+                        const SampleFormat to = SCAN_DEPTH_BITS[d] == 16   ? SAMPLE_INT16
+                                                : SCAN_DEPTH_BITS[d] == 24 ? SAMPLE_INT24
+                                                                           : SAMPLE_INT32;
+                        ConversionCounts counts;  // none where the depth holds the samples
+                        if (SCAN_DEPTH_BITS[d] < SampleFormatIntegerBits(from) ||
+                            SampleFormatIntegerBits(from) == 0) {
+                            std::vector<uint8_t> out(frames * 4);
+                            ConvertSamples(from, to, in.data() + c * inBytes, channels * inBytes,
+                                           out.data(), static_cast<size_t>(SampleFormatBytes(to)),
+                                           frames, 0, 0, {}, &counts);
+                        }
+                        ASSERT_EQ(counts.changed, depths[c].changed[d])
+                            << "channel " << c << ", " << SCAN_DEPTH_BITS[d] << " bits";
+                        ASSERT_EQ(counts.clipped, depths[c].clipped[d])
+                            << "channel " << c << ", " << SCAN_DEPTH_BITS[d] << " bits";
+                    }
+                }
+            });
+        if (HasFatalFailure()) {
+            return;
         }
     }
 }

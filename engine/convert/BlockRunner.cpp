@@ -312,6 +312,57 @@ void ConvertOutput(const BlockPlan& plan, int32_t k, const uint8_t* input, uint8
     }
 }
 
+// Converts the block's `frames` input frames without dither and gives each output its slice in
+// the outputs' samples, one after the other in `converted`: one multichannel output takes the
+// converted frames as they are; otherwise the frames are converted a stretch at a time into a
+// small buffer that stays in the cache and split from there. Each channel's counts are added to
+// every output that takes the channel.
+void ConvertAndSplit(const BlockPlan& plan, const uint8_t* input, uint8_t* converted,
+                     uint32_t frames, uint8_t** slices, ConversionCounts* outputCounts) {
+    ConversionCounts channelCounts[MAX_CHANNELS];
+    const int32_t channels = plan.shape.channels;
+    if (plan.outputs == 1 && plan.layoutSplit) {
+        ConvertInterleaved(plan.samples.input, plan.samples.output, input, channels, converted,
+                           frames, channelCounts);
+        slices[0] = converted;
+    } else {
+        const int32_t outputSample = SampleFormatBytes(plan.samples.output);
+        const uint32_t outputFrame = static_cast<uint32_t>(channels * outputSample);
+        constexpr uint32_t STRETCH_BYTES = 32768;
+        alignas(16) uint8_t stretch[STRETCH_BYTES];
+        const uint32_t stretchFrames = STRETCH_BYTES / outputFrame;
+        SplitShape shape = plan.shape;
+        shape.bytesPerSample = outputSample;
+        uint8_t* at[JOB_MAX_OUTPUTS];
+        uint8_t* next = converted;
+        for (int32_t k = 0; k < plan.outputs; ++k) {
+            slices[k] = at[k] = next;
+            next += plan.blockFrames * plan.writtenBytes[k];
+        }
+        for (uint32_t done = 0; done < frames; done += stretchFrames) {
+            const uint32_t n = frames - done < stretchFrames ? frames - done : stretchFrames;
+            ConvertInterleaved(plan.samples.input, plan.samples.output,
+                               input + static_cast<size_t>(done) * plan.frameBytes, channels,
+                               stretch, n, channelCounts);
+            if (plan.layoutSplit) {
+                SplitWholeFrames(shape, stretch, at, n);
+            } else {
+                SplitListedFrames(*plan.list, channels, outputSample, stretch, at, n);
+            }
+            for (int32_t k = 0; k < plan.outputs; ++k) {
+                at[k] += static_cast<size_t>(n) * plan.writtenBytes[k];
+            }
+        }
+    }
+    for (int32_t k = 0; k < plan.outputs; ++k) {
+        for (const int32_t c : *plan.outputChannels[k]) {
+            outputCounts[k].changed += channelCounts[c].changed;
+            outputCounts[k].clipped += channelCounts[c].clipped;
+            outputCounts[k].nan += channelCounts[c].nan;
+        }
+    }
+}
+
 // Reads `bytes` of the data stream from `position` into `into`, member after member: a block
 // crosses a member's end where the recorder cut the stream, even in the middle of a frame. A
 // failure is recorded in the plan with the member concerned.
@@ -424,6 +475,14 @@ bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, WorkerLevels& leve
                               buffers.input, slices, frames);
         }
     }
+    // Without dither every output's samples are converted in one go from the block's frames; with
+    // it output by output, each channel's noise placed by its place in the output.
+    uint8_t* convertedSlices[JOB_MAX_OUTPUTS];
+    const bool convertsByOutput = plan.samples.converts && plan.samples.dither;
+    if (plan.samples.converts && !plan.samples.dither) {
+        ConvertAndSplit(plan, buffers.input, buffers.converted, frames, convertedSlices,
+                        levels.converted);
+    }
     uint8_t* converted = buffers.converted;
     const uint8_t* writtenSlices[JOB_MAX_OUTPUTS];
     for (int32_t k = 0; k < plan.outputs; ++k) {
@@ -436,8 +495,8 @@ bool CopyBlock(BlockPlan& plan, const WorkerBuffers& buffers, WorkerLevels& leve
                            plan.shape.bytesPerSample, enough);
             levels.outputPeak[k] = peak > levels.outputPeak[k] ? peak : levels.outputPeak[k];
         }
-        const uint8_t* written = slices[k];
-        if (plan.samples.converts) {
+        const uint8_t* written = plan.samples.converts ? convertedSlices[k] : slices[k];
+        if (convertsByOutput) {
             ConvertOutput(plan, k, buffers.input, converted, frames, firstFrame,
                           &levels.converted[k]);
             written = converted;
@@ -749,18 +808,24 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
     }
     plan.outputs = static_cast<int32_t>(set.outputs.size());
     plan.samples = set.samples;
-    // Converted outputs take a third buffer per worker, in the outputs' samples: the blocks are
-    // made smaller so that every buffer still fits the task's region (a wider sample: more bytes
-    // out than in).
+    // Each worker holds its input block, the block split in the input's samples where the
+    // outputs take it so (not for one output of every channel, nor for converted outputs unless
+    // their peaks are asked for) and, for converted outputs, their slices in the outputs' samples.
+    // A worker may hold two blocks' worth of the task's region, as the plain split does (input and
+    // output): a conversion's blocks are made smaller only where its buffers would not fit (a
+    // wider sample out than in, or peaks asked for). Fewer, larger blocks cost less on the way to
+    // the disk.
     const uint32_t outputFrameBytes =
         static_cast<uint32_t>(job.channels) * static_cast<uint32_t>(set.bytesPerSample);
-    uint32_t block = blockBytes < INPUT_BLOCK_BYTES ? blockBytes : INPUT_BLOCK_BYTES;
-    uint32_t blockFrameBytes = plan.frameBytes;
-    if (plan.samples.converts) {
-        block = block / 2;
-        blockFrameBytes = outputFrameBytes > plan.frameBytes ? outputFrameBytes : plan.frameBytes;
-    }
-    plan.blockFrames = block < blockFrameBytes ? 1 : block / blockFrameBytes;
+    const bool splitsInput =
+        !(plan.outputs == 1 && plan.layoutSplit) && (!plan.samples.converts || plan.peakEnough > 0);
+    const uint32_t heldFrameBytes = plan.frameBytes + (splitsInput ? plan.frameBytes : 0) +
+                                    (plan.samples.converts ? outputFrameBytes : 0);
+    const uint32_t block = blockBytes < INPUT_BLOCK_BYTES ? blockBytes : INPUT_BLOCK_BYTES;
+    const uint64_t inputFrames = block / plan.frameBytes;
+    const uint64_t heldFrames = 2 * uint64_t{block} / heldFrameBytes;
+    plan.blockFrames = inputFrames < heldFrames ? inputFrames : heldFrames;
+    plan.blockFrames = plan.blockFrames > 0 ? plan.blockFrames : 1;
     const MemberRange& last = ranges.members.back();
     plan.totalFrames = (last.span.streamStart + last.bytes) / plan.frameBytes;
     plan.blocks = (plan.totalFrames + plan.blockFrames - 1) / plan.blockFrames;
@@ -798,8 +863,7 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
         plan.samples.converts ? static_cast<size_t>(plan.blockFrames) * outputFrameBytes : 0;
     for (WorkerBuffers& worker : buffers) {
         worker.input = job.buffers.Take(pieceBytes);
-        worker.output =
-            plan.outputs == 1 && plan.layoutSplit ? worker.input : job.buffers.Take(pieceBytes);
+        worker.output = splitsInput ? job.buffers.Take(pieceBytes) : worker.input;
         worker.converted = convertedBytes != 0 ? job.buffers.Take(convertedBytes) : worker.input;
         if (worker.input == nullptr || worker.output == nullptr || worker.converted == nullptr) {
             FailTask(table, ERR_NO_MEMORY);

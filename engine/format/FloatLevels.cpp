@@ -152,11 +152,11 @@ inline FloatLanes Lanes(const uint8_t* p) {
     return B == 4 ? Lanes4(p) : Lanes8(p);
 }
 
-// Frame after frame, four samples at a time. The samples are taken as one stream: a run of
-// lcm(4, channels) samples holds whole frames, so vector j of a run has in lane l the samples of
-// channel (4j + l) mod channels in every run, and `runVectors` accumulators of each kind keep
-// them apart. Each lane's counts fit 32 bits (one call holds fewer than 2^32 frames); the frames
-// after the last whole run go through the plain loop.
+// Four samples at a time. The samples are taken as one stream: a run of lcm(4, channels) samples
+// holds whole frames, so vector j of a run has in lane l the samples of channel (4j + l) mod
+// channels in every run; the vectors at place j of every run are scanned in one pass, whose
+// accumulators stay in registers. Each lane's counts fit 32 bits (one call holds fewer than 2^32
+// frames); the frames after the last whole run go through the plain loop.
 template <int32_t B>
 void ScanFramesVector(const uint8_t* frames, uint32_t frameCount, int32_t channels,
                       ChannelLevel* levels) {
@@ -169,28 +169,25 @@ void ScanFramesVector(const uint8_t* frames, uint32_t frameCount, int32_t channe
         common /= 2;
     }
     const int32_t runVectors = channels / common;
+    const size_t runBytes = 4 * B * static_cast<size_t>(runVectors);
     const uint32_t runFrames = 4u / static_cast<uint32_t>(common);
     const uint32_t runs = frameCount / runFrames;
-    __m128i peak[MAX_SCANNED], nan[MAX_SCANNED], infinite[MAX_SCANNED], fullScale[MAX_SCANNED];
     for (int32_t j = 0; j < runVectors; ++j) {
-        peak[j] = nan[j] = infinite[j] = fullScale[j] = _mm_setzero_si128();
-    }
-    const uint8_t* p = frames;
-    for (uint32_t r = 0; r < runs; ++r) {
-        for (int32_t j = 0; j < runVectors; ++j, p += 4 * B) {
+        __m128i peak = _mm_setzero_si128(), nan = _mm_setzero_si128();
+        __m128i infinite = _mm_setzero_si128(), fullScale = _mm_setzero_si128();
+        const uint8_t* p = frames + 4 * B * static_cast<size_t>(j);
+        for (uint32_t r = 0; r < runs; ++r, p += runBytes) {
             const FloatLanes s = Lanes<B>(p);
-            peak[j] = MaxKeys(peak[j], s.key);
-            nan[j] = _mm_sub_epi32(nan[j], s.nan);
-            infinite[j] = _mm_sub_epi32(infinite[j], s.infinite);
-            fullScale[j] = _mm_sub_epi32(fullScale[j], s.fullScale);
+            peak = MaxKeys(peak, s.key);
+            nan = _mm_sub_epi32(nan, s.nan);
+            infinite = _mm_sub_epi32(infinite, s.infinite);
+            fullScale = _mm_sub_epi32(fullScale, s.fullScale);
         }
-    }
-    for (int32_t j = 0; j < runVectors; ++j) {
         uint32_t lanePeak[4], laneNan[4], laneInfinite[4], laneFullScale[4];
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanePeak), peak[j]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(laneNan), nan[j]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(laneInfinite), infinite[j]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(laneFullScale), fullScale[j]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanePeak), peak);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(laneNan), nan);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(laneInfinite), infinite);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(laneFullScale), fullScale);
         for (int32_t lane = 0; lane < 4; ++lane) {
             ChannelLevel& level = levels[(4 * j + lane) % channels];
             level.peak = lanePeak[lane] > level.peak ? lanePeak[lane] : level.peak;
@@ -199,7 +196,8 @@ void ScanFramesVector(const uint8_t* frames, uint32_t frameCount, int32_t channe
             level.infinite += laneInfinite[lane];
         }
     }
-    ScanFramesPlain<B>(p, frameCount - runs * runFrames, channels, levels);
+    ScanFramesPlain<B>(frames + static_cast<size_t>(runs) * runBytes, frameCount - runs * runFrames,
+                       channels, levels);
 }
 
 // The largest key among packed samples as PackedPeakPlain gives it, in stretches of four-sample

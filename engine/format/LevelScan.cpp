@@ -189,6 +189,49 @@ __attribute__((target("sse4.1"))) void Scan24BitFrames(const uint8_t* frames, ui
     }
 }
 
+// 32-bit frames four samples at a time with SSE4.1, in runs of lcm(4, channels) samples: vector j
+// of every run holds in lane l the samples of channel (4j + l) mod channels, so each place j is
+// scanned in one pass with its largest and smallest values and its count at either end in
+// registers (a compare gives -1). The samples after the last whole run go through the plain loop.
+__attribute__((target("sse4.1"))) void Scan32BitFrames(const uint8_t* frames, uint32_t frameCount,
+                                                       int32_t channels, ChannelLevel* levels) {
+    int32_t common = 4;  // gcd(4, channels)
+    while (channels % common != 0) {
+        common /= 2;
+    }
+    const int32_t runVectors = channels / common;
+    const size_t runBytes = 16 * static_cast<size_t>(runVectors);
+    const uint32_t runFrames = 4u / static_cast<uint32_t>(common);
+    const uint32_t runs = frameCount / runFrames;
+    const __m128i top = _mm_set1_epi32(LargestValue<4>()),
+                  bottom = _mm_set1_epi32(SmallestValue<4>());
+    for (int32_t j = 0; j < runVectors; ++j) {
+        __m128i largest = _mm_setzero_si128(), smallest = _mm_setzero_si128();
+        __m128i clipped = _mm_setzero_si128();
+        const uint8_t* p = frames + 16 * static_cast<size_t>(j);
+        for (uint32_t r = 0; r < runs; ++r, p += runBytes) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            largest = _mm_max_epi32(largest, v);
+            smallest = _mm_min_epi32(smallest, v);
+            clipped = _mm_sub_epi32(
+                clipped, _mm_or_si128(_mm_cmpeq_epi32(v, top), _mm_cmpeq_epi32(v, bottom)));
+        }
+        int32_t up[4], down[4];
+        uint32_t count[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(up), largest);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(down), smallest);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(count), clipped);
+        for (int32_t lane = 0; lane < 4; ++lane) {
+            ChannelLevel& level = levels[(4 * j + lane) % channels];
+            const uint32_t peak = PeakOf(up[lane], down[lane]);
+            level.peak = peak > level.peak ? peak : level.peak;
+            level.clipped += count[lane];
+        }
+    }
+    const uint32_t rest = frameCount - runs * runFrames;
+    ScanFramesPlain<4>(frames + static_cast<size_t>(runs) * runBytes, rest, channels, 0, levels);
+}
+
 // The largest magnitude among packed 24-bit samples, four at a time as in the frame scan; the
 // 16-byte load reads 4 bytes past the 12 it uses, so the last two samples go the plain way.
 __attribute__((target("sse4.1"))) uint32_t Peak24Packed(const uint8_t* samples, size_t count,
@@ -277,6 +320,9 @@ void ScanChannelLevels(const uint8_t* frames, uint32_t frameCount, int32_t chann
     }
     if (bytesPerSample == 3 && channels >= 4 && HasSse41()) {
         return Scan24BitFrames(frames, frameCount, channels, levels);
+    }
+    if (bytesPerSample == 4 && channels > 0 && HasSse41()) {
+        return Scan32BitFrames(frames, frameCount, channels, levels);
     }
 #endif
     switch (bytesPerSample) {

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 //--- Formats
@@ -244,6 +248,205 @@ void ConvertRun(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstSt
     counts->nan += local.nan;
 }
 
+#if defined(__SSE2__)
+//--- Four samples at a time (SSE2, the x86-64 baseline of both builds), packed in and out
+
+// Four packed samples at p in four 32-bit lanes: integers as their values, 32-bit floats as their
+// bits. A 24-bit sample is read as the 4 bytes from its first and moved up and back: the load of
+// the fourth reads one byte past it, so a caller leaves at least one sample after the four.
+template <int F>
+inline __m128i Load4(const uint8_t* p) {
+    if constexpr (F == SAMPLE_INT24) {
+        uint32_t w[4];
+        memcpy(&w[0], p, 4);
+        memcpy(&w[1], p + 3, 4);
+        memcpy(&w[2], p + 6, 4);
+        memcpy(&w[3], p + 9, 4);
+        const __m128i words =
+            _mm_setr_epi32(static_cast<int32_t>(w[0]), static_cast<int32_t>(w[1]),
+                           static_cast<int32_t>(w[2]), static_cast<int32_t>(w[3]));
+        return _mm_srai_epi32(_mm_slli_epi32(words, 8), 8);
+    } else {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
+}
+
+// The four lanes written packed at p as integer samples of T, 8 or 12 bytes exactly. For 24 bits
+// the lanes are packed in pairs within each half, (a, b) as a | b << 24 (6 bytes), and the two
+// halves joined in two words.
+template <int T>
+inline void Store4(uint8_t* p, __m128i lanes) {
+    if constexpr (T == SAMPLE_INT16) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(lanes, lanes));
+    } else {
+        const __m128i low = _mm_and_si128(lanes, _mm_setr_epi32(0xFFFFFF, 0, 0xFFFFFF, 0));
+        const __m128i high = _mm_and_si128(lanes, _mm_setr_epi32(0, 0xFFFFFF, 0, 0xFFFFFF));
+        const __m128i pairs = _mm_or_si128(low, _mm_srli_epi64(high, 8));
+        const uint64_t first = static_cast<uint64_t>(_mm_cvtsi128_si64(pairs));
+        const uint64_t second = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(pairs, 8)));
+        const uint64_t word = first | second << 48;
+        const uint32_t rest = static_cast<uint32_t>(second >> 16);
+        memcpy(p, &word, 8);
+        memcpy(p + 8, &rest, 4);
+    }
+}
+
+// What narrowing four integer samples by `Shift` bits to at most `High` gives, as NarrowInteger
+// without noise: the values, and masks (all ones) of the samples rounded within the range and of
+// those clipped. The floor is the arithmetic shift; it goes up by one where the dropped bits are
+// above half, or at half with an odd floor (rest + odd > half: the dropped bits are below
+// 2^Shift, nothing wraps). Only a rounding up can pass the top, by one step; nothing rounds
+// below the bottom.
+struct ConvertedLanes {
+    __m128i value;
+    __m128i changed;
+    __m128i clipped;
+    __m128i nan;
+};
+
+template <int32_t Shift, int32_t High>
+inline ConvertedLanes Narrow4(__m128i v) {
+    const __m128i floor = _mm_srai_epi32(v, Shift);
+    const __m128i rest = _mm_and_si128(v, _mm_set1_epi32((1 << Shift) - 1));
+    const __m128i odd = _mm_and_si128(floor, _mm_set1_epi32(1));
+    const __m128i up = _mm_cmpgt_epi32(_mm_add_epi32(rest, odd), _mm_set1_epi32(1 << (Shift - 1)));
+    const __m128i rounded = _mm_sub_epi32(floor, up);
+    const __m128i clipped = _mm_cmpgt_epi32(rounded, _mm_set1_epi32(High));
+    const __m128i exact = _mm_cmpeq_epi32(rest, _mm_setzero_si128());
+    return {_mm_add_epi32(rounded, clipped),
+            _mm_andnot_si128(_mm_or_si128(exact, clipped), _mm_set1_epi32(-1)), clipped,
+            _mm_setzero_si128()};
+}
+
+// What four 32-bit floats become as integers of `Bits` (16 or 24), as FloatToInteger without
+// dither: scaled by 2^(Bits - 1) in float arithmetic (exact as in double, but for an overflow to
+// infinity, which clips either way), limited to one step beyond the range, rounded by the
+// conversion instruction (in the default mode: nearest, ties to even), brought back into the
+// range; NaN written as 0 and counted as clipped.
+template <int32_t Bits>
+inline ConvertedLanes FloatToInteger4(__m128 x) {
+    constexpr int32_t HIGH = (1 << (Bits - 1)) - 1;
+    constexpr int32_t LOW = -HIGH - 1;
+    const __m128 scaled = _mm_mul_ps(x, _mm_set1_ps(static_cast<float>(1 << (Bits - 1))));
+    const __m128i nan = _mm_castps_si128(_mm_cmpunord_ps(scaled, scaled));
+    const __m128 limited = _mm_min_ps(_mm_max_ps(scaled, _mm_set1_ps(static_cast<float>(LOW - 1))),
+                                      _mm_set1_ps(static_cast<float>(HIGH + 1)));
+    const __m128i rounded = _mm_cvtps_epi32(limited);
+    const __m128i over = _mm_cmpgt_epi32(rounded, _mm_set1_epi32(HIGH));
+    const __m128i under = _mm_cmplt_epi32(rounded, _mm_set1_epi32(LOW));
+    const __m128i exact = _mm_castps_si128(_mm_cmpeq_ps(_mm_cvtepi32_ps(rounded), scaled));
+    const __m128i clipped = _mm_or_si128(_mm_or_si128(over, under), nan);
+    const __m128i value = _mm_sub_epi32(_mm_add_epi32(rounded, over), under);
+    return {_mm_andnot_si128(nan, value),
+            _mm_andnot_si128(_mm_or_si128(exact, clipped), _mm_set1_epi32(-1)), clipped, nan};
+}
+
+// Interleaved samples are taken four at a time in runs of lcm(4, channels) samples, which hold
+// whole frames: vector j of every run holds in lane l the samples of channel (4j + l) mod
+// channels. The vectors of a run, channels / gcd(4, channels):
+inline int32_t RunVectors(int32_t channels) {
+    int32_t common = 4;  // gcd(4, channels)
+    while (channels % common != 0) {
+        common /= 2;
+    }
+    return channels / common;
+}
+
+// The whole runs among `count` samples of F, one sample left after them for 24-bit samples,
+// whose last load reads a byte past its sample.
+template <int F>
+inline uint32_t WholeRuns(uint32_t count, int32_t channels) {
+    const uint32_t spare = F == SAMPLE_INT24 && count > 0 ? 1 : 0;
+    return (count - spare) / (4 * static_cast<uint32_t>(RunVectors(channels)));
+}
+
+// The vector loop of a pair without dither: converts `count` interleaved samples of `channels`
+// channels four at a time and returns how many it converted; the rest goes the plain way. The
+// pairs are those that round or clip on the copy path: integer narrowing, and 32-bit float to 16
+// or 24 bits. The samples are taken in runs of lcm(4, channels): vector j of every run holds in
+// lane l the samples of channel (4j + l) mod channels, so the vectors at place j of every run are
+// converted in one pass, whose counters stay in registers (each lane counts down by one per
+// sample, a compare giving -1; a call holds fewer than 2^32 samples).
+template <int F, int T>
+uint32_t ConvertInterleavedVector(const uint8_t* src, uint8_t* dst, uint32_t count,
+                                  int32_t channels, ConversionCounts* channelCounts) {
+    constexpr int32_t fromBits = FORMAT_INFO[F].bits;
+    constexpr int32_t toBits = FORMAT_INFO[T].bits;
+    constexpr bool narrows = fromBits > 16 && toBits > 0 && toBits < fromBits;
+    constexpr bool fromFloat = F == SAMPLE_FLOAT32 && toBits > 0 && toBits <= 24;
+    if constexpr (!narrows && !fromFloat) {
+        return 0;
+    } else {
+        constexpr size_t fromBytes = FORMAT_INFO[F].bytes;
+        constexpr size_t toBytes = FORMAT_INFO[T].bytes;
+        const uint32_t runs = WholeRuns<F>(count, channels);
+        const int32_t runVectors = RunVectors(channels);
+        const size_t runSamples = 4 * static_cast<size_t>(runVectors);
+        for (int32_t j = 0; j < runVectors; ++j) {
+            __m128i changed = _mm_setzero_si128(), clipped = _mm_setzero_si128();
+            __m128i nan = _mm_setzero_si128();
+            const uint8_t* in = src + 4 * static_cast<size_t>(j) * fromBytes;
+            uint8_t* out = dst + 4 * static_cast<size_t>(j) * toBytes;
+            for (uint32_t r = 0; r < runs;
+                 ++r, in += runSamples * fromBytes, out += runSamples * toBytes) {
+                ConvertedLanes lanes;
+                if constexpr (narrows) {
+                    constexpr int32_t high = static_cast<int32_t>((int64_t{1} << (toBits - 1)) - 1);
+                    lanes = Narrow4<fromBits - toBits, high>(Load4<F>(in));
+                } else {
+                    lanes = FloatToInteger4<toBits>(_mm_castsi128_ps(Load4<SAMPLE_INT32>(in)));
+                }
+                Store4<T>(out, lanes.value);
+                changed = _mm_add_epi32(changed, lanes.changed);
+                clipped = _mm_add_epi32(clipped, lanes.clipped);
+                if constexpr (fromFloat) {
+                    nan = _mm_add_epi32(nan, lanes.nan);
+                }
+            }
+            alignas(16) int32_t laneChanged[4], laneClipped[4], laneNan[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(laneChanged), changed);
+            _mm_store_si128(reinterpret_cast<__m128i*>(laneClipped), clipped);
+            _mm_store_si128(reinterpret_cast<__m128i*>(laneNan), nan);
+            for (int32_t lane = 0; lane < 4; ++lane) {
+                ConversionCounts& c = channelCounts[(4 * j + lane) % channels];
+                c.changed += static_cast<uint32_t>(-laneChanged[lane]);
+                c.clipped += static_cast<uint32_t>(-laneClipped[lane]);
+                c.nan += static_cast<uint32_t>(-laneNan[lane]);
+            }
+        }
+        return static_cast<uint32_t>(runs * runSamples);
+    }
+}
+
+using VectorFunction = uint32_t (*)(const uint8_t*, uint8_t*, uint32_t, int32_t, ConversionCounts*);
+
+template <int F>
+VectorFunction PickVectorTo(SampleFormat to) {
+    switch (to) {
+    case SAMPLE_INT16:
+        return ConvertInterleavedVector<F, SAMPLE_INT16>;
+    case SAMPLE_INT24:
+        return ConvertInterleavedVector<F, SAMPLE_INT24>;
+    default:
+        return nullptr;
+    }
+}
+
+// The vector loop of a pair, or none.
+VectorFunction PickVector(SampleFormat from, SampleFormat to) {
+    switch (from) {
+    case SAMPLE_INT24:
+        return PickVectorTo<SAMPLE_INT24>(to);
+    case SAMPLE_INT32:
+        return PickVectorTo<SAMPLE_INT32>(to);
+    case SAMPLE_FLOAT32:
+        return PickVectorTo<SAMPLE_FLOAT32>(to);
+    default:
+        return nullptr;
+    }
+}
+#endif
+
 using RunFunction = void (*)(const uint8_t*, size_t, uint8_t*, size_t, uint32_t, uint64_t, uint64_t,
                              ConversionCounts*);
 
@@ -310,18 +513,161 @@ inline void ScanFloat(double value, ChannelDepths* depths) {
     }
 }
 
+#if defined(__SSE2__)
+// What integer samples of `Bits` (16, 24 or 32) would do to four 32-bit floats, as
+// FloatToInteger counts it, added to the counters (masks of -1). Clipped: NaN, and the floats
+// that round past the range: from 1 - 2^-Bits up (half a step below 2^(Bits - 1) rounds up, to
+// even), below -1 - 2^-Bits (half a step below -2^(Bits - 1) rounds to it, even); where a bound
+// falls between two floats (1 - 2^-32, -1 - 2^-24, -1 - 2^-32), no float lies between it and
+// +-1.0: from 1.0 up, below -1.0. Rounded: a value in the
+// range whose scaled value (x * 2^(Bits - 1), exact in float arithmetic) is not a whole number,
+// which the conversion to integers and back does not give again (in the range it converts).
+template <int32_t Bits>
+inline void FloatDepth4(__m128 x, __m128 nan, __m128i* changed, __m128i* clipped) {
+    constexpr float HIGH = Bits == 32 ? 1.0f : 1.0f - 1.0f / static_cast<float>(int64_t{1} << Bits);
+    constexpr float LOW = Bits == 16 ? -1.0f - 1.0f / 65536.0f : -1.0f;
+    const __m128 clip = _mm_or_ps(
+        nan, _mm_or_ps(_mm_cmpge_ps(x, _mm_set1_ps(HIGH)), _mm_cmplt_ps(x, _mm_set1_ps(LOW))));
+    const __m128 scaled = _mm_mul_ps(x, _mm_set1_ps(static_cast<float>(int64_t{1} << (Bits - 1))));
+    const __m128 exact = _mm_cmpeq_ps(_mm_cvtepi32_ps(_mm_cvtps_epi32(scaled)), scaled);
+    *clipped = _mm_add_epi32(*clipped, _mm_castps_si128(clip));
+    *changed =
+        _mm_add_epi32(*changed, _mm_castps_si128(_mm_andnot_ps(
+                                    _mm_or_ps(exact, clip), _mm_castsi128_ps(_mm_set1_epi32(-1)))));
+}
+
+// The depth counters of the vectors at place j of every run (lanes of `Lane`, 16 / sizeof(Lane)
+// to a vector: lane l holds channel (lanes * j + l) mod channels), added to each lane's channel:
+// each lane counts down by one per sample.
+template <typename Lane>
+void AddLaneDepths(const __m128i* changed, const __m128i* clipped, int32_t j, int32_t channels,
+                   ChannelDepths* depths) {
+    constexpr int32_t LANES = static_cast<int32_t>(16 / sizeof(Lane));
+    for (int32_t d = 0; d < SCAN_DEPTHS; ++d) {
+        alignas(16) Lane laneChanged[LANES], laneClipped[LANES];
+        _mm_store_si128(reinterpret_cast<__m128i*>(laneChanged), changed[d]);
+        _mm_store_si128(reinterpret_cast<__m128i*>(laneClipped), clipped[d]);
+        for (int32_t lane = 0; lane < LANES; ++lane) {
+            ChannelDepths& channel = depths[(LANES * j + lane) % channels];
+            channel.changed[d] += static_cast<uint64_t>(-static_cast<int64_t>(laneChanged[lane]));
+            channel.clipped[d] += static_cast<uint64_t>(-static_cast<int64_t>(laneClipped[lane]));
+        }
+    }
+}
+
+// The depth scan of 24- and 32-bit integer and 32-bit float samples four at a time, in the runs
+// of the conversion's vector loop (lane l of vector j of a run: channel (4j + l) mod channels),
+// each place j in one pass with its counters in registers. Returns the samples it scanned; the
+// rest go the plain way.
+template <int F>
+uint32_t ScanRunVector(const uint8_t* frames, uint32_t count, int32_t channels,
+                       ChannelDepths* depths) {
+    constexpr size_t bytes = FORMAT_INFO[F].bytes;
+    constexpr int32_t fromBits = FORMAT_INFO[F].bits;
+    const uint32_t runs = WholeRuns<F>(count, channels);
+    const int32_t runVectors = RunVectors(channels);
+    const size_t runSamples = 4 * static_cast<size_t>(runVectors);
+    for (int32_t j = 0; j < runVectors; ++j) {
+        __m128i changed[SCAN_DEPTHS], clipped[SCAN_DEPTHS];
+        for (int32_t d = 0; d < SCAN_DEPTHS; ++d) {
+            changed[d] = clipped[d] = _mm_setzero_si128();
+        }
+        const uint8_t* in = frames + 4 * static_cast<size_t>(j) * bytes;
+        for (uint32_t r = 0; r < runs; ++r, in += runSamples * bytes) {
+            // SCAN_DEPTH_BITS: 16, 24 and 32 bits.
+            if constexpr (F == SAMPLE_FLOAT32) {
+                const __m128 x =
+                    _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+                const __m128 nan = _mm_cmpunord_ps(x, x);
+                FloatDepth4<16>(x, nan, &changed[0], &clipped[0]);
+                FloatDepth4<24>(x, nan, &changed[1], &clipped[1]);
+                FloatDepth4<32>(x, nan, &changed[2], &clipped[2]);
+            } else {
+                const __m128i v = Load4<F>(in);
+                const ConvertedLanes to16 = Narrow4<fromBits - 16, 32767>(v);
+                changed[0] = _mm_add_epi32(changed[0], to16.changed);
+                clipped[0] = _mm_add_epi32(clipped[0], to16.clipped);
+                if constexpr (fromBits == 32) {
+                    const ConvertedLanes to24 = Narrow4<8, 8388607>(v);
+                    changed[1] = _mm_add_epi32(changed[1], to24.changed);
+                    clipped[1] = _mm_add_epi32(clipped[1], to24.clipped);
+                }
+            }
+        }
+        AddLaneDepths<int32_t>(changed, clipped, j, channels, depths);
+    }
+    return static_cast<uint32_t>(runs * runSamples);
+}
+
+// The same for two 64-bit floats, in double arithmetic as FloatToInteger works: every bound
+// (1 - 2^-Bits, -1 - 2^-Bits) is a double, and a scaled value in the range is whole when rounding
+// it (the addition and subtraction of 1.5 * 2^52, as RoundToEven) gives it again. The counters
+// are 64-bit lanes.
+template <int32_t Bits>
+inline void DoubleDepth2(__m128d x, __m128d nan, __m128i* changed, __m128i* clipped) {
+    constexpr double STEP = 1.0 / static_cast<double>(int64_t{1} << Bits);
+    const __m128d clip = _mm_or_pd(nan, _mm_or_pd(_mm_cmpge_pd(x, _mm_set1_pd(1.0 - STEP)),
+                                                  _mm_cmplt_pd(x, _mm_set1_pd(-1.0 - STEP))));
+    const __m128d scaled =
+        _mm_mul_pd(x, _mm_set1_pd(static_cast<double>(int64_t{1} << (Bits - 1))));
+    const __m128d shifter = _mm_set1_pd(6755399441055744.0);  // 1.5 * 2^52
+    const __m128d rounded = _mm_sub_pd(_mm_add_pd(scaled, shifter), shifter);
+    const __m128d exact = _mm_cmpeq_pd(rounded, scaled);
+    *clipped = _mm_add_epi64(*clipped, _mm_castpd_si128(clip));
+    *changed =
+        _mm_add_epi64(*changed, _mm_castpd_si128(_mm_andnot_pd(
+                                    _mm_or_pd(exact, clip), _mm_castsi128_pd(_mm_set1_epi32(-1)))));
+}
+
+// The depth scan of 64-bit float samples two at a time, in runs of lcm(2, channels) samples
+// (lane l of vector j: channel (2j + l) mod channels), each place j in one pass. Returns the
+// samples it scanned.
+uint32_t ScanRunVector64(const uint8_t* frames, uint32_t count, int32_t channels,
+                         ChannelDepths* depths) {
+    const int32_t runVectors = channels % 2 == 0 ? channels / 2 : channels;
+    const size_t runSamples = 2 * static_cast<size_t>(runVectors);
+    const uint32_t runs = static_cast<uint32_t>(count / runSamples);
+    for (int32_t j = 0; j < runVectors; ++j) {
+        __m128i changed[SCAN_DEPTHS], clipped[SCAN_DEPTHS];
+        for (int32_t d = 0; d < SCAN_DEPTHS; ++d) {
+            changed[d] = clipped[d] = _mm_setzero_si128();
+        }
+        const uint8_t* in = frames + 16 * static_cast<size_t>(j);
+        for (uint32_t r = 0; r < runs; ++r, in += runSamples * 8) {
+            const __m128d x = _mm_loadu_pd(reinterpret_cast<const double*>(in));
+            const __m128d nan = _mm_cmpunord_pd(x, x);
+            DoubleDepth2<16>(x, nan, &changed[0], &clipped[0]);
+            DoubleDepth2<24>(x, nan, &changed[1], &clipped[1]);
+            DoubleDepth2<32>(x, nan, &changed[2], &clipped[2]);
+        }
+        AddLaneDepths<int64_t>(changed, clipped, j, channels, depths);
+    }
+    return static_cast<uint32_t>(runs * runSamples);
+}
+#endif
+
+// The vector scan where the format has one, then sample after sample.
 template <int F>
 void ScanRun(const uint8_t* frames, uint32_t frameCount, int32_t channels, ChannelDepths* depths) {
     constexpr int32_t bytes = FORMAT_INFO[F].bytes;
-    const uint8_t* p = frames;
-    for (uint32_t f = 0; f < frameCount; ++f) {
-        for (int32_t c = 0; c < channels; ++c, p += bytes) {
-            if constexpr (FORMAT_INFO[F].bits > 0) {
-                ScanInteger(ReadInt<F>(p), FORMAT_INFO[F].bits, &depths[c]);
-            } else {
-                ScanFloat(ReadFloat<F>(p), &depths[c]);
-            }
+    const uint32_t count = frameCount * static_cast<uint32_t>(channels);
+    uint32_t done = 0;
+#if defined(__SSE2__)
+    if constexpr (F == SAMPLE_INT24 || F == SAMPLE_INT32 || F == SAMPLE_FLOAT32) {
+        done = ScanRunVector<F>(frames, count, channels, depths);
+    } else if constexpr (F == SAMPLE_FLOAT64) {
+        done = ScanRunVector64(frames, count, channels, depths);
+    }
+#endif
+    const uint8_t* p = frames + static_cast<size_t>(done) * bytes;
+    int32_t c = static_cast<int32_t>(done % static_cast<uint32_t>(channels));
+    for (uint32_t i = done; i < count; ++i, p += bytes) {
+        if constexpr (FORMAT_INFO[F].bits > 0) {
+            ScanInteger(ReadInt<F>(p), FORMAT_INFO[F].bits, &depths[c]);
+        } else {
+            ScanFloat(ReadFloat<F>(p), &depths[c]);
         }
+        c = c + 1 == channels ? 0 : c + 1;
     }
 }
 
@@ -377,8 +723,43 @@ void ConvertFrames(SampleFormat from, SampleFormat to, const uint8_t* src, size_
     }
 }
 
+// The vector loop where the pair has one, then sample after sample through the plain loop, each
+// counted in its channel.
+void ConvertInterleaved(SampleFormat from, SampleFormat to, const uint8_t* src, int32_t channels,
+                        uint8_t* dst, uint32_t frames, ConversionCounts* channelCounts) {
+    if (!CanConvertSamples(from, to) || channels <= 0) {
+        return;
+    }
+    const uint32_t count = frames * static_cast<uint32_t>(channels);
+    uint32_t done = 0;
+#if defined(__SSE2__)
+    const VectorFunction vector = PickVector(from, to);
+    if (vector != nullptr) {
+        done = vector(src, dst, count, channels, channelCounts);
+    }
+#endif
+    const size_t fromBytes = static_cast<size_t>(FORMAT_INFO[from].bytes);
+    const size_t toBytes = static_cast<size_t>(FORMAT_INFO[to].bytes);
+    const RunFunction run = PickRun<false>(from, to);
+    if (done == 0) {  // no vector loop: each channel one strided run
+        for (int32_t c = 0; c < channels; ++c) {
+            run(src + static_cast<size_t>(c) * fromBytes, fromBytes * static_cast<size_t>(channels),
+                dst + static_cast<size_t>(c) * toBytes, toBytes * static_cast<size_t>(channels),
+                frames, 0, 0, &channelCounts[c]);
+        }
+        return;
+    }
+    for (uint32_t i = done; i < count; ++i) {
+        run(src + i * fromBytes, fromBytes, dst + i * toBytes, toBytes, 1, 0, 0,
+            &channelCounts[i % static_cast<uint32_t>(channels)]);
+    }
+}
+
 void ScanChannelDepths(const uint8_t* frames, uint32_t frameCount, int32_t channels,
                        SampleFormat format, ChannelDepths* depths) {
+    if (channels <= 0) {
+        return;
+    }
     switch (format) {
     case SAMPLE_UINT8:
     case SAMPLE_INT16:

@@ -65,6 +65,14 @@ void ConvertSamples(SampleFormat from, SampleFormat to, const uint8_t* src, size
                     uint8_t* dst, size_t dstStride, uint32_t count, uint64_t firstFrame,
                     int32_t channel, const DitherChoice& dither, ConversionCounts* counts);
 
+// Converts `frames` whole frames of `channels` samples, packed in and out
+// (frame f at src + f * channels * SampleFormatBytes(from), written at
+// dst + f * channels * SampleFormatBytes(to)), without dither: the copy path's conversion of a
+// block before its split. Adds what it did to each sample's channel, channelCounts[0..channels-1].
+// The same bytes and counts as ConvertSamples channel by channel; dst must not overlap src.
+void ConvertInterleaved(SampleFormat from, SampleFormat to, const uint8_t* src, int32_t channels,
+                        uint8_t* dst, uint32_t frames, ConversionCounts* channelCounts);
+
 //--- What each output depth would do (--levels; ChannelDepths.h)
 
 // Adds `frameCount` interleaved frames of `channels` samples of `format` to
