@@ -109,14 +109,15 @@ struct LongOption {
     bool takesValue;
 };
 const LongOption kOptions[] = {
-    {"format", 'f', true},     {"output", 'o', true},           {"last", 'l', true},
-    {"info", 'i', false},      {"dry-run", 'n', false},         {"quiet", 'q', false},
-    {"help", 'h', false},      {"version", '\0', false},  // no short form
-    {"verify", '\0', false},   {"no-space-check", '\0', false}, {"recursive", 'r', false},
-    {"levels", '\0', false},   {"channels", '\0', true},        {"pair", '\0', true},
-    {"names", '\0', true},     {"skip-silent", '\0', false},    {"no-bext", '\0', false},
-    {"continue", '\0', false}, {"report", '\0', true},          {"bits", '\0', true},
-    {"dither", '\0', false},
+    {"format", 'f', true},      {"output", 'o', true},           {"last", 'l', true},
+    {"info", 'i', false},       {"dry-run", 'n', false},         {"quiet", 'q', false},
+    {"help", 'h', false},       {"version", '\0', false},  // no short form
+    {"verify", '\0', false},    {"no-space-check", '\0', false}, {"recursive", 'r', false},
+    {"levels", '\0', false},    {"channels", '\0', true},        {"pair", '\0', true},
+    {"names", '\0', true},      {"skip-silent", '\0', false},    {"no-bext", '\0', false},
+    {"continue", '\0', false},  {"report", '\0', true},          {"bits", '\0', true},
+    {"dither", '\0', false},    {"originals", '\0', false},      {"mhl", '\0', false},
+    {"mhl-author", '\0', true}, {"mhl-comment", '\0', true},
 };
 
 // "--skip-silent" alone or "--skip-silent=DBFS", never with a separate value.
@@ -157,6 +158,10 @@ bool ApplyLongValue(const LongOption& option, const std::string& value, bool has
         }
         error = "--bits takes 16, 24, 32 or float, not '" + value + "'";
         return false;
+    }
+    if (name == "mhl-author" || name == "mhl-comment") {
+        (name == "mhl-author" ? options.mhlAuthor : options.mhlComment) = value;
+        return true;
     }
     if (name == "names" || name == "report") {
         if (value.empty()) {
@@ -260,6 +265,10 @@ bool Apply(const LongOption& option, const std::string& value, CliOptions& optio
             options.levels = true;
         } else if (std::strcmp(option.name, "dither") == 0) {
             options.dither = true;
+        } else if (std::strcmp(option.name, "originals") == 0) {
+            options.originals = true;
+        } else if (std::strcmp(option.name, "mhl") == 0) {
+            options.mhl = true;
         } else {
             options.version = true;
         }
@@ -400,6 +409,16 @@ bool CheckCliOptions(const CliOptions& options, std::string& error) {
     }
     if (options.dither && options.outputFormat < 0) {
         error = "--dither works with --bits (the outputs' sample format)";
+        return false;
+    }
+    if ((options.originals || options.mhl) && options.output.empty()) {
+        error = std::string(options.originals ? "--originals" : "--mhl") +
+                " needs --output: the copies and hash lists never go onto the card";
+        return false;
+    }
+    if ((!options.mhlAuthor.empty() || !options.mhlComment.empty()) && !options.mhl) {
+        error = std::string(options.mhlAuthor.empty() ? "--mhl-comment" : "--mhl-author") +
+                " works with --mhl";
         return false;
     }
     if (options.inputs.empty()) {

@@ -32,6 +32,10 @@ struct CliOptions {
     int32_t outputFormat = -1;  // --bits: the outputs' SampleFormat; -1: the input's
     bool dither = false;        // --dither: TPDF dither before rounding (with --bits)
     std::string report;        // --report: the record of the run (.csv or .jsonl); empty: none
+    bool originals = false;    // --originals: every file of each INPUT copied beside the outputs
+    bool mhl = false;          // --mhl: an ASC MHL generation in each destination's root
+    std::string mhlAuthor;     // --mhl-author: the person named in it; empty: none
+    std::string mhlComment;    // --mhl-comment: a note in it; empty: none
     std::vector<std::string> inputs;
 };
 

@@ -1,5 +1,6 @@
 // The run: every round converted through the engine, each task with its steps (TaskSteps.h).
 #include "BatchRun.h"
+#include "CardCopies.h"
 #include "CliOutput.h"
 #include "Console.h"
 #include "EngineRecording.h"
@@ -7,6 +8,7 @@
 #include "HtmlRunPage.h"
 #include "Modes.h"
 #include "OffloadGuard.h"
+#include "OffloadRun.h"
 #include "ProgressDisplay.h"
 #include "RunReport.h"
 #include "RunSetUp.h"
@@ -92,6 +94,14 @@ int RunConversion(PreparedRun& prepared) {
     steps.continueRun = options.continueRun;
     steps.report = options.report.empty() || html ? nullptr : &report;
     steps.page = html ? &page : nullptr;
+    const std::vector<std::string> destinations = RunDestinations(options);
+    CardCopies copies;
+    if (options.originals) {
+        if (!PlanCardCopies(prepared, destinations, copies)) {
+            return reportStatus(EXIT_USAGE);
+        }
+        steps.originals = &copies;
+    }
     OffloadGuard guard(steps);
     display.CountRefusedFiles(prepared.refusedFiles);
     display.CountSkippedFolders(prepared.skippedFolders);
@@ -113,12 +123,20 @@ int RunConversion(PreparedRun& prepared) {
         int result = RunBatch(*round.table, round.count, display, &guard);
         round.table.reset();  // its 30 tasks are over: free the table before the next round
         if (result > EXIT_FAILED_TASK) {
+            copies.RemoveTemporaries();
             guard.RemoveFoldersLeftEmpty();
             return reportStatus(result);  // stopped
         }
         status = result > status ? result : status;
     }
     guard.RemoveFoldersLeftEmpty();
+    if (options.originals) {
+        const int copied = FinishCardCopies(options, destinations, copies);
+        if (copied > EXIT_FAILED_TASK) {
+            return reportStatus(copied);  // stopped
+        }
+        status = copied > status ? copied : status;
+    }
     if (html) {
         page.End();
     }

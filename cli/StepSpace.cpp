@@ -1,5 +1,6 @@
 // The space check: a task whose outputs need more than the free space of the output folder's disk
 // is refused before anything of it is made, not even its folder.
+#include "CardCopies.h"
 #include "SpaceCheck.h"
 #include "TaskSteps.h"
 
@@ -7,6 +8,10 @@ StepResult CheckSpace(TaskContext& task, std::string& text) {
     if (!task.run->spaceCheck) {
         return StepResult::NEXT;
     }
-    text = CheckTaskSpace(*task.table, task.index, nullptr, task.list);
+    // The card's files still to be copied need their room too, whichever task reads them.
+    const std::vector<uint64_t> originals = task.run->originals != nullptr
+                                                ? task.run->originals->SizesToWrite(0)
+                                                : std::vector<uint64_t>();
+    text = CheckTaskSpace(*task.table, task.index, nullptr, task.list, {}, originals);
     return text.empty() ? StepResult::NEXT : StepResult::FAILED;
 }

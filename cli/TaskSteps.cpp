@@ -12,12 +12,13 @@ const std::vector<TaskStep>& TaskSteps() {
         {TakeUpEarlierOutputs, CompareEarlierOutputs, nullptr},  // --continue
         {CheckSpace, nullptr, nullptr},                          // unless --no-space-check
         {CheckNamesFree, nullptr, nullptr},
-        {MakeOutputFolder, nullptr, nullptr},           // mirrored folders (-r)
-        {nullptr, TellConversion, nullptr},             // --bits
-        {nullptr, LeaveOutSilentOutputs, nullptr},      // --skip-silent
-        {StartWatchingWrites, VerifyOutputs, nullptr},  // --verify; --report hashes here
-        {nullptr, GiveOutputsFinalNames, nullptr},      // the temporary names end
-        {nullptr, nullptr, ReportTask},                 // --report
+        {MakeOutputFolder, nullptr, nullptr},                   // mirrored folders (-r)
+        {nullptr, TellConversion, nullptr},                     // --bits
+        {nullptr, LeaveOutSilentOutputs, nullptr},              // --skip-silent
+        {StartWatchingWrites, VerifyOutputs, nullptr},          // --verify; --report hashes here
+        {StartCopyingOriginals, nullptr, EndCopyingOriginals},  // --originals
+        {nullptr, GiveOutputsFinalNames, nullptr},              // the temporary names end
+        {nullptr, nullptr, ReportTask},                         // --report
     };
     return steps;
 }

@@ -14,6 +14,7 @@
 #include "EngineRecords.h"
 #include "TaskOutputFiles.h"
 
+class CardCopies;
 class HtmlRunPage;
 class ReadInputs;
 class RunReport;
@@ -28,6 +29,7 @@ struct RunSteps {
     bool continueRun = false;     // --continue
     RunReport* report = nullptr;  // --report (not owned); null: none
     HtmlRunPage* page = nullptr;  // --report FILE.html (not owned); null: none
+    CardCopies* originals = nullptr;  // --originals (not owned); null: none
 };
 
 // One task of the run as its steps see it and leave it for the next.
@@ -77,6 +79,8 @@ StepResult CheckNamesFree(TaskContext& task, std::string& text);
 StepResult MakeOutputFolder(TaskContext& task, std::string& text);
 StepResult LeaveOutSilentOutputs(TaskContext& task, std::string& text);
 StepResult StartWatchingWrites(TaskContext& task, std::string& text);
+StepResult StartCopyingOriginals(TaskContext& task, std::string& text);
+void EndCopyingOriginals(const TaskContext& task, const std::string& text, bool failed);
 StepResult VerifyOutputs(TaskContext& task, std::string& text);
 StepResult GiveOutputsFinalNames(TaskContext& task, std::string& text);
 StepResult TellConversion(TaskContext& task, std::string& text);

@@ -1,6 +1,8 @@
 // Linked into tolvane-cli-tamper only. TOLVANE_TAMPER="NAME:OFFSET" inverts byte OFFSET of the
 // output whose path ends in NAME on the disk just before the file is opened for reading: after
 // the conversion has written and closed it, before --verify reads it back.
+// TOLVANE_TAMPER_UNCACHED="NAME:OFFSET" does the same just before the file is opened to be read
+// bypassing the cache: a copy of --originals read back, or the card's file read a second time.
 // TOLVANE_INTERRUPT="NAME[:SIGNAL]" delivers SIGNAL (default SIGINT, as Ctrl+C) to the process
 // when that output is opened for reading: a stop in the middle of --verify's read-back.
 // TOLVANE_OCCUPY="NAME": another program creates the output whose path ends in NAME just before
@@ -24,6 +26,7 @@ namespace {
 struct TamperFromEnvironment {
     FileFaultPlan plan;
     std::string name;
+    std::string uncachedName;
     std::unique_ptr<ScopedFileFaults> faults;
 
     std::string interrupted;
@@ -42,6 +45,13 @@ struct TamperFromEnvironment {
             name = text.substr(0, colon);
             plan.alterOnOpen = name.c_str();
             plan.alterOffset = std::strtoull(text.c_str() + colon + 1, nullptr, 10);
+        }
+        const std::string uncached = Text("TOLVANE_TAMPER_UNCACHED");
+        colon = uncached.rfind(':');
+        if (colon != std::string::npos) {
+            uncachedName = uncached.substr(0, colon);
+            plan.alterOnUncachedOpen = uncachedName.c_str();
+            plan.alterOffset = std::strtoull(uncached.c_str() + colon + 1, nullptr, 10);
         }
         const char* interrupt = std::getenv("TOLVANE_INTERRUPT");
         if (interrupt != nullptr && interrupt[0] != '\0') {
@@ -73,10 +83,10 @@ struct TamperFromEnvironment {
         plan.vanishBeforeRename = vanished.empty() ? nullptr : vanished.c_str();
         callLog = Text("TOLVANE_CALL_LOG");
         plan.callOrder = callLog.empty() ? nullptr : &callOrder;
-        if (plan.alterOnOpen != nullptr || plan.interruptOnOpen != nullptr ||
-            plan.occupyOnRename != nullptr || plan.interruptOnRename != nullptr || fallbackAsked ||
-            plan.crashAfterLink != nullptr || plan.vanishBeforeRename != nullptr ||
-            plan.callOrder != nullptr) {
+        if (plan.alterOnOpen != nullptr || plan.alterOnUncachedOpen != nullptr ||
+            plan.interruptOnOpen != nullptr || plan.occupyOnRename != nullptr ||
+            plan.interruptOnRename != nullptr || fallbackAsked || plan.crashAfterLink != nullptr ||
+            plan.vanishBeforeRename != nullptr || plan.callOrder != nullptr) {
             faults = std::make_unique<ScopedFileFaults>(plan);
         }
     }
