@@ -1,15 +1,19 @@
 // The run: every round converted through the engine, each task with its steps (TaskSteps.h).
+#include <ctime>
+
 #include "BatchRun.h"
 #include "CardCopies.h"
 #include "CliOutput.h"
 #include "Console.h"
 #include "EngineRecording.h"
 #include "ExitCodes.h"
+#include "HostName.h"
 #include "HtmlRunPage.h"
 #include "Modes.h"
 #include "OffloadGuard.h"
 #include "OffloadRun.h"
 #include "ProgressDisplay.h"
+#include "RunHashLists.h"
 #include "RunReport.h"
 #include "RunSetUp.h"
 #include "SilentOutputs.h"
@@ -102,6 +106,8 @@ int RunConversion(PreparedRun& prepared) {
         }
         steps.originals = &copies;
     }
+    RunHashLists hashLists(destinations);
+    steps.hashLists = options.mhl ? &hashLists : nullptr;
     OffloadGuard guard(steps);
     display.CountRefusedFiles(prepared.refusedFiles);
     display.CountSkippedFolders(prepared.skippedFolders);
@@ -136,6 +142,19 @@ int RunConversion(PreparedRun& prepared) {
             return reportStatus(copied);  // stopped
         }
         status = copied > status ? copied : status;
+        hashLists.AddCardCopies(copies);
+    }
+    if (options.mhl) {
+        MhlCreator creator;
+        creator.created = time(nullptr);
+        creator.hostName = LocalHostName();
+        creator.toolName = "tolvane-cli";
+        creator.toolVersion = TOLVANE_VERSION;
+        creator.author = options.mhlAuthor;
+        creator.comment = options.mhlComment;
+        if (!hashLists.Write(creator)) {
+            status = status > EXIT_FAILED_TASK ? status : EXIT_FAILED_TASK;
+        }
     }
     if (html) {
         page.End();

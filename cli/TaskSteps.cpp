@@ -18,6 +18,7 @@ const std::vector<TaskStep>& TaskSteps() {
         {StartWatchingWrites, VerifyOutputs, nullptr},          // --verify; --report hashes here
         {StartCopyingOriginals, nullptr, EndCopyingOriginals},  // --originals
         {nullptr, GiveOutputsFinalNames, nullptr},              // the temporary names end
+        {nullptr, ListOutputsForMhl, nullptr},                  // --mhl, once they stand
         {nullptr, nullptr, ReportTask},                         // --report
     };
     return steps;

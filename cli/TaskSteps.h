@@ -16,6 +16,7 @@
 
 class CardCopies;
 class HtmlRunPage;
+class RunHashLists;
 class ReadInputs;
 class RunReport;
 class WrittenAudio;
@@ -30,6 +31,7 @@ struct RunSteps {
     RunReport* report = nullptr;  // --report (not owned); null: none
     HtmlRunPage* page = nullptr;  // --report FILE.html (not owned); null: none
     CardCopies* originals = nullptr;  // --originals (not owned); null: none
+    RunHashLists* hashLists = nullptr;  // --mhl (not owned); null: none
 };
 
 // One task of the run as its steps see it and leave it for the next.
@@ -83,6 +85,7 @@ StepResult StartCopyingOriginals(TaskContext& task, std::string& text);
 void EndCopyingOriginals(const TaskContext& task, const std::string& text, bool failed);
 StepResult VerifyOutputs(TaskContext& task, std::string& text);
 StepResult GiveOutputsFinalNames(TaskContext& task, std::string& text);
+StepResult ListOutputsForMhl(TaskContext& task, std::string& text);
 StepResult TellConversion(TaskContext& task, std::string& text);
 void ReportTask(const TaskContext& task, const std::string& text, bool failed);
 StepResult RequestLevelPicture(TaskContext& task, std::string& text);

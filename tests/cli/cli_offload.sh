@@ -83,6 +83,32 @@ SUB/.session.dat.partial:0|verification failed: out/Originals/card/ZOOM0002/SUB/
 card/ZOOM0001/ZOOM0001.LOG:3|verification failed: card/ZOOM0001/ZOOM0001.LOG (the card's file read differently the second time)|out/Originals/card/ZOOM0001/.ZOOM0001.LOG.partial
 ROWS
 
+# The hash lists: check_mhl.py holds each manifest and the chain to the public schemas' order,
+# each hash to xxhsum's and each manifest's C4 id to its bytes.
+CHECK_MHL=$(realpath "$(dirname "$0")/check_mhl.py")
+begin "--mhl lists every file the run wrote, and a later run adds a generation"
+make_card
+run -r --originals --verify --mhl --mhl-author "Ana & Bo" --mhl-comment "night 1" -o out card
+expect_rc 0
+python3 "$CHECK_MHL" out 1 >listed.txt 2>problems.txt || fail "$(cat problems.txt)"
+expected=$( (cd out && find . -type f ! -path './ascmhl/*' | sed 's|^\./|1 |') | sort)
+[ "$(sort listed.txt)" = "$expected" ] || fail "listed: $(cat listed.txt); written: $expected"
+[ "$(grep -c '' listed.txt)" = 12 ] || fail "12 files expected: $(cat listed.txt)"
+manifest=$(ls out/ascmhl/0001_out_*.mhl)
+grep -qx "hash list $manifest: 12 files, generation 1." err.txt || fail "no line: $(cat err.txt)"
+[ "$(grep -c 'action="verified"' "$manifest")" = 24 ] || fail "not every hash verified"
+grep -qF '<author>Ana &amp; Bo</author>' "$manifest" || fail "no author"
+grep -qF '<comment>night 1</comment>' "$manifest" || fail "no comment"
+cp "$manifest" first.mhl
+gen take.wav --channels 2 --bits 16 --frames 100
+run --mhl -o out/take take.wav
+expect_rc 0
+python3 "$CHECK_MHL" out 2 >listed.txt 2>problems.txt || fail "$(cat problems.txt)"
+[ "$(grep '^2 ' listed.txt | tr '\n' ' ')" = "2 take_01.wav 2 take_02.wav " ] ||
+    fail "generation 2: $(cat listed.txt)"
+cmp -s first.mhl "$manifest" || fail "generation 1 changed"
+grep -q 'action="original"' out/ascmhl/0002_*.mhl || fail "an unverified file is not original"
+
 begin "a copy's name taken stops the run before it writes"
 make_card
 mkdir -p out/Originals/card/ZOOM0002
