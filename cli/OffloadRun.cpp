@@ -2,6 +2,7 @@
 
 #include "CardCopies.h"
 #include "CliOutput.h"
+#include "DiskIdentity.h"
 #include "EngineRecording.h"
 #include "ExitCodes.h"
 #include "FolderListing.h"
@@ -101,4 +102,34 @@ int FinishCardCopies(const CliOptions& options, const std::vector<std::string>& 
         status = EXIT_FAILED_TASK;
     }
     return status;
+}
+
+std::string OffloadVerdict(const CliOptions& options, const std::vector<std::string>& destinations,
+                           const CardCopies& copies) {
+    OffloadOutcome outcome;
+    for (const std::string& input : options.inputs) {
+        outcome.card += (outcome.card.empty() ? "" : ", ") + input;
+        outcome.cardDisks.push_back(DiskOfPath(input));
+    }
+    for (const std::string& destination : destinations) {
+        outcome.destinations.push_back(destination);
+        outcome.destinationDisks.push_back(DiskOfPath(destination));
+    }
+    outcome.verified = options.verify;
+    for (const CardOriginal& original : copies.Files()) {
+        CardFile file;
+        file.path = original.source;
+        for (const CardCopy& copy : original.copies) {
+            file.copies.push_back(copy.state);
+        }
+        outcome.files.push_back(file);
+    }
+    // What the walk could not take is a file of the card no destination holds.
+    for (const std::string& entry : copies.NotTaken()) {
+        CardFile file;
+        file.path = entry;
+        file.copies.assign(destinations.size(), COPY_MISSING);
+        outcome.files.push_back(file);
+    }
+    return FormatVerdict(outcome);
 }

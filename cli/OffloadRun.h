@@ -26,3 +26,8 @@ bool PlanCardCopies(const PreparedRun& prepared, const std::vector<std::string>&
 // exit status: 0, 1 when a copy failed, or a stop's.
 int FinishCardCopies(const CliOptions& options, const std::vector<std::string>& destinations,
                      CardCopies& copies);
+
+// The run's last line after --originals: whether the card may be formatted (FormatVerdict.h),
+// from what became of each of its files in each destination and the disks they lie on.
+std::string OffloadVerdict(const CliOptions& options, const std::vector<std::string>& destinations,
+                           const CardCopies& copies);

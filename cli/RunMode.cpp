@@ -160,5 +160,9 @@ int RunConversion(PreparedRun& prepared) {
         page.End();
     }
     display.RunEnded();
+    if (options.originals) {
+        const std::string verdict = OffloadVerdict(options, destinations, copies);
+        fprintf(stderr, "%s\n", TerminalSafe(verdict).c_str());
+    }
     return reportStatus(status);
 }

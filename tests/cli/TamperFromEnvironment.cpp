@@ -12,16 +12,42 @@
 // no hard links either (exFAT). TOLVANE_CRASH_AFTER_LINK="NAME": the link fallback is killed
 // between its link and its unlink for a final name ending in NAME. TOLVANE_VANISH="NAME": a
 // temporary file whose path ends in NAME is deleted just before its rename. TOLVANE_CALL_LOG=FILE:
-// the flushes and renames, in their order, written to FILE at the end.
+// the flushes and renames, in their order, written to FILE at the end. TOLVANE_DISKS=
+// "END=DISK;END=DISK...": the disk of a path that ends in END (after its last separator is
+// dropped) is DISK, and of any other path unknown, whatever the system says.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "DiskIdentity.h"
 #include "FileFaults.h"
 
 namespace {
+
+std::string g_disks;  // TOLVANE_DISKS
+
+std::string DiskFromEnvironment(const std::string& path) {
+    std::string end = path;
+    while (end.size() > 1 && end.back() == '/') {
+        end.pop_back();
+    }
+    size_t at = 0;
+    while (at < g_disks.size()) {
+        size_t next = g_disks.find(';', at);
+        next = next == std::string::npos ? g_disks.size() : next;
+        const std::string pair = g_disks.substr(at, next - at);
+        const size_t equals = pair.find('=');
+        const std::string suffix = pair.substr(0, equals);
+        if (equals != std::string::npos && end.size() >= suffix.size() &&
+            end.compare(end.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            return pair.substr(equals + 1);
+        }
+        at = next + 1;
+    }
+    return "";
+}
 
 struct TamperFromEnvironment {
     FileFaultPlan plan;
@@ -81,6 +107,10 @@ struct TamperFromEnvironment {
         plan.crashAfterLink = crashedAfterLink.empty() ? nullptr : crashedAfterLink.c_str();
         vanished = Text("TOLVANE_VANISH");
         plan.vanishBeforeRename = vanished.empty() ? nullptr : vanished.c_str();
+        g_disks = Text("TOLVANE_DISKS");
+        if (!g_disks.empty()) {
+            SetDiskLookup(DiskFromEnvironment);
+        }
         callLog = Text("TOLVANE_CALL_LOG");
         plan.callOrder = callLog.empty() ? nullptr : &callOrder;
         if (plan.alterOnOpen != nullptr || plan.alterOnUncachedOpen != nullptr ||

@@ -50,6 +50,21 @@ expect_files "out/ZOOM000?/*.wav" out/ZOOM0001/ZOOM0001_0{1,2,3,4}.wav out/ZOOM0
 grep -qx "6 of 6 files of the card copied to out/Originals, verified." err.txt ||
     fail "no line for the copies: $(cat err.txt)"
 
+# The verdict is the run's last line, and leaves the exit status alone; a run of one destination
+# never says "safe" (two destinations on their own disks are OffloadVerdictTest's).
+begin "the verdict: not safe with one destination or without --verify"
+while IFS='|' read -r flags line; do
+    rm -rf card out
+    make_card
+    # shellcheck disable=SC2086
+    TOLVANE_DISKS="card=mmcblk0;out=sda" run -r --originals $flags -o out card
+    expect_rc 0
+    [ "$(tail -n 1 err.txt)" = "$line" ] || fail "$flags: the last line: $(tail -n 1 err.txt)"
+done <<'ROWS'
+--verify|not safe to format: one destination only; copies on two disks are needed
+|not safe to format: the copies were not read back (--verify)
+ROWS
+
 # The card is read once: its recordings are copied from the reads of the split, as many bytes as
 # a run with --report reads (whose hashes take every byte of a member from those reads too).
 begin "a recording is copied from the read that splits it"
