@@ -464,6 +464,19 @@ int main(int argc, char** argv) {
             OptionCostRow(label, "--verify", plain,
                           CliArgv(cli, "mono", input, outDir, {"--verify"}), mb, outDir, rounds);
         }
+        // The card with a bit-for-bit copy of each of its files beside the outputs, from the
+        // reads of the split: what the extra bytes written cost.
+        const std::string folder = dir + "/card_32ch_24";
+        std::vector<std::string> card;
+        for (int take = 1; take <= 10; ++take) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/TAKE%02d.WAV", take);
+            card.push_back(folder + name);
+        }
+        const std::vector<std::string> plain = {cli, "-q", "-o", outDir, folder};
+        OptionCostRow("card 10x64 MiB 32ch 24-bit", "--originals", plain,
+                      {cli, "-q", "--originals", "-o", outDir, folder}, Megabytes(card), outDir,
+                      rounds);
     }
 
     std::printf("\nThe engine's steps in this process, against cp and a plain 4 MiB copy\n");
