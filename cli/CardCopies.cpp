@@ -102,7 +102,8 @@ CardCopies::~CardCopies() {
 }
 
 bool CardCopies::Plan(const std::vector<CardSource>& sources,
-                      const std::vector<std::string>& destinations, std::string& error) {
+                      const std::vector<std::string>& destinations, bool continueRun,
+                      std::string& error) {
     m_destinations = destinations;
     std::vector<std::string> destinationIds;
     for (const std::string& destination : destinations) {
@@ -185,9 +186,16 @@ bool CardCopies::Plan(const std::vector<CardSource>& sources,
                 error = copy.path + ": the path is too long";
                 return false;
             }
-            if (PathExists(copy.path)) {
+            uint64_t earlierBytes = 0;
+            copy.earlier =
+                continueRun && FileSize(copy.path, earlierBytes) && earlierBytes == file.size;
+            if (PathExists(copy.path) && !copy.earlier) {
                 error = NameTakenText(copy.path);
                 return false;
+            }
+            if (continueRun && PathExists(copy.temporary) &&
+                !FileInUseByOther(copy.temporary.c_str())) {
+                FileDelete(copy.temporary.c_str());
             }
             if (PathExists(copy.temporary)) {
                 error = copy.temporary +
@@ -204,7 +212,7 @@ bool CardCopies::Plan(const std::vector<CardSource>& sources,
 std::vector<uint64_t> CardCopies::SizesToWrite(size_t destination) const {
     std::vector<uint64_t> sizes;
     for (const CardOriginal& file : m_files) {
-        if (!file.hashed && destination < file.copies.size()) {
+        if (!file.hashed && destination < file.copies.size() && !file.copies[destination].earlier) {
             sizes.push_back(file.size);
         }
     }
@@ -215,6 +223,9 @@ bool CardCopies::OpenCopies(CardOriginal& file) {
     bool any = false;
     for (size_t d = 0; d < file.copies.size(); ++d) {
         CardCopy& copy = file.copies[d];
+        if (copy.earlier) {
+            continue;
+        }
         if (d < m_refused.size() && !m_refused[d].empty()) {
             copy.state = COPY_MISSING;
             copy.failure = m_refused[d];
@@ -250,6 +261,10 @@ void CardCopies::CloseCopies(CardOriginal& file, bool whole) {
     file.hashed = whole;
     file.hash.reset();
     for (CardCopy& copy : file.copies) {
+        if (copy.earlier) {
+            copy.state = whole ? COPY_WRITTEN : COPY_MISSING;
+            continue;
+        }
         if (copy.file == NO_FILE) {
             continue;
         }
@@ -392,7 +407,8 @@ bool CardCopies::Verify(bool& uncachedEverywhere) {
             }
             uint64_t hash = 0, bytes = 0;
             bool bypassed = false, stopped = false;
-            const bool read = HashUncached(copy.temporary, hash, bytes, bypassed, stopped);
+            const bool read = HashUncached(copy.earlier ? copy.path : copy.temporary, hash, bytes,
+                                           bypassed, stopped);
             if (stopped) {
                 return false;
             }
@@ -434,7 +450,7 @@ void CardCopies::GiveFinalNames() {
     std::vector<std::string> folders;
     for (CardOriginal& file : m_files) {
         for (CardCopy& copy : file.copies) {
-            if (copy.state != COPY_WRITTEN && copy.state != COPY_VERIFIED) {
+            if ((copy.state != COPY_WRITTEN && copy.state != COPY_VERIFIED) || copy.earlier) {
                 continue;
             }
             if (!FileRenameNew(copy.temporary.c_str(), copy.path.c_str())) {

@@ -28,6 +28,7 @@ struct CardCopy {
     FileHandle file = NO_FILE;
     CopyState state = COPY_MISSING;
     std::string failure;  // why it is missing or failed; empty: none
+    bool earlier = false;  // --continue: an earlier run's copy under the final name, kept
 };
 
 // One file of the card.
@@ -61,10 +62,13 @@ public:
     // Finds every file to copy into each of `destinations` (their roots). False when a card
     // cannot be listed, two INPUTs would copy into one folder, a copy's final name or temporary
     // name is taken, or a file cannot be asked for its size and time, with the reason in `error`.
+    // With `continueRun`, a final name that holds a file of the card's size is an earlier run's
+    // copy, kept (and read back with --verify), and a temporary file no other run holds is
+    // removed.
     // Files the walk could not take (unreadable folders, names this system cannot pass on) are
     // listed in `notTaken`: they keep the card from being safe to format.
     bool Plan(const std::vector<CardSource>& sources, const std::vector<std::string>& destinations,
-              std::string& error);
+              bool continueRun, std::string& error);
 
     // The sizes of the files still to be written into destination `destination`.
     std::vector<uint64_t> SizesToWrite(size_t destination) const;

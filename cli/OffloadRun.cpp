@@ -49,7 +49,7 @@ bool PlanCardCopies(const PreparedRun& prepared, const std::vector<std::string>&
         sources.push_back(files);
     }
     std::string error;
-    if (!copies.Plan(sources, destinations, error)) {
+    if (!copies.Plan(sources, destinations, prepared.options.continueRun, error)) {
         PrintError(stderr, error);
         return false;
     }

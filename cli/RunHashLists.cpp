@@ -75,7 +75,7 @@ void RunHashLists::AddByReading(const std::string& path, bool verified) {
 void RunHashLists::AddCardCopies(const CardCopies& copies) {
     for (const CardOriginal& original : copies.Files()) {
         for (const CardCopy& copy : original.copies) {
-            if (copy.state == COPY_WRITTEN || copy.state == COPY_VERIFIED) {
+            if ((copy.state == COPY_WRITTEN || copy.state == COPY_VERIFIED) && !copy.earlier) {
                 Add(copy.path, original.size, original.xxh3, original.xxh64,
                     copy.state == COPY_VERIFIED);
             }

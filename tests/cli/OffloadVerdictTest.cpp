@@ -66,7 +66,7 @@ TEST(OffloadVerdict, TwoVerifiedDestinationsOnTheirOwnDisksOnly) {
         std::string error;
         CardSource source;
         source.folder = card;
-        ASSERT_TRUE(copies.Plan({source}, destinations, error)) << error;
+        ASSERT_TRUE(copies.Plan({source}, destinations, false, error)) << error;
         ASSERT_TRUE(copies.CopyTheRest({"", ""}));
         bool uncached = false;
         ASSERT_TRUE(!c.verify || copies.Verify(uncached));

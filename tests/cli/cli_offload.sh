@@ -135,6 +135,33 @@ grep -qxF "tolvane-cli: Output file can not be created: out/Originals/card/ZOOM0
 [ "$(cat out/Originals/card/ZOOM0002/empty.txt)" = mine ] || fail "the file was replaced"
 [ -e out/ZOOM0001 ] && fail "the run wrote outputs"
 
+# --continue keeps the copies an earlier run named (read back with --verify like the new ones),
+# removes what it left unfinished and copies what is missing.
+begin "--continue completes the copies an earlier run left"
+make_card
+run -r --originals -o out card
+expect_rc 0
+rm out/Originals/card/ZOOM0002/SUB/session.dat
+printf 'cut off' >out/Originals/card/ZOOM0001/.ZOOM0001.LOG.partial
+run -r --originals -o out card
+expect_rc 2
+grep -qxF "tolvane-cli: Output file can not be created: out/Originals/card/.hidden (File exists)" err.txt ||
+    fail "a second run without --continue: $(cat err.txt)"
+run -r --continue --originals --verify -o out card
+expect_rc 0
+grep -qx "6 of 6 files of the card copied to out/Originals, verified." err.txt ||
+    fail "the count: $(cat err.txt)"
+for f in $CARD_FILES; do
+    cmp -s "card/$f" "out/Originals/card/$f" || fail "out/Originals/card/$f differs from the card"
+done
+[ -e out/Originals/card/ZOOM0001/.ZOOM0001.LOG.partial ] && fail "the unfinished copy is left"
+# An earlier copy that no longer holds the card's bytes fails the read-back.
+printf 'recorder lod\n' >out/Originals/card/ZOOM0001/ZOOM0001.LOG
+run -r --continue --originals --verify -o out card
+expect_rc 1
+grep -qxF "tolvane-cli: verification failed: out/Originals/card/ZOOM0001/ZOOM0001.LOG (its bytes differ from the card's)" err.txt ||
+    fail "a changed earlier copy: $(cat err.txt)"
+
 begin "--originals needs --output"
 make_card
 run --originals card/ZOOM0001/ZOOM0001.WAV
