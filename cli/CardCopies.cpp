@@ -15,32 +15,6 @@ namespace {
 
 constexpr uint32_t COPY_BLOCK_BYTES = 4u << 20;  // a multiple of UNCACHED_ALIGNMENT
 
-// The last part of a folder's path, the name its copies are kept under: "card" for
-// "/media/card/", "E" for "E:\" (a drive holds no name of its own in its path).
-std::string FolderName(const std::string& folder) {
-    size_t end = folder.size();
-    while (end > 0 && IsPathSeparator(folder[end - 1])) {
-        --end;
-    }
-    size_t start = end;
-    while (start > 0 && !IsPathSeparator(folder[start - 1])) {
-        --start;
-    }
-    std::string name = folder.substr(start, end - start);
-    if (!name.empty() && name.back() == ':') {
-        name.pop_back();
-    }
-    return name.empty() ? "card" : name;
-}
-
-std::string NamePart(const std::string& path) {
-    size_t start = path.size();
-    while (start > 0 && !IsPathSeparator(path[start - 1])) {
-        --start;
-    }
-    return path.substr(start);
-}
-
 std::string ReasonOf(int32_t error) {
     const std::string reason = SystemReason(error);
     return reason.empty() ? "" : " (" + reason + ")";
@@ -161,7 +135,7 @@ bool CardCopies::Plan(const std::vector<CardSource>& sources,
             if (!takeGroup(name, folder)) {
                 return false;
             }
-            found.emplace_back(member, name + PATH_SEPARATOR + NamePart(member));
+            found.emplace_back(member, name + PATH_SEPARATOR + FileNamePart(member.c_str()));
         }
     }
     for (const auto& [source, relative] : found) {
