@@ -205,6 +205,7 @@ double Median(std::vector<double> values) {
 }
 
 // Removes every file in `folder`: the outputs of a run, outside the timing.
+// Empties `folder`, sub-folders too (--originals writes its copies into one).
 void ClearFolder(const std::string& folder) {
     DIR* d = opendir(folder.c_str());
     if (d == nullptr) {
@@ -213,7 +214,14 @@ void ClearFolder(const std::string& folder) {
     while (dirent* entry = readdir(d)) {
         std::string name = entry->d_name;
         if (name != "." && name != "..") {
-            std::remove((folder + "/" + name).c_str());
+            const std::string path = folder + "/" + name;
+            struct stat status;
+            if (lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+                ClearFolder(path);
+                rmdir(path.c_str());
+            } else {
+                std::remove(path.c_str());
+            }
         }
     }
     closedir(d);
