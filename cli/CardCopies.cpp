@@ -292,7 +292,13 @@ void CardCopies::InputRead(int member, uint64_t offset, const uint8_t* bytes, ui
     }
     CardOriginal& file = m_files[static_cast<size_t>(m_taskMembers[static_cast<size_t>(member)])];
     for (CardCopy& copy : file.copies) {
-        if (copy.file != NO_FILE && FileWriteAt(copy.file, bytes, count, offset) != count) {
+        if (copy.file == NO_FILE) {
+            continue;
+        }
+        // Handed to the device as it is written, so that the flush at its end finds little left.
+        if (FileWriteAt(copy.file, bytes, count, offset) == count) {
+            FileStartWriteBack(copy.file, offset, count);
+        } else {
             const std::string failure =
                 "Output file can not be written: " + copy.temporary + ReasonOf(FileLastError());
             std::lock_guard<std::mutex> hold(m_lock);
@@ -342,8 +348,12 @@ bool CardCopies::CopyTheRest(const std::vector<std::string>& refused) {
             }
             const uint32_t got = FileRead(in, buffer.data(), COPY_BLOCK_BYTES, &failed);
             for (CardCopy& copy : file.copies) {
-                if (copy.file != NO_FILE && copy.failure.empty() &&
-                    FileWrite(copy.file, buffer.data(), got) != got) {
+                if (copy.file == NO_FILE || !copy.failure.empty()) {
+                    continue;
+                }
+                if (FileWrite(copy.file, buffer.data(), got) == got) {
+                    FileStartWriteBack(copy.file, offset, got);
+                } else {
                     copy.failure = "Output file can not be written: " + copy.temporary +
                                    ReasonOf(FileLastError());
                 }
