@@ -79,6 +79,22 @@ both=$(grep -F 'card/ZOOM0001/ZOOM0001.WAV>' reads.txt | awk '{s += $NF} END {pr
 [ "$both" = "$alone" ] || fail "the card's ZOOM0001.WAV: $alone bytes read for the split, $both with --originals"
 cmp -s card/ZOOM0001/ZOOM0001.WAV out/Originals/card/ZOOM0001/ZOOM0001.WAV || fail "copy differs"
 
+# A task that reads nothing (refused: an output's name is taken) leaves its recording to a read
+# of its own: the card is copied whole all the same, and the run says the task failed.
+begin "a refused task's recording is copied by a read of its own"
+make_card
+mkdir -p out/ZOOM0001
+echo mine >out/ZOOM0001/ZOOM0001_03.wav
+run -r --originals --verify -o out card
+expect_rc 1
+grep -qx "6 of 6 files of the card copied to out/Originals, verified." err.txt ||
+    fail "the count: $(cat err.txt)"
+for f in $CARD_FILES; do
+    cmp -s "card/$f" "out/Originals/card/$f" || fail "out/Originals/card/$f differs from the card"
+done
+[ "$(tail -n 1 err.txt)" = "not safe to format: one destination only; copies on two disks are needed" ] ||
+    fail "the last line: $(tail -n 1 err.txt)"
+
 # Each row: the file changed on the disk as it is read bypassing the cache, and the line that
 # must say so. A copy (under its temporary name while it is read back) is kept under that name;
 # the card's own file read differently fails each of its copies.
