@@ -193,8 +193,7 @@ std::vector<uint64_t> CardCopies::SizesToWrite(size_t destination) const {
     return sizes;
 }
 
-bool CardCopies::OpenCopies(CardOriginal& file) {
-    bool any = false;
+void CardCopies::OpenCopies(CardOriginal& file) {
     for (size_t d = 0; d < file.copies.size(); ++d) {
         CardCopy& copy = file.copies[d];
         if (copy.earlier) {
@@ -220,10 +219,8 @@ bool CardCopies::OpenCopies(CardOriginal& file) {
         }
         copy.state = COPY_MISSING;  // until it is whole
         copy.failure.clear();
-        any = true;
     }
     file.hash = std::make_unique<OrderedHash>(true);
-    return any;
 }
 
 // A copy is whole when every byte of its file was read (the hash holds them, without a hole) and
@@ -274,7 +271,8 @@ void CardCopies::StartTask(const TaskTable& table, int index) {
         const std::string identity = FileIdentity(path);
         for (size_t f = 0; f < m_files.size() && !identity.empty(); ++f) {
             CardOriginal& file = m_files[f];
-            if (!file.hashed && file.identity == identity && OpenCopies(file)) {
+            if (!file.hashed && file.identity == identity) {
+                OpenCopies(file);  // the hash is taken of the task's reads even for no copy
                 m_taskMembers[static_cast<size_t>(m)] = static_cast<int>(f);
                 break;
             }

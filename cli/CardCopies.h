@@ -105,7 +105,8 @@ public:
     const std::vector<std::string>& NotTaken() const { return m_notTaken; }
 
 private:
-    bool OpenCopies(CardOriginal& file);
+    // Creates the file's copies under their temporary names and starts its hash.
+    void OpenCopies(CardOriginal& file);
     void CloseCopies(CardOriginal& file, bool whole);
 
     std::vector<std::string> m_destinations;
