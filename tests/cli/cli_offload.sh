@@ -33,12 +33,23 @@ make_card() {
 CARD_FILES="ZOOM0001/ZOOM0001.WAV ZOOM0001/ZOOM0001.LOG ZOOM0002/ZOOM0002.WAV \
 ZOOM0002/SUB/session.dat ZOOM0002/empty.txt .hidden"
 
+# expect_card_copied: every file of the card is in out/Originals/card byte for byte, and the run
+# said so, every copy read back.
+expect_card_copied() {
+    grep -qx "6 of 6 files of the card copied to out/Originals, verified." err.txt ||
+        fail "the count: $(cat err.txt)"
+    local f
+    for f in $CARD_FILES; do
+        cmp -s "card/$f" "out/Originals/card/$f" || fail "out/Originals/card/$f differs from the card"
+    done
+}
+
 begin "the card's files copied bit for bit, with their times, beside the outputs"
 make_card
 run -r --originals --verify -o out card
 expect_rc 0
+expect_card_copied
 for f in $CARD_FILES; do
-    cmp -s "card/$f" "out/Originals/card/$f" || fail "out/Originals/card/$f differs from the card"
     [ "$(stat -c %y "card/$f")" = "$(stat -c %y "out/Originals/card/$f")" ] ||
         fail "$f: modified $(stat -c %y "out/Originals/card/$f"), the card's $(stat -c %y "card/$f")"
 done
@@ -47,8 +58,6 @@ copies=$(cd out/Originals/card && find . -mindepth 1 | sed 's|^\./||' | sort | t
 ZOOM0002/SUB ZOOM0002/SUB/session.dat ZOOM0002/ZOOM0002.WAV ZOOM0002/empty.txt " ] ||
     fail "the copies: $copies"
 expect_files "out/ZOOM000?/*.wav" out/ZOOM0001/ZOOM0001_0{1,2,3,4}.wav out/ZOOM0002/ZOOM0002_0{1,2}.wav
-grep -qx "6 of 6 files of the card copied to out/Originals, verified." err.txt ||
-    fail "no line for the copies: $(cat err.txt)"
 
 # The verdict is the run's last line, and leaves the exit status alone; a run of one destination
 # never says "safe" (two destinations on their own disks are OffloadVerdictTest's).
@@ -87,11 +96,7 @@ mkdir -p out/ZOOM0001
 echo mine >out/ZOOM0001/ZOOM0001_03.wav
 run -r --originals --verify -o out card
 expect_rc 1
-grep -qx "6 of 6 files of the card copied to out/Originals, verified." err.txt ||
-    fail "the count: $(cat err.txt)"
-for f in $CARD_FILES; do
-    cmp -s "card/$f" "out/Originals/card/$f" || fail "out/Originals/card/$f differs from the card"
-done
+expect_card_copied
 [ "$(tail -n 1 err.txt)" = "not safe to format: one destination only; copies on two disks are needed" ] ||
     fail "the last line: $(tail -n 1 err.txt)"
 
@@ -165,11 +170,7 @@ grep -qxF "tolvane-cli: Output file can not be created: out/Originals/card/.hidd
     fail "a second run without --continue: $(cat err.txt)"
 run -r --continue --originals --verify -o out card
 expect_rc 0
-grep -qx "6 of 6 files of the card copied to out/Originals, verified." err.txt ||
-    fail "the count: $(cat err.txt)"
-for f in $CARD_FILES; do
-    cmp -s "card/$f" "out/Originals/card/$f" || fail "out/Originals/card/$f differs from the card"
-done
+expect_card_copied
 [ -e out/Originals/card/ZOOM0001/.ZOOM0001.LOG.partial ] && fail "the unfinished copy is left"
 # An earlier copy that no longer holds the card's bytes fails the read-back.
 printf 'recorder lod\n' >out/Originals/card/ZOOM0001/ZOOM0001.LOG
