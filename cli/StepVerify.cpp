@@ -14,7 +14,8 @@ StepResult StartWatchingWrites(TaskContext& task, std::string&) {
     const bool report = task.run->report != nullptr;
     WrittenHashes hashes;
     hashes.behindHeader = task.run->verify;
-    hashes.wholeFile = report;
+    hashes.wholeFile = report || task.run->hashLists != nullptr;
+    hashes.wholeXxh64 = task.run->hashLists != nullptr;
     task.written->StartTask(&task.table->job.headerBytes, hashes);
     task.request.writeObserver = task.run->verify || report ? task.written : nullptr;
     task.read->StartTask();

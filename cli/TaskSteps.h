@@ -18,8 +18,10 @@
 #include "EngineRecords.h"
 #include "TaskOutputFiles.h"
 
+class CardCopies;
 class HtmlRunPage;
 struct LevelColumns;
+class RunHashLists;
 class ReadInputs;
 class RunReport;
 class WrittenAudio;
@@ -39,6 +41,8 @@ struct RunSteps {
     std::vector<std::string> destinations;
     std::vector<std::string> destinationRoots;
     std::string destinationBase;
+    CardCopies* originals = nullptr;    // --originals (not owned); null: none
+    RunHashLists* hashLists = nullptr;  // --mhl (not owned); null: none
 };
 
 // Where one destination of a task stands.
@@ -127,8 +131,11 @@ StepResult CheckNamesFree(TaskContext& task, std::string& text);
 StepResult MakeOutputFolder(TaskContext& task, std::string& text);
 StepResult LeaveOutSilentOutputs(TaskContext& task, std::string& text);
 StepResult StartWatchingWrites(TaskContext& task, std::string& text);
+StepResult StartCopyingOriginals(TaskContext& task, std::string& text);
+void EndCopyingOriginals(const TaskContext& task, const std::string& text, bool failed);
 StepResult VerifyOutputs(TaskContext& task, std::string& text);
 StepResult GiveOutputsFinalNames(TaskContext& task, std::string& text);
+StepResult ListOutputsForMhl(TaskContext& task, std::string& text);
 StepResult TellConversion(TaskContext& task, std::string& text);
 void ReportTask(const TaskContext& task, const std::string& text, bool failed);
 StepResult RequestLevelPicture(TaskContext& task, std::string& text);
