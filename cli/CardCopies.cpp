@@ -184,6 +184,7 @@ bool CardCopies::Plan(const std::vector<CardSource>& sources,
 }
 
 std::vector<uint64_t> CardCopies::SizesToWrite(size_t destination) const {
+    std::lock_guard<std::mutex> hold(m_lock);
     std::vector<uint64_t> sizes;
     for (const CardOriginal& file : m_files) {
         if (!file.hashed && destination < file.copies.size() && !file.copies[destination].earlier) {
@@ -225,12 +226,13 @@ void CardCopies::OpenCopies(CardOriginal& file) {
 
 // A copy is whole when every byte of its file was read (the hash holds them, without a hole) and
 // written; its time is set after its last write, and it reaches the device before it is named.
+// The hash is the closing task's alone by now (its reads are over); what the next task asks of
+// the file (`hashed`, `hash`) is changed under the lock, after the flush, which must not hold up
+// the next task's reads.
 void CardCopies::CloseCopies(CardOriginal& file, bool whole) {
     uint64_t hashed = 0;
     whole = whole && file.hash && file.hash->Digest(file.xxh3, hashed) && hashed == file.size &&
             file.hash->Digest64(file.xxh64);
-    file.hashed = whole;
-    file.hash.reset();
     for (CardCopy& copy : file.copies) {
         if (copy.earlier) {
             copy.state = whole ? COPY_WRITTEN : COPY_MISSING;
@@ -257,11 +259,17 @@ void CardCopies::CloseCopies(CardOriginal& file, bool whole) {
             copy.failure.clear();  // copied again by a read of its own
         }
     }
+    std::lock_guard<std::mutex> hold(m_lock);
+    file.hashed = whole;
+    file.hash.reset();
 }
 
-void CardCopies::StartTask(const TaskTable& table, int index) {
-    m_taskMembers.assign(static_cast<size_t>(MAX_MEMBERS), -1);
+std::shared_ptr<CardTaskReads> CardCopies::StartTask(const TaskTable& table, int index,
+                                                     InputReadObserver* next) {
+    std::shared_ptr<CardTaskReads> reads(new CardTaskReads(*this, next));
+    reads->m_members.assign(static_cast<size_t>(MAX_MEMBERS), -1);
     const TaskRecord& task = table.tasks[index];
+    std::lock_guard<std::mutex> hold(m_lock);
     for (int m = 0; m <= task.lastMember && m < MAX_MEMBERS; ++m) {
         char path[PATH_CAPACITY];
         snprintf(path, sizeof path, "%s", task.inputPath);
@@ -271,24 +279,30 @@ void CardCopies::StartTask(const TaskTable& table, int index) {
         const std::string identity = FileIdentity(path);
         for (size_t f = 0; f < m_files.size() && !identity.empty(); ++f) {
             CardOriginal& file = m_files[f];
-            if (!file.hashed && file.identity == identity) {
+            if (!file.hashed && !file.hash && file.identity == identity) {
                 OpenCopies(file);  // the hash is taken of the task's reads even for no copy
-                m_taskMembers[static_cast<size_t>(m)] = static_cast<int>(f);
+                reads->m_members[static_cast<size_t>(m)] = static_cast<int>(f);
                 break;
             }
         }
     }
+    return reads;
 }
 
-void CardCopies::InputRead(int member, uint64_t offset, const uint8_t* bytes, uint32_t count) {
+void CardTaskReads::InputRead(int member, uint64_t offset, const uint8_t* bytes, uint32_t count) {
     if (m_next != nullptr) {
         m_next->InputRead(member, offset, bytes, count);
     }
-    if (member < 0 || static_cast<size_t>(member) >= m_taskMembers.size() ||
-        m_taskMembers[static_cast<size_t>(member)] < 0) {
+    if (member >= 0 && static_cast<size_t>(member) < m_members.size()) {
+        m_copies.TakeRead(m_members[static_cast<size_t>(member)], offset, bytes, count);
+    }
+}
+
+void CardCopies::TakeRead(int f, uint64_t offset, const uint8_t* bytes, uint32_t count) {
+    if (f < 0) {
         return;
     }
-    CardOriginal& file = m_files[static_cast<size_t>(m_taskMembers[static_cast<size_t>(member)])];
+    CardOriginal& file = m_files[static_cast<size_t>(f)];
     for (CardCopy& copy : file.copies) {
         if (copy.file == NO_FILE) {
             continue;
@@ -309,13 +323,13 @@ void CardCopies::InputRead(int member, uint64_t offset, const uint8_t* bytes, ui
     file.hash->Add(offset, bytes, count);
 }
 
-void CardCopies::EndTask() {
-    for (int f : m_taskMembers) {
+void CardCopies::EndTask(CardTaskReads& reads) {
+    for (int f : reads.m_members) {
         if (f >= 0) {
             CloseCopies(m_files[static_cast<size_t>(f)], true);
         }
     }
-    m_taskMembers.clear();
+    reads.m_members.clear();
 }
 
 bool CardCopies::CopyTheRest(const std::vector<std::string>& refused) {

@@ -52,7 +52,25 @@ struct CardSource {
     std::vector<std::string> files;  // the members of the file INPUTs' tasks (folder empty)
 };
 
-class CardCopies final : public InputReadObserver {
+class CardCopies;
+
+// What one task reads of the card's files: its members' copies written from those reads, each
+// slice passed on to the task's other observer (the report's). Each task has its own: the task
+// before may still be ending on the run's finisher while this one is read.
+class CardTaskReads final : public InputReadObserver {
+public:
+    void InputRead(int member, uint64_t offset, const uint8_t* bytes, uint32_t count) override;
+
+private:
+    friend class CardCopies;
+    CardTaskReads(CardCopies& copies, InputReadObserver* next) : m_copies(copies), m_next(next) {}
+
+    CardCopies& m_copies;
+    InputReadObserver* m_next;
+    std::vector<int> m_members;  // per member of the task: its file; -1: none
+};
+
+class CardCopies {
 public:
     CardCopies();
     ~CardCopies();
@@ -70,19 +88,20 @@ public:
     bool Plan(const std::vector<CardSource>& sources, const std::vector<std::string>& destinations,
               bool continueRun, std::string& error);
 
-    // The sizes of the files still to be written into destination `destination`.
+    // The sizes of the files still to be written into destination `destination`. Asked while
+    // the task before ends on the finisher.
     std::vector<uint64_t> SizesToWrite(size_t destination) const;
 
-    // The observer the run's report uses, told every slice too (null: none).
-    void TellAlso(InputReadObserver* next) { m_next = next; }
-
-    // Before task `index` is let go: its members among the files to copy get their copies
-    // created, to be written from what the task reads.
-    void StartTask(const TaskTable& table, int index);
-    void InputRead(int member, uint64_t offset, const uint8_t* bytes, uint32_t count) override;
+    // Before task `index` is let go: its members among the files to copy (and not read by a
+    // task still ending) get their copies created, to be written from what the task reads
+    // through the observer returned, which tells `next` (the report's; null: none) every slice
+    // too.
+    std::shared_ptr<CardTaskReads> StartTask(const TaskTable& table, int index,
+                                             InputReadObserver* next);
     // When the task has ended: a member read whole is closed on every destination with its time;
     // one read in part (a failed, stopped or shortened task) is deleted, for the read of its own.
-    void EndTask();
+    // On the finisher, while the next task is read.
+    void EndTask(CardTaskReads& reads);
 
     // Copies every file no task read whole, each by one read of its own; into no destination
     // whose entry in `refused` (by destination) holds a reason (no space left). False when
@@ -105,15 +124,21 @@ public:
     const std::vector<std::string>& NotTaken() const { return m_notTaken; }
 
 private:
+    friend class CardTaskReads;
+
     // Creates the file's copies under their temporary names and starts its hash.
     void OpenCopies(CardOriginal& file);
     void CloseCopies(CardOriginal& file, bool whole);
+    // A slice a task read of file `f` (-1: not one to copy), written into its copies.
+    void TakeRead(int f, uint64_t offset, const uint8_t* bytes, uint32_t count);
 
     std::vector<std::string> m_destinations;
     std::vector<CardOriginal> m_files;
     std::vector<std::string> m_notTaken;
-    InputReadObserver* m_next = nullptr;
-    std::mutex m_lock;                   // the two workers read at once
-    std::vector<int> m_taskMembers;      // per member of the current task: its file; -1: none
+    // The two workers of a task read at once, and a task starts (and its space is checked) while
+    // the one before ends on the finisher: the hashes, each file's `hashed` and whether a task
+    // reads it (its `hash`) and the copies' failures are changed under this lock. A file's copies
+    // are written by the one task reading it, without it.
+    mutable std::mutex m_lock;
     std::vector<std::string> m_refused;  // per destination: why it takes no more copies
 };

@@ -50,6 +50,7 @@ void RunHashLists::Add(const std::string& path, uint64_t bytes, uint64_t xxh3, u
         file.xxh3 = HashText(xxh3);
         file.xxh64 = HashText(xxh64);
         file.verified = verified;
+        std::lock_guard<std::mutex> hold(m_lock);
         m_files[d].push_back(file);
         return;
     }
@@ -66,6 +67,7 @@ void RunHashLists::AddByReading(const std::string& path, bool verified) {
         }
         MhlFile file;
         if (DescribeFileForMhl(m_destinations[d], relative, time(nullptr), verified, file)) {
+            std::lock_guard<std::mutex> hold(m_lock);
             m_files[d].push_back(file);
         }
         return;
@@ -84,6 +86,7 @@ void RunHashLists::AddCardCopies(const CardCopies& copies) {
 }
 
 bool RunHashLists::Write(MhlCreator creator) const {
+    std::lock_guard<std::mutex> hold(m_lock);
     bool written = true;
     for (size_t d = 0; d < m_destinations.size(); ++d) {
         if (m_files[d].empty()) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,9 @@ public:
     explicit RunHashLists(std::vector<std::string> destinations)
         : m_destinations(std::move(destinations)), m_files(m_destinations.size()) {}
 
-    // The finished file `path` (below one of the roots; others are not listed), of `bytes` bytes
-    // with these hashes; `verified`: read back from the device and matched.
+    // The finished file `path` (below one of the roots, listed in the first it lies below; others
+    // are not listed), of `bytes` bytes with these hashes; `verified`: read back from the device
+    // and matched.
     void Add(const std::string& path, uint64_t bytes, uint64_t xxh3, uint64_t xxh64, bool verified);
 
     // The finished file `path` whose bytes did not all pass the hashes: read once to list it.
@@ -34,5 +36,8 @@ public:
 
 private:
     std::vector<std::string> m_destinations;
-    std::vector<std::vector<MhlFile>> m_files;  // per destination
+    // Per destination. A task's outputs are added on the run's finisher: under the lock, so
+    // that no caller need know which thread adds.
+    std::vector<std::vector<MhlFile>> m_files;
+    mutable std::mutex m_lock;
 };

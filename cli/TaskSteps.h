@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "TaskOutputFiles.h"
 
 class CardCopies;
+class CardTaskReads;
 class HtmlRunPage;
 struct LevelColumns;
 class RunHashLists;
@@ -79,6 +81,9 @@ struct TaskContext {
     // flush; their holds are closed once the task has ended.
     std::vector<FinishedOutput> finished;
     LevelColumns* picture = nullptr;  // the task's level picture (--report FILE.html), its own
+    // What the task reads of the card's files, copied as it passes (--originals); its own, as
+    // the task before may still be ending on the finisher. Null: nothing to copy.
+    std::shared_ptr<CardTaskReads> originalsRead;
     // With several destinations: the one the step is given (its outputs, names, folders and
     // earlier outputs are in the fields above while it runs), each destination's own of those
     // fields while another's are given, and the space the destinations before it claim on each
