@@ -11,10 +11,14 @@
 #include "StopRequest.h"
 
 std::vector<std::string> RunDestinations(const CliOptions& options) {
-    if (options.output.empty()) {
-        return {};
+    // As the tasks' bases are read (RunSetUp): the first --output tells whether each is a folder
+    // or a folder and basic name.
+    const bool folders = !options.output.empty() && IsDirectory(options.output);
+    std::vector<std::string> roots;
+    for (const std::string& output : options.outputs) {
+        roots.push_back(folders ? output : FolderPart(output));
     }
-    return {IsDirectory(options.output) ? options.output : FolderPart(options.output)};
+    return roots;
 }
 
 bool PlanCardCopies(const PreparedRun& prepared, const std::vector<std::string>& destinations,

@@ -10,8 +10,9 @@
 
 class CardCopies;
 
-// The run's destination roots: the --output folder (with one file INPUT and a basic name, the
-// folder it names). Every copy and hash list is written per root, in this order.
+// The run's destination roots: each --output folder in the order given (with one file INPUT and
+// a basic name, the folder each names). Every copy and hash list is written per root, in this
+// order, which is the order of the tasks' destinations.
 std::vector<std::string> RunDestinations(const CliOptions& options);
 
 // Plans the copies of every file of the run's INPUTs: each folder INPUT's whole tree, and for

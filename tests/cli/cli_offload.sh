@@ -13,6 +13,9 @@ GEN=$(realpath "$2")
 CLI_RUN=("$CLI")
 GEN_RUN=("$GEN")
 source "$(dirname "$0")/cli_test_lib.sh"
+# The hash lists: check_mhl.py holds each manifest and the chain to the public schemas' order,
+# each hash to xxhsum's and each manifest's C4 id to its bytes.
+CHECK_MHL=$(realpath "$(dirname "$0")/check_mhl.py")
 
 # make_card: a card as a recorder and two systems leave it.
 make_card() {
@@ -74,6 +77,61 @@ done <<'ROWS'
 |not safe to format: the copies were not read back (--verify)
 ROWS
 
+# -o given twice: each destination gets the outputs, its own Originals/ and its own hash list of
+# what the run wrote there, from one read of the card. On two disks (as the test's disk seam
+# says) the card is safe to format; on one it is not.
+begin "two destinations: each its own copies and hash list; the verdict from their disks"
+while IFS='|' read -r disks line; do
+    rm -rf card out out2
+    make_card
+    mkdir out2
+    TOLVANE_DISKS="$disks" run -r --originals --verify --mhl -o out -o out2 card
+    expect_rc 0
+    [ "$(tail -n 1 err.txt)" = "$line" ] || fail "$disks: the last line: $(tail -n 1 err.txt)"
+    expect_card_copied
+    grep -qx "6 of 6 files of the card copied to out2/Originals, verified." err.txt ||
+        fail "$disks: out2's count: $(cat err.txt)"
+    for f in $CARD_FILES; do
+        cmp -s "card/$f" "out2/Originals/card/$f" || fail "out2/Originals/card/$f differs from the card"
+    done
+    for d in out out2; do
+        python3 "$CHECK_MHL" "$d" 1 >listed.txt 2>problems.txt || fail "$d: $(cat problems.txt)"
+        expected=$( (cd "$d" && find . -type f ! -path './ascmhl/*' | sed 's|^\./|1 |') | sort)
+        [ "$(sort listed.txt)" = "$expected" ] || fail "$d listed: $(cat listed.txt); written: $expected"
+        [ "$(grep -c '' listed.txt)" = 12 ] || fail "$d: 12 files expected: $(cat listed.txt)"
+        manifest=$(ls "$d"/ascmhl/0001_"$d"_*.mhl)
+        grep -qx "hash list $manifest: 12 files, generation 1." err.txt ||
+            fail "$d: no line: $(cat err.txt)"
+        [ "$(grep -c 'action="verified"' "$manifest")" = 24 ] || fail "$d: not every hash verified"
+    done
+    cmp -s out/ZOOM0001/ZOOM0001_01.wav out2/ZOOM0001/ZOOM0001_01.wav || fail "the outputs differ"
+done <<'ROWS'
+card=mmcblk0;out=sda;out2=sdb|safe to format: every file of card verified on 2 copies on 2 disks
+card=mmcblk0;out=sda;out2=sda|not safe to format: out and out2 lie on one disk
+ROWS
+
+# Each destination's space check leaves room for the card's files still to be copied there: out
+# holds every copy from a run before, small none, so its first task is refused there (its outputs
+# alone would fit) and the copies all fit.
+begin "the space check counts each destination's own copies still to come"
+if ! small_mount small size=600k; then
+    echo "SKIPPED: mount is refused here (tmpfs needs root and the right to mount)"
+else
+    make_card
+    run -r --originals -o out card
+    expect_rc 0
+    run -r --continue --originals -o out -o small card
+    expect_rc 1
+    grep -qxF "[1/2] card/ZOOM0001/ZOOM0001.WAV: small: not enough space on small/ZOOM0001: needs \
+804.0 KB, 600.0 KB free" err.txt || fail "no refusal in small: $(cat err.txt)"
+    grep -qx "6 of 6 files of the card copied to small/Originals." err.txt ||
+        fail "small's count: $(cat err.txt)"
+    for f in $CARD_FILES; do
+        cmp -s "card/$f" "small/Originals/card/$f" || fail "small/Originals/card/$f differs"
+    done
+    unmount_all
+fi
+
 # The card is read once: its recordings are copied from the reads of the split, as many bytes as
 # a run with --report reads (whose hashes take every byte of a member from those reads too).
 begin "a recording is copied from the read that splits it"
@@ -119,9 +177,6 @@ SUB/.session.dat.partial:0|verification failed: out/Originals/card/ZOOM0002/SUB/
 card/ZOOM0001/ZOOM0001.LOG:3|verification failed: card/ZOOM0001/ZOOM0001.LOG (the card's file read differently the second time)|out/Originals/card/ZOOM0001/.ZOOM0001.LOG.partial
 ROWS
 
-# The hash lists: check_mhl.py holds each manifest and the chain to the public schemas' order,
-# each hash to xxhsum's and each manifest's C4 id to its bytes.
-CHECK_MHL=$(realpath "$(dirname "$0")/check_mhl.py")
 begin "--mhl lists every file the run wrote, and a later run adds a generation"
 make_card
 run -r --originals --verify --mhl --mhl-author "Ana & Bo" --mhl-comment "night 1" -o out card
