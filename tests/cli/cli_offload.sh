@@ -200,6 +200,18 @@ python3 "$CHECK_MHL" out 2 >listed.txt 2>problems.txt || fail "$(cat problems.tx
 cmp -s first.mhl "$manifest" || fail "generation 1 changed"
 grep -q 'action="original"' out/ascmhl/0002_*.mhl || fail "an unverified file is not original"
 
+# The outputs' hashes in the list come from their bytes as they were written: without --verify
+# or --report as well, no output is read for the list.
+begin "--mhl alone reads no output back"
+gen take.wav --channels 2 --bits 16 --frames 100
+mkdir out
+strace -f -y -e trace=read,pread64 -o reads.txt "$CLI" -q --mhl -o out/take take.wav \
+    >/dev/null 2>&1
+grep -q 'ascmhl' <(ls out) || fail "no hash list: $(ls out)"
+grep -qF 'out/take_0' reads.txt && fail "an output was read for the list"
+python3 "$CHECK_MHL" out 1 >listed.txt 2>problems.txt || fail "$(cat problems.txt)"
+[ "$(tr '\n' ' ' <listed.txt)" = "1 take_01.wav 1 take_02.wav " ] || fail "listed: $(cat listed.txt)"
+
 begin "a copy's name taken stops the run before it writes"
 make_card
 mkdir -p out/Originals/card/ZOOM0002
