@@ -36,14 +36,14 @@ make_card() {
 CARD_FILES="ZOOM0001/ZOOM0001.WAV ZOOM0001/ZOOM0001.LOG ZOOM0002/ZOOM0002.WAV \
 ZOOM0002/SUB/session.dat ZOOM0002/empty.txt .hidden"
 
-# expect_card_copied: every file of the card is in out/Originals/card byte for byte, and the run
-# said so, every copy read back.
+# expect_card_copied [DESTINATION]: every file of the card is in DESTINATION/Originals/card (out
+# unless given) byte for byte, and the run said so, every copy read back.
 expect_card_copied() {
-    grep -qx "6 of 6 files of the card copied to out/Originals, verified." err.txt ||
+    local to=${1:-out} f
+    grep -qx "6 of 6 files of the card copied to $to/Originals, verified." err.txt ||
         fail "the count: $(cat err.txt)"
-    local f
     for f in $CARD_FILES; do
-        cmp -s "card/$f" "out/Originals/card/$f" || fail "out/Originals/card/$f differs from the card"
+        cmp -s "card/$f" "$to/Originals/card/$f" || fail "$to/Originals/card/$f differs from the card"
     done
 }
 
@@ -88,12 +88,8 @@ while IFS='|' read -r disks line; do
     TOLVANE_DISKS="$disks" run -r --originals --verify --mhl -o out -o out2 card
     expect_rc 0
     [ "$(tail -n 1 err.txt)" = "$line" ] || fail "$disks: the last line: $(tail -n 1 err.txt)"
-    expect_card_copied
-    grep -qx "6 of 6 files of the card copied to out2/Originals, verified." err.txt ||
-        fail "$disks: out2's count: $(cat err.txt)"
-    for f in $CARD_FILES; do
-        cmp -s "card/$f" "out2/Originals/card/$f" || fail "out2/Originals/card/$f differs from the card"
-    done
+    expect_card_copied out
+    expect_card_copied out2
     for d in out out2; do
         python3 "$CHECK_MHL" "$d" 1 >listed.txt 2>problems.txt || fail "$d: $(cat problems.txt)"
         expected=$( (cd "$d" && find . -type f ! -path './ascmhl/*' | sed 's|^\./|1 |') | sort)
@@ -120,15 +116,12 @@ else
     make_card
     run -r --originals -o out card
     expect_rc 0
-    run -r --continue --originals -o out -o small card
+    run -r --continue --originals --verify -o out -o small card
     expect_rc 1
-    grep -qxF "[1/2] card/ZOOM0001/ZOOM0001.WAV: small: not enough space on small/ZOOM0001: needs \
-804.0 KB, 600.0 KB free" err.txt || fail "no refusal in small: $(cat err.txt)"
-    grep -qx "6 of 6 files of the card copied to small/Originals." err.txt ||
-        fail "small's count: $(cat err.txt)"
-    for f in $CARD_FILES; do
-        cmp -s "card/$f" "small/Originals/card/$f" || fail "small/Originals/card/$f differs"
-    done
+    grep -qxF "[1/2] card/ZOOM0001/ZOOM0001.WAV: Converted earlier; verified. Failed in small: not \
+enough space on small/ZOOM0001: needs 804.0 KB, 600.0 KB free." err.txt ||
+        fail "no refusal in small: $(cat err.txt)"
+    expect_card_copied small
     unmount_all
 fi
 
