@@ -205,6 +205,7 @@ double Median(std::vector<double> values) {
 }
 
 // Removes every file in `folder`: the outputs of a run, outside the timing.
+// Empties `folder`, sub-folders too (--originals writes its copies into one).
 void ClearFolder(const std::string& folder) {
     DIR* d = opendir(folder.c_str());
     if (d == nullptr) {
@@ -213,7 +214,14 @@ void ClearFolder(const std::string& folder) {
     while (dirent* entry = readdir(d)) {
         std::string name = entry->d_name;
         if (name != "." && name != "..") {
-            std::remove((folder + "/" + name).c_str());
+            const std::string path = folder + "/" + name;
+            struct stat status;
+            if (lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+                ClearFolder(path);
+                rmdir(path.c_str());
+            } else {
+                std::remove(path.c_str());
+            }
         }
     }
     closedir(d);
@@ -517,6 +525,19 @@ int main(int argc, char** argv) {
                           CliArgv(cli, "mono", input, outDir, {"-o", outDir + "/second"}), mb,
                           outDir, rounds);
         }
+        // The card with a bit-for-bit copy of each of its files beside the outputs, from the
+        // reads of the split: what the extra bytes written cost.
+        const std::string folder = dir + "/card_32ch_24";
+        std::vector<std::string> card;
+        for (int take = 1; take <= 10; ++take) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/TAKE%02d.WAV", take);
+            card.push_back(folder + name);
+        }
+        const std::vector<std::string> plain = {cli, "-q", "-o", outDir, folder};
+        OptionCostRow("card 10x64 MiB 32ch 24-bit", "--originals", plain,
+                      {cli, "-q", "--originals", "-o", outDir, folder}, Megabytes(card), outDir,
+                      rounds);
     }
 
     // A conversion on the copy path (--bits) next to the plain split of the same input, and the

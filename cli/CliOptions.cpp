@@ -69,6 +69,21 @@ const char kUsage[] =
     "                      and so is a multi file of more than 8 channels; the space check\n"
     "                      counts the uncompressed size; --verify also decodes each file and\n"
     "                      checks its MD5\n"
+    "      --originals     with --output: copy every file of each INPUT (a folder INPUT's whole\n"
+    "                      tree, WAV or not, but $RECYCLE.BIN, RECYCLER, System Volume\n"
+    "                      Information and the Mac's own folders) bit for bit into\n"
+    "                      Originals/<INPUT folder's name>/ beside the outputs, with the card's\n"
+    "                      paths and modification times, from the same read as the split; with\n"
+    "                      --verify each copy is read back bypassing the cache and the card's\n"
+    "                      files read a second time, both compared with the first read's hashes.\n"
+    "                      The last line says whether the card is safe to format: every file\n"
+    "                      verified on two copies on two disks other than the card's.\n"
+    "                      With -o given several times, each destination gets its Originals/\n"
+    "      --mhl           with --output: an ASC MHL hash list (ascmhl/ in the output folder,\n"
+    "                      one generation per run, with ascmhl_chain.xml) of every file the run\n"
+    "                      wrote there: path, size, time, XXH64 and XXH3, \"verified\" or\n"
+    "                      \"original\"; with -o given several times, one in each destination\n"
+    "      --mhl-author NAME, --mhl-comment TEXT  the person and a note in the hash list\n"
     "      --no-bext       do not copy the input's bext chunk (time stamp) into the outputs\n"
     "      --no-space-check  do not refuse a task whose outputs need more than the free space\n"
     "                      of the output folder's disk (checked before its first file)\n"
@@ -127,7 +142,8 @@ const LongOption kOptions[] = {
     {"levels", '\0', false},   {"channels", '\0', true},        {"pair", '\0', true},
     {"names", '\0', true},     {"skip-silent", '\0', false},    {"no-bext", '\0', false},
     {"continue", '\0', false}, {"report", '\0', true},          {"bits", '\0', true},
-    {"dither", '\0', false},   {"flac", '\0', false},
+    {"dither", '\0', false},   {"flac", '\0', false},           {"originals", '\0', false},
+    {"mhl", '\0', false},      {"mhl-author", '\0', true},      {"mhl-comment", '\0', true},
 };
 
 // "--skip-silent" alone or "--skip-silent=DBFS", "--flac" or "--flac=LEVEL", never with a
@@ -179,6 +195,10 @@ bool ApplyLongValue(const LongOption& option, const std::string& value, bool has
         if (hasValue) {
             options.flacLevel = value[0] - '0';
         }
+        return true;
+    }
+    if (name == "mhl-author" || name == "mhl-comment") {
+        (name == "mhl-author" ? options.mhlAuthor : options.mhlComment) = value;
         return true;
     }
     if (name == "names" || name == "report") {
@@ -288,6 +308,10 @@ bool Apply(const LongOption& option, const std::string& value, CliOptions& optio
             options.levels = true;
         } else if (std::strcmp(option.name, "dither") == 0) {
             options.dither = true;
+        } else if (std::strcmp(option.name, "originals") == 0) {
+            options.originals = true;
+        } else if (std::strcmp(option.name, "mhl") == 0) {
+            options.mhl = true;
         } else {
             options.version = true;
         }
@@ -429,6 +453,16 @@ bool CheckCliOptions(const CliOptions& options, std::string& error) {
     }
     if (options.dither && options.outputFormat < 0) {
         error = "--dither works with --bits (the outputs' sample format)";
+        return false;
+    }
+    if ((options.originals || options.mhl) && options.output.empty()) {
+        error = std::string(options.originals ? "--originals" : "--mhl") +
+                " needs --output: the copies and hash lists never go onto the card";
+        return false;
+    }
+    if ((!options.mhlAuthor.empty() || !options.mhlComment.empty()) && !options.mhl) {
+        error = std::string(options.mhlAuthor.empty() ? "--mhl-comment" : "--mhl-author") +
+                " works with --mhl";
         return false;
     }
     if (options.inputs.empty()) {

@@ -36,6 +36,10 @@ struct CliOptions {
     bool dither = false;        // --dither: TPDF dither before rounding (with --bits)
     int32_t flacLevel = -1;     // --flac[=LEVEL]: FLAC outputs of this level (0..8); -1: WAV
     std::string report;        // --report: the record of the run (.csv or .jsonl); empty: none
+    bool originals = false;    // --originals: every file of each INPUT copied beside the outputs
+    bool mhl = false;          // --mhl: an ASC MHL generation in each destination's root
+    std::string mhlAuthor;     // --mhl-author: the person named in it; empty: none
+    std::string mhlComment;    // --mhl-comment: a note in it; empty: none
     std::vector<std::string> inputs;
 };
 

@@ -76,7 +76,7 @@ bool VolumeDisks(const std::wstring& volume, std::set<std::string>& disks) {
 // The volume that holds the path (the mount point of "E:\", or of a folder a volume is mounted
 // on), its name ("\\?\Volume{...}\"), and without the last backslash a device that answers for
 // the disks under the volume.
-std::string DiskOfPath(const std::string& path) {
+static std::string SystemDiskOfPath(const std::string& path) {
     const std::wstring systemPath = SystemPath(path);
     if (systemPath.empty()) {
         return "";
@@ -256,8 +256,22 @@ std::string DiskOfPath(const std::string& path, const DiskTables& tables) {
     return "dev " + number;
 }
 
-std::string DiskOfPath(const std::string& path) {
+static std::string SystemDiskOfPath(const std::string& path) {
     return DiskOfPath(path, DiskTables());
 }
 
 #endif
+
+namespace {
+
+DiskLookup g_lookup = nullptr;
+
+}  // namespace
+
+void SetDiskLookup(DiskLookup lookup) {
+    g_lookup = lookup;
+}
+
+std::string DiskOfPath(const std::string& path) {
+    return g_lookup != nullptr ? g_lookup(path) : SystemDiskOfPath(path);
+}

@@ -12,6 +12,11 @@
 // both). Empty when it cannot be told (a network share; a system that does not say, as Wine).
 std::string DiskOfPath(const std::string& path);
 
+// Answers DiskOfPath gives in place of the system's, for the tests of what follows from them (a
+// run's verdict on two destinations of one disk or of two); null: the system's again.
+using DiskLookup = std::string (*)(const std::string& path);
+void SetDiskLookup(DiskLookup lookup);
+
 #ifndef _WIN32
 // Where the Linux answer is looked up; a test builds a tree and a table of its own.
 struct DiskTables {

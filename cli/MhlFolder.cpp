@@ -30,24 +30,6 @@ std::string Join(const std::string& folder, const std::string& name) {
     return folder + PATH_SEPARATOR + name;
 }
 
-// The name of the folder `root` names: its last part ("Gig" of "/mnt/a/Gig/"); for the root of a
-// disk, which has none, the drive letter ("E" of "E:\") or "root".
-std::string FolderName(const std::string& root) {
-    size_t end = root.size();
-    while (end > 0 && IsPathSeparator(root[end - 1])) {
-        --end;
-    }
-    size_t start = end;
-    while (start > 0 && !IsPathSeparator(root[start - 1])) {
-        --start;
-    }
-    std::string name = root.substr(start, end - start);
-    if (name.size() == 2 && name[1] == ':') {
-        name = name.substr(0, 1);
-    }
-    return name.empty() ? "root" : name;
-}
-
 std::string WithReason(const std::string& text, int32_t error) {
     char reason[256];
     FormatSystemError(error, reason, sizeof reason);

@@ -37,9 +37,17 @@ bool ContinueGiven(const CliOptions& options) {
 bool ReportGiven(const CliOptions& options) {
     return !options.report.empty() && !(options.levels && IsHtmlReportName(options.report));
 }
+bool OriginalsGiven(const CliOptions& options) {
+    return options.originals;
+}
+bool MhlGiven(const CliOptions& options) {
+    return options.mhl;
+}
 const RunOnlyOption kRunOnly[] = {
     {"--continue", ContinueGiven},
     {"--report", ReportGiven},
+    {"--originals", OriginalsGiven},
+    {"--mhl", MhlGiven},
 };
 
 const Mode* FindMode(const char* option) {

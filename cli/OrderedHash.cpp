@@ -8,12 +8,26 @@
 
 struct OrderedHash::State {
     XXH3_state_t* xxh3 = XXH3_createState();
-    ~State() { XXH3_freeState(xxh3); }
+    XXH64_state_t* xxh64 = nullptr;
+    ~State() {
+        XXH3_freeState(xxh3);
+        XXH64_freeState(xxh64);
+    }
+    void Update(const uint8_t* bytes, size_t count) {
+        XXH3_64bits_update(xxh3, bytes, count);
+        if (xxh64 != nullptr) {
+            XXH64_update(xxh64, bytes, count);
+        }
+    }
 };
 
-OrderedHash::OrderedHash() : m_state(new (std::nothrow) State) {
+OrderedHash::OrderedHash(bool withXxh64) : m_state(new (std::nothrow) State) {
     m_broken = m_state == nullptr || m_state->xxh3 == nullptr ||
                XXH3_64bits_reset(m_state->xxh3) != XXH_OK;
+    if (!m_broken && withXxh64) {
+        m_state->xxh64 = XXH64_createState();
+        m_broken = m_state->xxh64 == nullptr || XXH64_reset(m_state->xxh64, 0) != XXH_OK;
+    }
 }
 
 OrderedHash::~OrderedHash() {
@@ -21,11 +35,11 @@ OrderedHash::~OrderedHash() {
 }
 
 void OrderedHash::Take(const uint8_t* bytes, size_t count) {
-    XXH3_64bits_update(m_state->xxh3, bytes, count);
+    m_state->Update(bytes, count);
     m_next += count;
     for (auto it = m_waiting.begin(); it != m_waiting.end() && it->first == m_next;
          it = m_waiting.erase(it)) {
-        XXH3_64bits_update(m_state->xxh3, it->second.data(), it->second.size());
+        m_state->Update(it->second.data(), it->second.size());
         m_next += it->second.size();
     }
 }
@@ -62,5 +76,15 @@ bool OrderedHash::Digest(uint64_t& hash, uint64_t& bytes) const {
         return false;
     }
     hash = XXH3_64bits_digest(m_state->xxh3);
+    return true;
+}
+
+bool OrderedHash::Digest64(uint64_t& hash) const {
+    uint64_t bytes = 0;
+    if (!Digest(hash, bytes) || m_state->xxh64 == nullptr) {
+        hash = 0;
+        return false;
+    }
+    hash = XXH64_digest(m_state->xxh64);
     return true;
 }

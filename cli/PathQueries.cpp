@@ -260,3 +260,19 @@ bool SameFilePath(const std::string& a, const std::string& b) {
 }
 
 #endif
+
+std::string FolderName(const std::string& root) {
+    size_t end = root.size();
+    while (end > 0 && IsPathSeparator(root[end - 1])) {
+        --end;
+    }
+    size_t start = end;
+    while (start > 0 && !IsPathSeparator(root[start - 1])) {
+        --start;
+    }
+    std::string name = root.substr(start, end - start);
+    if (name.size() == 2 && name[1] == ':') {
+        name = name.substr(0, 1);
+    }
+    return name.empty() ? "root" : name;
+}

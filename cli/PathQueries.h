@@ -55,3 +55,7 @@ bool FolderIgnoresCase(const std::string& folder);
 // True when the paths `a` and `b` of files name one file: SameFileName, and where the folder's
 // file system ignores case (FolderIgnoresCase), also without regard to the case of ASCII letters.
 bool SameFilePath(const std::string& a, const std::string& b);
+
+// The name of the folder `root` names: its last part ("Gig" of "/mnt/a/Gig/"); for the root of a
+// disk, which has none, the drive letter ("E" of "E:\") or "root".
+std::string FolderName(const std::string& root);

@@ -1,13 +1,19 @@
 // The run: every round converted through the engine, each task with its steps (TaskSteps.h).
+#include <ctime>
+
 #include "BatchRun.h"
+#include "CardCopies.h"
 #include "CliOutput.h"
 #include "Console.h"
 #include "EngineRecording.h"
 #include "ExitCodes.h"
+#include "HostName.h"
 #include "HtmlRunPage.h"
 #include "Modes.h"
 #include "OffloadGuard.h"
+#include "OffloadRun.h"
 #include "ProgressDisplay.h"
+#include "RunHashLists.h"
 #include "RunReport.h"
 #include "RunSetUp.h"
 #include "SilentOutputs.h"
@@ -104,6 +110,16 @@ int RunConversion(PreparedRun& prepared) {
         steps.destinationBase = prepared.destinationBase;
         steps.destinationRoots = prepared.destinationRoots;
     }
+    const std::vector<std::string> destinations = RunDestinations(options);
+    CardCopies copies;
+    if (options.originals) {
+        if (!PlanCardCopies(prepared, destinations, copies)) {
+            return reportStatus(EXIT_USAGE);
+        }
+        steps.originals = &copies;
+    }
+    RunHashLists hashLists(destinations);
+    steps.hashLists = options.mhl ? &hashLists : nullptr;
     OffloadGuard guard(steps);
     display.CountRefusedFiles(prepared.refusedFiles);
     display.CountSkippedFolders(prepared.skippedFolders);
@@ -125,16 +141,41 @@ int RunConversion(PreparedRun& prepared) {
         int result = RunBatch(*round.table, round.count, display, &guard);
         round.table.reset();  // its 30 tasks are over: free the table before the next round
         if (result > EXIT_FAILED_TASK) {
+            copies.RemoveTemporaries();
             guard.RemoveFoldersLeftEmpty();
             return reportStatus(result);  // stopped
         }
         status = result > status ? result : status;
     }
     guard.RemoveFoldersLeftEmpty();
+    if (options.originals) {
+        const int copied = FinishCardCopies(options, destinations, copies);
+        if (copied > EXIT_FAILED_TASK) {
+            return reportStatus(copied);  // stopped
+        }
+        status = copied > status ? copied : status;
+        hashLists.AddCardCopies(copies);
+    }
+    if (options.mhl) {
+        MhlCreator creator;
+        creator.created = time(nullptr);
+        creator.hostName = LocalHostName();
+        creator.toolName = "tolvane-cli";
+        creator.toolVersion = TOLVANE_VERSION;
+        creator.author = options.mhlAuthor;
+        creator.comment = options.mhlComment;
+        if (!hashLists.Write(creator)) {
+            status = status > EXIT_FAILED_TASK ? status : EXIT_FAILED_TASK;
+        }
+    }
     if (html) {
         page.End();
     }
     display.SetDestinationFailures(guard.DestinationFailuresText());
     display.RunEnded();
+    if (options.originals) {
+        const std::string verdict = OffloadVerdict(options, destinations, copies);
+        fprintf(stderr, "%s\n", TerminalSafe(verdict).c_str());
+    }
     return reportStatus(status);
 }

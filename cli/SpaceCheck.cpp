@@ -114,6 +114,23 @@ uint64_t SetOutputBytes(const OutputSet& set, uint64_t unitBytes, bool keptOnly)
     return total;
 }
 
+uint64_t FilesBytes(const std::vector<uint64_t>& sizes, uint64_t unitBytes) {
+    uint64_t total = 0;
+    for (uint64_t size : sizes) {
+        total += RoundUp(size, unitBytes);
+    }
+    return total;
+}
+
+// `most`: what the needed size counts at its most, said after it; empty: nothing.
+std::string NoSpaceText(const std::string& folder, uint64_t needed, uint64_t left,
+                        const std::string& most) {
+    std::string neededText, leftText;
+    DistinctSizeTexts(needed, left, neededText, leftText);
+    return "not enough space on " + folder + ": needs " + neededText + most + ", " + leftText +
+           " free";
+}
+
 }  // namespace
 
 uint64_t TaskOutputBytes(const TaskTable& table, int index, uint64_t unitBytes,
@@ -126,7 +143,8 @@ uint64_t TaskOutputBytes(const TaskTable& table, int index, uint64_t unitBytes,
 
 std::string CheckTaskSpace(const TaskTable& table, int index,
                            std::map<std::string, uint64_t>* claimed, const OutputList* list,
-                           const std::vector<bool>& leftOut, const std::string& outputFolder) {
+                           const std::vector<bool>& leftOut, const std::string& outputFolder,
+                           const std::vector<uint64_t>& alsoWritten) {
     if (!IsTaskIndex(index)) {
         return "";
     }
@@ -140,20 +158,29 @@ std::string CheckTaskSpace(const TaskTable& table, int index,
     if (table.tasks[index].channels != 0) {
         set = PlanSpaceOutputs(table, index, list, leftOut);
     }
-    const uint64_t needed = SetOutputBytes(set, space.unitBytes, false);
+    const uint64_t needed =
+        SetOutputBytes(set, space.unitBytes, false) + FilesBytes(alsoWritten, space.unitBytes);
     uint64_t before = claimed != nullptr ? (*claimed)[space.device] : 0;
     uint64_t left = space.freeBytes > before ? space.freeBytes - before : 0;
     if (needed <= left) {
         if (claimed != nullptr) {
-            (*claimed)[space.device] += SetOutputBytes(set, space.unitBytes, true);
+            // The card's copies into this destination stay on the disk as well.
+            (*claimed)[space.device] += SetOutputBytes(set, space.unitBytes, true) +
+                                        FilesBytes(alsoWritten, space.unitBytes);
         }
         return "";
     }
-    std::string neededText, leftText;
-    DistinctSizeTexts(needed, left, neededText, leftText);
     // FLAC outputs are counted at their most: uncompressed.
     const std::string most =
         set.container != nullptr && set.container->encoded ? " (FLAC counted uncompressed)" : "";
-    return "not enough space on " + folder + ": needs " + neededText + most + ", " + leftText +
-           " free";
+    return NoSpaceText(folder, needed, left, most);
+}
+
+std::string CheckFilesSpace(const std::string& folder, const std::vector<uint64_t>& sizes) {
+    FreeSpace space;
+    if (!QueryFreeSpace(NearestExistingFolder(folder), space)) {
+        return "";
+    }
+    const uint64_t needed = FilesBytes(sizes, space.unitBytes);
+    return needed <= space.freeBytes ? "" : NoSpaceText(folder, needed, space.freeBytes, "");
 }

@@ -14,9 +14,12 @@ StepResult StartWatchingWrites(TaskContext& task, std::string&) {
     const bool report = task.run->report != nullptr;
     WrittenHashes hashes;
     hashes.behindHeader = task.run->verify;
-    hashes.wholeFile = report;
+    hashes.wholeFile = report || task.run->hashLists != nullptr;
+    hashes.wholeXxh64 = task.run->hashLists != nullptr;
     task.written->StartTask(&task.table->job.headerBytes, hashes);
-    task.request.writeObserver = task.run->verify || report ? task.written : nullptr;
+    // --mhl takes each output's hashes from the bytes as they pass, so that none is read again.
+    const bool watched = task.run->verify || report || task.run->hashLists != nullptr;
+    task.request.writeObserver = watched ? task.written : nullptr;
     task.read->StartTask();
     task.request.readObserver = report ? task.read : nullptr;
     return StepResult::NEXT;

@@ -19,8 +19,10 @@ const std::vector<TaskStep>& TaskSteps() {
         {nullptr, LeaveOutSilentOutputs, nullptr, true},  // --skip-silent
         {StartWatchingWrites, nullptr, nullptr, false},   // --verify; --report hashes here
         {nullptr, VerifyOutputs, nullptr, true},
-        {nullptr, GiveOutputsFinalNames, nullptr, true},  // the temporary names end
-        {nullptr, nullptr, ReportTask, true},             // --report
+        {StartCopyingOriginals, nullptr, EndCopyingOriginals, false},  // --originals, all at once
+        {nullptr, GiveOutputsFinalNames, nullptr, true},               // the temporary names end
+        {nullptr, ListOutputsForMhl, nullptr, true},                   // --mhl, once they stand
+        {nullptr, nullptr, ReportTask, true},                          // --report
     };
     return steps;
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,11 @@
 #include "EngineRecords.h"
 #include "TaskOutputFiles.h"
 
+class CardCopies;
+class CardTaskReads;
 class HtmlRunPage;
 struct LevelColumns;
+class RunHashLists;
 class ReadInputs;
 class RunReport;
 class WrittenAudio;
@@ -39,6 +43,8 @@ struct RunSteps {
     std::vector<std::string> destinations;
     std::vector<std::string> destinationRoots;
     std::string destinationBase;
+    CardCopies* originals = nullptr;    // --originals (not owned); null: none
+    RunHashLists* hashLists = nullptr;  // --mhl (not owned); null: none
 };
 
 // Where one destination of a task stands.
@@ -75,6 +81,9 @@ struct TaskContext {
     // flush; their holds are closed once the task has ended.
     std::vector<FinishedOutput> finished;
     LevelColumns* picture = nullptr;  // the task's level picture (--report FILE.html), its own
+    // What the task reads of the card's files, copied as it passes (--originals); its own, as
+    // the task before may still be ending on the finisher. Null: nothing to copy.
+    std::shared_ptr<CardTaskReads> originalsRead;
     // With several destinations: the one the step is given (its outputs, names, folders and
     // earlier outputs are in the fields above while it runs), each destination's own of those
     // fields while another's are given, and the space the destinations before it claim on each
@@ -127,8 +136,11 @@ StepResult CheckNamesFree(TaskContext& task, std::string& text);
 StepResult MakeOutputFolder(TaskContext& task, std::string& text);
 StepResult LeaveOutSilentOutputs(TaskContext& task, std::string& text);
 StepResult StartWatchingWrites(TaskContext& task, std::string& text);
+StepResult StartCopyingOriginals(TaskContext& task, std::string& text);
+void EndCopyingOriginals(const TaskContext& task, const std::string& text, bool failed);
 StepResult VerifyOutputs(TaskContext& task, std::string& text);
 StepResult GiveOutputsFinalNames(TaskContext& task, std::string& text);
+StepResult ListOutputsForMhl(TaskContext& task, std::string& text);
 StepResult TellConversion(TaskContext& task, std::string& text);
 void ReportTask(const TaskContext& task, const std::string& text, bool failed);
 StepResult RequestLevelPicture(TaskContext& task, std::string& text);

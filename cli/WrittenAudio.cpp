@@ -21,7 +21,7 @@ struct WrittenAudio::Stream {
             behind = std::make_unique<OrderedHash>();
         }
         if (hashes.wholeFile) {
-            whole = std::make_unique<OrderedHash>();
+            whole = std::make_unique<OrderedHash>(hashes.wholeXxh64);
         }
     }
 };
@@ -129,4 +129,13 @@ bool WrittenAudio::WholeDigest(int output, uint64_t& hash, uint64_t& bytes) cons
         return false;
     }
     return stream->whole->Digest(hash, bytes);
+}
+
+bool WrittenAudio::WholeDigest64(int output, uint64_t& hash) const {
+    uint64_t bytes = 0;
+    if (!WholeDigest(output, hash, bytes)) {
+        return false;
+    }
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_streams[output]->whole->Digest64(hash);
 }

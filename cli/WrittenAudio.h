@@ -16,6 +16,7 @@
 struct WrittenHashes {
     bool behindHeader = true;  // --verify: of the bytes behind the header
     bool wholeFile = false;    // --report: of the whole file
+    bool wholeXxh64 = false;   // --mhl: of the whole file in XXH64 too (with wholeFile)
 };
 
 class WrittenAudio final : public OutputWriteObserver {
@@ -45,6 +46,9 @@ public:
     // cannot be told from what passed: no header was planned (a FLAC output), the header
     // written last is not the planned one, or the bytes have a hole: the file must be read.
     bool WholeDigest(int output, uint64_t& hash, uint64_t& bytes) const;
+
+    // The XXH64 of the same bytes (with WrittenHashes' wholeXxh64), false as WholeDigest is.
+    bool WholeDigest64(int output, uint64_t& hash) const;
 
 private:
     struct Stream;

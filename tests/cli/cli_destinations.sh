@@ -14,23 +14,6 @@ CLI_RUN=("$CLI")
 GEN_RUN=("$GEN")
 source "$(dirname "$0")/cli_test_lib.sh"
 
-MOUNTS=()
-unmount_all() {
-    local mount
-    for mount in "${MOUNTS[@]}"; do
-        umount "$mount" 2>/dev/null
-    done
-    MOUNTS=()
-}
-trap 'unmount_all; rm -rf "$WORK"' EXIT
-
-# small_mount FOLDER OPTIONS: a tmpfs mounted at FOLDER (made here); false where mount is refused.
-small_mount() {
-    mkdir -p "$1"
-    mount -t tmpfs -o "$2" tmpfs "$1" 2>/dev/null || return 1
-    MOUNTS+=("$(realpath "$1")")
-}
-
 # same_tree A B: B holds exactly A's files (hidden ones too), each equal byte for byte.
 same_tree() {
     local file

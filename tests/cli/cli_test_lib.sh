@@ -15,7 +15,23 @@ use_programs() {
 }
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-cli-test.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
+# The tmpfs mounts a test made (small_mount) go before its folder.
+MOUNTS=()
+unmount_all() {
+    local mount
+    for mount in "${MOUNTS[@]}"; do
+        umount "$mount" 2>/dev/null
+    done
+    MOUNTS=()
+}
+trap 'unmount_all; rm -rf "$WORK"' EXIT
+
+# small_mount FOLDER OPTIONS: a tmpfs mounted at FOLDER (made here); false where mount is refused.
+small_mount() {
+    mkdir -p "$1"
+    mount -t tmpfs -o "$2" tmpfs "$1" 2>/dev/null || return 1
+    MOUNTS+=("$(realpath "$1")")
+}
 
 failures=0
 current=""

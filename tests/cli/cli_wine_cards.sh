@@ -10,6 +10,7 @@ export LC_ALL=C.UTF-8  # Wine reads the Unix command line and names in the local
 WINE=$1
 CLI=$(realpath "$2")
 CLI_RUN=("$WINE" "$CLI")
+CHECK_MHL=$(realpath "$(dirname "$0")/check_mhl.py")
 source "$(dirname "$0")/cli_test_lib.sh"
 # wav FILE CHANNELS: a short sox-written recording.
 wav() { sox -D -n -b 16 -r 48000 -c "$2" -t wavpcm "$1" synth 0.05 sine 300 sine 500 sine 700; }
@@ -42,6 +43,28 @@ else
     expect_files 'out/*' out/QMR01_01_01.wav out/QMR01_01_02.wav out/sub
     expect_files 'out/sub/*' out/sub/take_01.wav
 fi
+
+# --originals copies the card's own files too, hidden ones among them, but no system's folder;
+# --mhl lists every file with '/' between folders, as the schema's examples do.
+begin "--originals --mhl: the card copied but its Recycle Bin, listed with forward slashes"
+mkdir -p 'card/$RECYCLE.BIN/S-1-5-21-1' card/sub out
+wav card/QMR01_01.WAV 2
+wav card/sub/take.wav 1
+wav 'card/$RECYCLE.BIN/S-1-5-21-1/$RABC123.wav' 1
+printf 'recorder log\r\n' >card/sub/notes.txt
+mark +h card/sub/notes.txt
+mark +h 'card/$RECYCLE.BIN'
+run -r --originals --verify --mhl -o out card
+expect_rc 0
+for f in QMR01_01.WAV sub/take.wav sub/notes.txt; do
+    cmp -s "card/$f" "out/Originals/card/$f" || fail "out/Originals/card/$f differs from the card"
+done
+[ -e 'out/Originals/card/$RECYCLE.BIN' ] && fail "the Recycle Bin was copied"
+python3 "$CHECK_MHL" out 1 WINE >listed.txt 2>problems.txt ||
+    fail "$(cat problems.txt)"
+expected=$( (cd out && find . -type f ! -path './ascmhl/*' | sed 's|^\./|1 |') | sort)
+[ "$(sort listed.txt)" = "$expected" ] || fail "listed: $(cat listed.txt); written: $expected"
+expect_in listed.txt "1 Originals/card/sub/notes.txt"
 
 begin "an unreadable sub-folder is one note with its reason"
 if [ "$(id -u)" -eq 0 ]; then
