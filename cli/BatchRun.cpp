@@ -70,7 +70,7 @@ int RunBatch(TaskTable& table, int count, ProgressDisplay& display, TaskGuard* g
     for (;;) {
         const int32_t before = job.state;
         const int index = job.current;
-        // The copy of a task runs on two workers at once; every other state is the engine's step.
+        // The copy of a task runs on the runner's workers; every other state is the engine's step.
         const JobState after =
             before == JOB_COPY ? RunCopyInBlocks(table,
                                                  [&]() {

@@ -140,6 +140,10 @@ void WriteRecording(const RunnerCase& c, const TempDir& dir, uint32_t seed) {
     }
 }
 
+// Worker counts each run of the runner's results is compared across: one, two, and more than two
+// (an odd count, that does not divide the blocks evenly).
+const int WORKER_COUNTS[] = {1, 2, 5};
+
 // Drives a batch the way the command line does: the copy of a task through the runner.
 void RunBatchInBlocks(
     TaskTable& table, int count, uint32_t blockBytes,
@@ -460,7 +464,7 @@ TEST(BlockRunner, WritesTheEngineFiles) {
 TEST(BlockRunner, TellsEveryByteOfItsMembersAndOutputsOnce) {
     uint32_t seed = 500;
     for (const RunnerCase& c : EquivalenceCases()) {
-        for (int workers : {2, 1}) {
+        for (int workers : {2, 1, 5}) {
             SCOPED_TRACE(testing::Message()
                          << c.name << ", " << workers << " worker(s), " << c.channels << " ch "
                          << c.bits << " bits, members " << c.memberBytes.size() << " from "
@@ -525,7 +529,7 @@ TEST(BlockRunner, TellsEveryByteOfItsMembersAndOutputsOnce) {
     }
 }
 
-TEST(BlockRunner, ListsOfOutputsHoldTheirChannelsWithEitherWorkerCount) {
+TEST(BlockRunner, ListsOfOutputsHoldTheirChannelsWithAnyWorkerCount) {
     struct ListCase {
         RunnerCase recording;
         std::vector<std::vector<int32_t>> outputs;
@@ -582,10 +586,10 @@ TEST(BlockRunner, ListsOfOutputsHoldTheirChannelsWithEitherWorkerCount) {
 
         std::vector<std::vector<std::pair<std::string, std::vector<uint8_t>>>> files;
         std::vector<std::vector<uint32_t>> peaks;
-        std::vector<std::vector<ChannelLevel>> levels(2);
-        std::vector<std::vector<ChannelDepths>> depths(2);
-        for (int workers : {1, 2}) {
-            const std::string base = workers == 1 ? "one" : "two";
+        std::vector<std::vector<ChannelLevel>> levels;
+        std::vector<std::vector<ChannelDepths>> depths;
+        for (int workers : WORKER_COUNTS) {
+            const std::string base = "w" + std::to_string(workers);
             auto table = NewTable();
             LoadRecording(*table, c, dir, base);
             OutputList list;
@@ -603,42 +607,47 @@ TEST(BlockRunner, ListsOfOutputsHoldTheirChannelsWithEitherWorkerCount) {
             EXPECT_EQ(engine->job.bytesDone, table->job.bytesDone);
             files.push_back(Outputs(dir, base));
             const TaskResult result = GetTaskResult(*table);
-            levels[size_t(workers - 1)] = result.channelLevels;
-            depths[size_t(workers - 1)] = result.channelDepths;
+            levels.push_back(result.channelLevels);
+            depths.push_back(result.channelDepths);
             peaks.push_back(result.outputPeak);
         }
         ASSERT_EQ(lc.outputs.size(), files[0].size());
-        EXPECT_TRUE(files[0] == files[1]);
-        std::vector<std::vector<uint8_t>> written;
-        for (const auto& file : files[1]) {
-            written.push_back(DataOf(file.second));
-        }
-        std::sort(written.begin(), written.end());
-        EXPECT_TRUE(expected == written);
-        EXPECT_EQ(peaks[0], peaks[1]);
-        ASSERT_EQ(size_t(c.channels), levels[0].size());
-        ASSERT_EQ(levels[0].size(), levels[1].size());
-        for (size_t k = 0; k < levels[0].size(); ++k) {
-            EXPECT_EQ(levels[0][k].peak, levels[1][k].peak) << "channel " << k;
-            EXPECT_EQ(levels[0][k].clipped, levels[1][k].clipped) << "channel " << k;
-            EXPECT_EQ(levels[0][k].nan, levels[1][k].nan) << "channel " << k;
-            EXPECT_EQ(levels[0][k].infinite, levels[1][k].infinite) << "channel " << k;
+        for (size_t w = 1; w < files.size(); ++w) {
+            SCOPED_TRACE(testing::Message() << WORKER_COUNTS[w] << " workers against one");
+            EXPECT_TRUE(files[0] == files[w]);
+            std::vector<std::vector<uint8_t>> written;
+            for (const auto& file : files[w]) {
+                written.push_back(DataOf(file.second));
+            }
+            std::sort(written.begin(), written.end());
+            EXPECT_TRUE(expected == written);
+            EXPECT_EQ(peaks[0], peaks[w]);
+            ASSERT_EQ(size_t(c.channels), levels[0].size());
+            ASSERT_EQ(levels[0].size(), levels[w].size());
+            for (size_t k = 0; k < levels[0].size(); ++k) {
+                EXPECT_EQ(levels[0][k].peak, levels[w][k].peak) << "channel " << k;
+                EXPECT_EQ(levels[0][k].clipped, levels[w][k].clipped) << "channel " << k;
+                EXPECT_EQ(levels[0][k].nan, levels[w][k].nan) << "channel " << k;
+                EXPECT_EQ(levels[0][k].infinite, levels[w][k].infinite) << "channel " << k;
+            }
         }
         // What each depth would do to a channel, over blocks cut anywhere and either worker
         // count, is what a scan of the channel's samples in one piece finds.
         SampleFormat format = SAMPLE_INT16;
         ASSERT_TRUE(SampleFormatOf(c.bits / 8, c.floatSamples, &format));
-        for (int w = 0; w < 2; ++w) {
-            ASSERT_EQ(size_t(c.channels), depths[size_t(w)].size()) << w + 1 << " workers";
+        for (size_t w = 0; w < depths.size(); ++w) {
+            ASSERT_EQ(size_t(c.channels), depths[w].size()) << WORKER_COUNTS[w] << " workers";
             for (size_t k = 0; k < channel.size(); ++k) {
                 ChannelDepths whole;
                 ScanChannelDepths(channel[k].data(), uint32_t(channel[k].size() / bytesPerSample),
                                   1, format, &whole);
                 for (int32_t d = 0; d < SCAN_DEPTHS; ++d) {
-                    EXPECT_EQ(whole.changed[d], depths[size_t(w)][k].changed[d])
-                        << w + 1 << " workers, channel " << k << ", " << SCAN_DEPTH_BITS[d];
-                    EXPECT_EQ(whole.clipped[d], depths[size_t(w)][k].clipped[d])
-                        << w + 1 << " workers, channel " << k << ", " << SCAN_DEPTH_BITS[d];
+                    EXPECT_EQ(whole.changed[d], depths[w][k].changed[d])
+                        << WORKER_COUNTS[w] << " workers, channel " << k << ", "
+                        << SCAN_DEPTH_BITS[d];
+                    EXPECT_EQ(whole.clipped[d], depths[w][k].clipped[d])
+                        << WORKER_COUNTS[w] << " workers, channel " << k << ", "
+                        << SCAN_DEPTH_BITS[d];
                 }
             }
         }
@@ -658,9 +667,9 @@ std::vector<uint8_t> StreamOf(const RunnerCase& c, uint32_t seed) {
 
 // Converted outputs (--bits, without dither) hold each of their channels as the plain loop
 // converts that channel of the stream alone, and each output's counts are its channels' counts,
-// with one worker or two, in blocks that end anywhere: one output of every channel, pairs, single
-// channels, a list out of order, pairs that have a vector loop and one that has none.
-TEST(BlockRunner, ConvertedOutputsHoldEachChannelConvertedWithEitherWorkerCount) {
+// with one worker, two or five, in blocks that end anywhere: one output of every channel, pairs,
+// single channels, a list out of order, pairs that have a vector loop and one that has none.
+TEST(BlockRunner, ConvertedOutputsHoldEachChannelConvertedWithAnyWorkerCount) {
     struct ConvertCase {
         RunnerCase recording;
         SampleFormat from, to;
@@ -734,9 +743,9 @@ TEST(BlockRunner, ConvertedOutputsHoldEachChannelConvertedWithEitherWorkerCount)
             expectedCounts.push_back(counts);
         }
         std::sort(expected.begin(), expected.end());
-        for (int workers : {1, 2}) {
+        for (int workers : WORKER_COUNTS) {
             SCOPED_TRACE(testing::Message() << workers << " workers");
-            const std::string base = workers == 1 ? "one" : "two";
+            const std::string base = "w" + std::to_string(workers);
             auto table = NewTable();
             LoadRecording(*table, c, dir, base);
             EngineOptions options{true, false};
@@ -771,26 +780,29 @@ TEST(BlockRunner, ConvertedOutputsHoldEachChannelConvertedWithEitherWorkerCount)
 
 // The level picture the runner measures as it copies: every column of every channel as the test
 // computes it from the stream's samples (the largest magnitude, the samples at full scale and
-// the first one's place, NaN and infinite ones), with one worker or two, for a stream whose
+// the first one's place, NaN and infinite ones), with one worker, two or five, for a stream whose
 // members are cut inside frames, taken in blocks that end anywhere in a column.
-// FLAC outputs: each output's encoder takes its blocks in turn, so one worker and two write the
-// same bytes; every stream decodes whole, with the MD5 of the samples split and their frames.
-TEST(BlockRunner, FlacOutputsAreTheSameWithEitherWorkerCount) {
+// FLAC outputs: each output's encoder takes its blocks in turn, so one worker, two, many (as many
+// as the outputs, more, fewer) and the runner's own choice write the same bytes; every stream
+// decodes whole, with the MD5 of the samples split and their frames.
+TEST(BlockRunner, FlacOutputsAreTheSameWithAnyWorkerCount) {
     const RunnerCase cases[] = {
         Shape("mono, many small blocks", 4, 24, LAYOUT_MONO, {3000, 72000, 9600}, 600)
             .From(1)
             .WithIxml()
             .Bext(),
         Shape("one 8-channel file", 8, 16, LAYOUT_MULTI, {64000, 32000}, 4096),
+        Shape("twelve pairs", 24, 16, LAYOUT_STEREO, {96000, 48000}, 4800).From(1),
     };
+    const int flacWorkers[] = {1, 2, 3, RUNNER_MAX_WORKERS, 0};
     uint32_t seed = 900;
     for (const RunnerCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         WriteRecording(c, dir, seed++);
         std::vector<std::vector<std::pair<std::string, std::vector<uint8_t>>>> files;
-        for (int workers : {1, 2}) {
-            const std::string base = workers == 1 ? "one" : "two";
+        for (int workers : flacWorkers) {
+            const std::string base = "w" + std::to_string(workers);
             auto table = NewTable();
             LoadRecording(*table, c, dir, base);
             EngineOptions rules{true, c.bext};
@@ -801,23 +813,28 @@ TEST(BlockRunner, FlacOutputsAreTheSameWithEitherWorkerCount) {
             ASSERT_TRUE(table->tasks[0].done) << workers << " workers: " << table->tasks[0].error;
             files.push_back(Outputs(dir, base));
         }
-        ASSERT_EQ(size_t(c.layout == LAYOUT_MULTI ? 1 : c.channels), files[0].size());
-        EXPECT_EQ(files[0], files[1]);
+        const int32_t perFile = c.layout == LAYOUT_MULTI    ? c.channels
+                                : c.layout == LAYOUT_STEREO ? 2
+                                                            : 1;
+        ASSERT_EQ(size_t(c.channels / perFile), files[0].size());
+        for (size_t w = 1; w < files.size(); ++w) {
+            EXPECT_EQ(files[0], files[w]) << flacWorkers[w] << " workers against one";
+        }
         for (const auto& file : files[1]) {
             SCOPED_TRACE(file.first);
             EXPECT_EQ(".flac", file.first.substr(file.first.size() - 5));
-            const std::string path = dir.File("two" + file.first);
+            const std::string path = dir.File("w2" + file.first);
             EXPECT_EQ("", FlacDecodeCheck(path));
             const OutputFileFacts facts = InspectOutputFile(path);
             EXPECT_TRUE(facts.whole);
             EXPECT_EQ(FLAC_FORMAT_TAG, facts.formatTag);
-            EXPECT_EQ(uint16_t(c.layout == LAYOUT_MULTI ? c.channels : 1), facts.channels);
+            EXPECT_EQ(uint16_t(perFile), facts.channels);
             EXPECT_EQ(uint16_t(c.bits), facts.bits);
         }
     }
 }
 
-TEST(BlockRunner, TheLevelPictureHoldsEachColumnsPeaksWithEitherWorkerCount) {
+TEST(BlockRunner, TheLevelPictureHoldsEachColumnsPeaksWithAnyWorkerCount) {
     struct PictureCase {
         RunnerCase recording;
         uint32_t maxColumns;
@@ -910,10 +927,10 @@ TEST(BlockRunner, TheLevelPictureHoldsEachColumnsPeaksWithEitherWorkerCount) {
         }
         ASSERT_TRUE(std::any_of(expected.begin(), expected.end(),
                                 [](const LevelColumn& cell) { return cell.clipped > 0; }));
-        for (int workers : {1, 2}) {
+        for (int workers : WORKER_COUNTS) {
             SCOPED_TRACE(std::to_string(workers) + " workers");
             auto table = NewTable();
-            LoadRecording(*table, c, dir, workers == 1 ? "one" : "two");
+            LoadRecording(*table, c, dir, "w" + std::to_string(workers));
             LevelColumns picture;
             TaskRequest request;
             request.levelColumns = &picture;
@@ -983,61 +1000,80 @@ TEST(BlockRunner, ACutMemberBeforeTheLastFailsTheTask) {
     EXPECT_EQ(3u, dir.List().size());
 }
 
-// A read or write that fails in either worker stops both: the task records the error and none of
+// A read or write that fails in any worker stops them all: the task records the error and none of
 // its outputs stays; the input keeps its bytes. Every call of a run is made to fail in turn, and
 // the task names the file of the failed call (a member for a read, an output otherwise) with the
 // reason of that call, whichever thread made it.
-TEST(BlockRunner, AFailureInEitherWorkerLeavesNoOutputs) {
+TEST(BlockRunner, AFailureInAnyWorkerLeavesNoOutputs) {
     TempDir dir;
     RunnerCase c{"faults", 8, 16, LAYOUT_MONO, {40000, 24001}, 4096};
     WriteRecording(c, dir, 11);
     const std::vector<std::string> inputs = dir.List();
     const std::vector<uint8_t> first = ReadBytes(dir.File(MemberName(0)));
-
-    FileFaultPlan counting;
-    {
-        auto table = NewTable();
-        LoadRecording(*table, c, dir, "out");
-        ScopedFileFaults faults(counting);
-        RunBatchInBlocks(*table, 1, c.blockBytes);
-        ASSERT_TRUE(table->tasks[0].done);
-    }
-    for (const std::string& name : dir.List()) {
-        if (name.compare(0, 3, "out") == 0) {
-            std::remove(dir.File(name).c_str());
-        }
-    }
-    struct Fault {
-        FileOp op;
-        bool shortWrite;
-        int32_t error;
+    // WAV outputs on the two workers they get, FLAC outputs on the most the runner runs.
+    struct Run {
+        int flacLevel;
+        int workers;
     };
-    const Fault faults[] = {{FILE_OP_READ, false, ERR_INPUT_READ},
-                            {FILE_OP_WRITE, false, ERR_OUTPUT_WRITE},
-                            {FILE_OP_WRITE, true, ERR_OUTPUT_WRITE},
-                            {FILE_OP_SEEK, false, ERR_OUTPUT_WRITE}};
-    for (const Fault& f : faults) {
-        for (int call = 1; call <= counting.calls[f.op]; ++call) {
-            SCOPED_TRACE(testing::Message() << "operation " << f.op << (f.shortWrite ? " short" : "")
-                                            << ", call " << call);
+    for (const Run run : {Run{-1, 2}, Run{5, RUNNER_MAX_WORKERS}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "FLAC level " << run.flacLevel << ", " << run.workers << " workers");
+        auto load = [&]() {
             auto table = NewTable();
             LoadRecording(*table, c, dir, "out");
-            FileFaultPlan plan;
-            plan.op = f.op;
-            plan.failAtCall = call;
-            plan.shortWrite = f.shortWrite;
-            {
-                ScopedFileFaults scoped(plan);
-                RunBatchInBlocks(*table, 1, c.blockBytes);
+            if (run.flacLevel >= 0) {
+                EngineOptions rules{true, false};
+                rules.flacLevel = run.flacLevel;
+                EXPECT_TRUE(SetReadRules(*table, rules));
             }
-            ASSERT_TRUE(plan.fired);
-            EXPECT_EQ(f.error, table->tasks[0].error);
-            EXPECT_FALSE(table->tasks[0].done);
-            const std::string named = dir.File(f.error == ERR_INPUT_READ ? "QMR07_" : "out");
-            EXPECT_EQ(named, std::string(table->job.failedPath).substr(0, named.size()));
-            EXPECT_EQ(EIO, table->job.failedError);
-            ASSERT_EQ(inputs, dir.List());
-            ASSERT_EQ(first, ReadBytes(dir.File(MemberName(0))));
+            return table;
+        };
+        FileFaultPlan counting;
+        {
+            auto table = load();
+            ScopedFileFaults faults(counting);
+            RunBatchInBlocks(
+                *table, 1, c.blockBytes, [] { return true; }, run.workers);
+            ASSERT_TRUE(table->tasks[0].done);
+        }
+        for (const std::string& name : dir.List()) {
+            if (name.compare(0, 3, "out") == 0) {
+                std::remove(dir.File(name).c_str());
+            }
+        }
+        struct Fault {
+            FileOp op;
+            bool shortWrite;
+            int32_t error;
+        };
+        const Fault faults[] = {{FILE_OP_READ, false, ERR_INPUT_READ},
+                                {FILE_OP_WRITE, false, ERR_OUTPUT_WRITE},
+                                {FILE_OP_WRITE, true, ERR_OUTPUT_WRITE},
+                                {FILE_OP_SEEK, false, ERR_OUTPUT_WRITE}};
+        for (const Fault& f : faults) {
+            for (int call = 1; call <= counting.calls[f.op]; ++call) {
+                SCOPED_TRACE(testing::Message()
+                             << "operation " << f.op << (f.shortWrite ? " short" : "") << ", call "
+                             << call);
+                auto table = load();
+                FileFaultPlan plan;
+                plan.op = f.op;
+                plan.failAtCall = call;
+                plan.shortWrite = f.shortWrite;
+                {
+                    ScopedFileFaults scoped(plan);
+                    RunBatchInBlocks(
+                        *table, 1, c.blockBytes, [] { return true; }, run.workers);
+                }
+                ASSERT_TRUE(plan.fired);
+                EXPECT_EQ(f.error, table->tasks[0].error);
+                EXPECT_FALSE(table->tasks[0].done);
+                const std::string named = dir.File(f.error == ERR_INPUT_READ ? "QMR07_" : "out");
+                EXPECT_EQ(named, std::string(table->job.failedPath).substr(0, named.size()));
+                EXPECT_EQ(EIO, table->job.failedError);
+                ASSERT_EQ(inputs, dir.List());
+                ASSERT_EQ(first, ReadBytes(dir.File(MemberName(0))));
+            }
         }
     }
 }
@@ -1131,25 +1167,36 @@ TEST(BlockRunner, AFailedReadStopsBothWorkersWithinAFewBlocks) {
     EXPECT_LT(table->job.bytesDone, 20u * 1024);
 }
 
-// A stop while the workers run ends both: the job keeps its outputs, and the abort that follows
-// deletes them, as the window's Stop does.
-TEST(BlockRunner, AStopEndsBothWorkersAndTheAbortDeletesTheOutputs) {
+// A stop while the workers run ends them all: the job keeps its outputs, and the abort that
+// follows deletes them, as the window's Stop does. WAV outputs on the runner's two workers, FLAC
+// outputs on the most it runs.
+TEST(BlockRunner, AStopEndsEveryWorkerAndTheAbortDeletesTheOutputs) {
     TempDir dir;
     RunnerCase c{"stop", 8, 24, LAYOUT_MONO, {2000000}, 1024};  // about 2000 blocks
     WriteRecording(c, dir, 3);
-    auto table = NewTable();
-    LoadRecording(*table, c, dir, "out");
-    StartConversion(*table, 1);
-    while (table->job.state != JOB_COPY) {
-        ASSERT_NE(JOB_COMPLETE, RunConversionStep(*table));
+    for (const int flacLevel : {-1, 5}) {
+        SCOPED_TRACE(testing::Message() << "FLAC level " << flacLevel);
+        auto table = NewTable();
+        LoadRecording(*table, c, dir, "out");
+        if (flacLevel >= 0) {
+            EngineOptions rules{true, false};
+            rules.flacLevel = flacLevel;
+            ASSERT_TRUE(SetReadRules(*table, rules));
+        }
+        StartConversion(*table, 1);
+        while (table->job.state != JOB_COPY) {
+            ASSERT_NE(JOB_COMPLETE, RunConversionStep(*table));
+        }
+        // The calling thread asks before its first block: the other workers have barely begun.
+        const int workers = flacLevel >= 0 ? RUNNER_MAX_WORKERS : 0;
+        EXPECT_EQ(JOB_COPY, RunCopyInBlocks(
+                                *table, [] { return false; }, c.blockBytes, workers));
+        EXPECT_LT(table->job.bytesDone, 2000000u);
+        EXPECT_EQ(9u, dir.List().size());  // the input and eight partial outputs
+        StopConversion(*table);
+        EXPECT_EQ(JOB_COMPLETE, RunConversionStep(*table));
+        EXPECT_EQ(std::vector<std::string>{MemberName(0)}, dir.List());
+        EXPECT_FALSE(table->tasks[0].done);
+        EXPECT_EQ(ERR_NONE, table->tasks[0].error);
     }
-    // The calling thread asks before its first block: the other worker has barely begun.
-    EXPECT_EQ(JOB_COPY, RunCopyInBlocks(*table, [] { return false; }, c.blockBytes));
-    EXPECT_LT(table->job.bytesDone, 2000000u);
-    EXPECT_EQ(9u, dir.List().size());  // the input and eight partial outputs
-    StopConversion(*table);
-    EXPECT_EQ(JOB_COMPLETE, RunConversionStep(*table));
-    EXPECT_EQ(std::vector<std::string>{MemberName(0)}, dir.List());
-    EXPECT_FALSE(table->tasks[0].done);
-    EXPECT_EQ(ERR_NONE, table->tasks[0].error);
 }

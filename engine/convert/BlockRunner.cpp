@@ -50,7 +50,7 @@ struct MemberRanges {
 
 struct EncodeTurn;
 
-// Everything the two workers share. The atomics are the only fields written while they run.
+// Everything the workers share. The atomics are the only fields written while they run.
 struct BlockPlan {
     SplitShape shape;
     const OutputList* list = nullptr;  // the command line's list; null: the layout's groups
@@ -90,8 +90,9 @@ struct BlockPlan {
     DitherChoice dither[JOB_MAX_OUTPUTS];
     // FLAC outputs: one encoder per output, which needs the output's blocks in order. Each output
     // has its turn (the block it encodes next): the worker with block k encodes output o once
-    // block k-1 of o is encoded, walking the outputs in order, so the other worker on block k+1
-    // follows one output behind and no block waits more than one back.
+    // block k-1 of o is encoded, walking the outputs in order, so the worker on block k+1 follows
+    // one output behind, the one on k+2 two behind, and as many encoders run at once as there
+    // are workers (up to one per output).
     bool encoded = false;
     FlacOutput* flac = nullptr;               // one per output
     EncodeTurn* turns = nullptr;              // one per output
@@ -113,7 +114,7 @@ struct BlockPlan {
     std::atomic<int32_t> error{ERR_NONE};
     std::atomic<bool> stop{false};
     // The file and the system's error of the first failure; written only by the worker whose
-    // failure is reported, read after both have ended.
+    // failure is reported, read after every worker has ended.
     const char* failedPath = nullptr;
     int32_t failedError = 0;
 
@@ -278,7 +279,7 @@ struct WorkerBuffers {
     uint8_t* converted = nullptr;  // the slices in the outputs' samples (--bits); else unused
 };
 
-// What one worker measured, added up when both have ended: no locks while they run.
+// What one worker measured, added up when every worker has ended: no locks while they run.
 struct WorkerLevels {
     uint32_t outputPeak[JOB_MAX_OUTPUTS] = {};
     ChannelLevel channel[JOB_MAX_OUTPUTS];
@@ -610,13 +611,13 @@ int32_t MemberAt(const MemberRanges& ranges, uint64_t position) {
     return member;
 }
 
-// The two workers' measures into the job's result (TaskResult.h).
+// The workers' measures into the job's result (TaskResult.h).
 void AddUpLevels(const BlockPlan& plan, ConversionJob& job, const WorkerLevels* workers,
-                 int32_t outputs, int32_t channels) {
+                 int workerCount, int32_t outputs, int32_t channels) {
     if (plan.peakEnough > 0) {
         job.outputPeak.assign(static_cast<size_t>(outputs), 0);
         for (int32_t k = 0; k < outputs; ++k) {
-            for (int w = 0; w < 2; ++w) {
+            for (int w = 0; w < workerCount; ++w) {
                 const uint32_t peak = workers[w].outputPeak[k];
                 uint32_t& sum = job.outputPeak[static_cast<size_t>(k)];
                 sum = peak > sum ? peak : sum;
@@ -627,7 +628,7 @@ void AddUpLevels(const BlockPlan& plan, ConversionJob& job, const WorkerLevels* 
         job.channelLevels.resize(static_cast<size_t>(channels));
         for (int32_t c = 0; c < channels; ++c) {
             ChannelLevel& sum = job.channelLevels[static_cast<size_t>(c)];
-            for (int w = 0; w < 2; ++w) {
+            for (int w = 0; w < workerCount; ++w) {
                 sum.peak =
                     workers[w].channel[c].peak > sum.peak ? workers[w].channel[c].peak : sum.peak;
                 sum.clipped += workers[w].channel[c].clipped;
@@ -640,7 +641,7 @@ void AddUpLevels(const BlockPlan& plan, ConversionJob& job, const WorkerLevels* 
         job.channelDepths.resize(static_cast<size_t>(channels));
         for (int32_t c = 0; c < channels; ++c) {
             ChannelDepths& sum = job.channelDepths[static_cast<size_t>(c)];
-            for (int w = 0; w < 2; ++w) {
+            for (int w = 0; w < workerCount; ++w) {
                 for (int32_t d = 0; d < SCAN_DEPTHS; ++d) {
                     sum.changed[d] += workers[w].depths[c].changed[d];
                     sum.clipped[d] += workers[w].depths[c].clipped[d];
@@ -719,6 +720,25 @@ JobState EndFailedCopy(TaskTable& table, BlockPlan& plan) {
     }
     FailTask(table, plan.error.load());
     return JOB_NEXT;
+}
+
+// How many workers run the copy: `asked` when the caller names a count (up to the most the runner
+// has buffers for), else two, as the disk's speed is what a plain split waits for; encoded
+// outputs, where the encoders' work is what the run waits for, get one worker per processor the
+// machine has beside the calling one's other work, up to one per output (no more can encode at
+// once: each output's encoder takes its blocks in turn) and at most RUNNER_MAX_WORKERS.
+int RunnerWorkers(int asked, bool encoded, int32_t outputs) {
+    if (asked > 0) {
+        return asked < RUNNER_MAX_WORKERS ? asked : RUNNER_MAX_WORKERS;
+    }
+    if (!encoded) {
+        return 2;
+    }
+    const unsigned processors = std::thread::hardware_concurrency();  // 0: not known
+    int count = processors > 1 ? static_cast<int>(processors) - 1 : 2;
+    count = count < outputs ? count : static_cast<int>(outputs);
+    count = count < RUNNER_MAX_WORKERS ? count : RUNNER_MAX_WORKERS;
+    return count > 2 ? count : 2;
 }
 
 // Starts one encoder per output of the FLAC set, each writing its metadata through the runner's
@@ -814,7 +834,8 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
     // A worker may hold two blocks' worth of the task's region, as the plain split does (input and
     // output): a conversion's blocks are made smaller only where its buffers would not fit (a
     // wider sample out than in, or peaks asked for). Fewer, larger blocks cost less on the way to
-    // the disk.
+    // the disk. More than two workers (encoded outputs) share the four blocks of two between them,
+    // so the region holds them all and the memory stays what it is.
     const uint32_t outputFrameBytes =
         static_cast<uint32_t>(job.channels) * static_cast<uint32_t>(set.bytesPerSample);
     const bool splitsInput =
@@ -823,7 +844,9 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
                                     (plan.samples.converts ? outputFrameBytes : 0);
     const uint32_t block = blockBytes < INPUT_BLOCK_BYTES ? blockBytes : INPUT_BLOCK_BYTES;
     const uint64_t inputFrames = block / plan.frameBytes;
-    const uint64_t heldFrames = 2 * uint64_t{block} / heldFrameBytes;
+    const int workerCount = RunnerWorkers(workers, set.container->encoded, plan.outputs);
+    const uint64_t sharing = static_cast<uint64_t>(workerCount > 2 ? workerCount : 2);
+    const uint64_t heldFrames = 4 * uint64_t{block} / (sharing * heldFrameBytes);
     plan.blockFrames = inputFrames < heldFrames ? inputFrames : heldFrames;
     plan.blockFrames = plan.blockFrames > 0 ? plan.blockFrames : 1;
     const MemberRange& last = ranges.members.back();
@@ -858,10 +881,11 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
     // already; the job's own buffers are not used again.
     HandCopyOver(job);
     const size_t pieceBytes = static_cast<size_t>(plan.blockFrames) * plan.frameBytes;
-    WorkerBuffers buffers[2];
+    WorkerBuffers buffers[RUNNER_MAX_WORKERS];
     const size_t convertedBytes =
         plan.samples.converts ? static_cast<size_t>(plan.blockFrames) * outputFrameBytes : 0;
-    for (WorkerBuffers& worker : buffers) {
+    for (int w = 0; w < workerCount; ++w) {
+        WorkerBuffers& worker = buffers[w];
         worker.input = job.buffers.Take(pieceBytes);
         worker.output = splitsInput ? job.buffers.Take(pieceBytes) : worker.input;
         worker.converted = convertedBytes != 0 ? job.buffers.Take(convertedBytes) : worker.input;
@@ -908,46 +932,52 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
             plan.stop.store(true);
         }
     };
-    std::unique_ptr<WorkerLevels[]> levels(new (std::nothrow) WorkerLevels[2]);
+    std::unique_ptr<WorkerLevels[]> levels(new (std::nothrow)
+                                               WorkerLevels[static_cast<size_t>(workerCount)]);
     if (!levels) {
         FailTask(table, ERR_NO_MEMORY);
         return JOB_NEXT;
     }
     if (job.request.levelColumns != nullptr) {
-        // Each worker's columns start empty in the picture's shape; merged when both have ended.
+        // Each worker's columns start empty in the picture's shape; merged when all have ended.
         const int32_t bytesPerSample = job.bytesPerSample;
         try {
             if (PrepareLevelColumns(*job.request.levelColumns, plan.totalFrames, job.channels,
                                     bytesPerSample, plan.floatSamples, job.request.levelColumnsWanted)) {
-                levels[0].columns = *job.request.levelColumns;
-                levels[1].columns = *job.request.levelColumns;
+                for (int w = 0; w < workerCount; ++w) {
+                    levels[w].columns = *job.request.levelColumns;
+                }
             }
         } catch (const std::bad_alloc&) {
             FailTask(table, ERR_NO_MEMORY);
             return JOB_NEXT;
         }
     }
-    std::thread helper;
-    try {
-        if (workers > 1) {
-            helper = std::thread(Work, std::ref(plan), buffers[1], std::ref(levels[1]),
-                                 std::function<void()>());
+    // The calling thread is worker 0; each other worker has a thread of its own. Where the system
+    // gives fewer threads, the workers that have one take every block between them.
+    std::thread helpers[RUNNER_MAX_WORKERS];
+    for (int w = 1; w < workerCount; ++w) {
+        try {
+            helpers[w] = std::thread(Work, std::ref(plan), buffers[w], std::ref(levels[w]),
+                                     std::function<void()>());
+        } catch (const std::system_error&) {
+            break;
         }
-    } catch (const std::system_error&) {
-        // No second thread: the calling thread takes every block.
     }
     Work(plan, buffers[0], levels[0], pollOnCaller);
-    if (helper.joinable()) {
-        helper.join();
+    for (std::thread& helper : helpers) {
+        if (helper.joinable()) {
+            helper.join();
+        }
     }
     if (plan.list != nullptr) {
-        AddUpLevels(plan, job, levels.get(), plan.outputs, job.channels);
+        AddUpLevels(plan, job, levels.get(), workerCount, plan.outputs, job.channels);
     }
     job.samplesConverted = plan.samples.converts;
     job.conversionCounts.assign(static_cast<size_t>(plan.outputs), ConversionCounts());
     for (int32_t k = 0; k < plan.outputs; ++k) {
         ConversionCounts& sum = job.conversionCounts[static_cast<size_t>(k)];
-        for (int w = 0; w < 2; ++w) {
+        for (int w = 0; w < workerCount; ++w) {
             sum.changed += levels[w].converted[k].changed;
             sum.clipped += levels[w].converted[k].clipped;
             sum.nan += levels[w].converted[k].nan;
@@ -955,7 +985,9 @@ JobState RunCopyInBlocks(TaskTable& table, const std::function<bool()>& poll, ui
     }
     if (job.request.levelColumns != nullptr && levels[0].columns.channels > 0) {
         *job.request.levelColumns = std::move(levels[0].columns);
-        MergeLevelColumns(*job.request.levelColumns, levels[1].columns);
+        for (int w = 1; w < workerCount; ++w) {
+            MergeLevelColumns(*job.request.levelColumns, levels[w].columns);
+        }
     }
     job.bytesDone = plan.bytesDone.load();
     if (stopped) {

@@ -75,7 +75,7 @@ using ByteBuffer = std::unique_ptr<uint8_t[], BufferRelease>;
 
 // The task's buffers in one region: the input block and the output buffers at their largest (80
 // outputs of at least 128 KiB, together at most one block more than that), with the gaps between
-// the pieces. The command line's two workers take their four blocks from it too.
+// the pieces. The command line's workers share four blocks of it.
 constexpr size_t JOB_REGION_BYTES = 2 * size_t{INPUT_BLOCK_BYTES} +
                                     JOB_MAX_OUTPUTS * size_t{MIN_OUTPUT_BUFFER_BYTES} +
                                     (JOB_MAX_OUTPUTS + 1) * 2 * REGION_GAP_BYTES;
