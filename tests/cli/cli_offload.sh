@@ -129,13 +129,15 @@ fi
 # a run with --report reads (whose hashes take every byte of a member from those reads too).
 begin "a recording is copied from the read that splits it"
 make_card
-strace -f -y -e trace=read,pread64 -o reads.txt "$CLI" -q -r --report r.csv -o out card \
+# One trace file per thread (-ff): a call another thread interrupts would be split in two lines,
+# its file on one and its length on the other.
+strace -ff -y -e trace=read,pread64 -o reads "$CLI" -q -r --report r.csv -o out card \
     >/dev/null 2>&1
-alone=$(grep -F 'ZOOM0001.WAV>' reads.txt | awk '{s += $NF} END {print s}')
-rm -rf out && mkdir out
-strace -f -y -e trace=read,pread64 -o reads.txt "$CLI" -q -r --originals -o out card \
+alone=$(cat reads.* | grep -F 'ZOOM0001.WAV>' | awk '{s += $NF} END {print s}')
+rm -rf out reads.* && mkdir out
+strace -ff -y -e trace=read,pread64 -o reads "$CLI" -q -r --originals -o out card \
     >/dev/null 2>&1
-both=$(grep -F 'card/ZOOM0001/ZOOM0001.WAV>' reads.txt | awk '{s += $NF} END {print s}')
+both=$(cat reads.* | grep -F 'card/ZOOM0001/ZOOM0001.WAV>' | awk '{s += $NF} END {print s}')
 [ "$both" = "$alone" ] || fail "the card's ZOOM0001.WAV: $alone bytes read for the split, $both with --originals"
 cmp -s card/ZOOM0001/ZOOM0001.WAV out/Originals/card/ZOOM0001/ZOOM0001.WAV || fail "copy differs"
 
