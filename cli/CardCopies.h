@@ -27,7 +27,7 @@ struct CardCopy {
     std::string temporary;  // the hidden name it is written under until it is whole
     FileHandle file = NO_FILE;
     CopyState state = COPY_MISSING;
-    std::string failure;  // why it is missing or failed; empty: none
+    std::string failure;   // why it is missing or failed; empty: none
     bool earlier = false;  // --continue: an earlier run's copy under the final name, kept
 };
 

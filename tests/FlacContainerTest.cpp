@@ -25,18 +25,18 @@ TEST(FlacContainer, RefusesWhatFlacCannotHold) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        FlacOutputSpec spec;
-        spec.channels = c.channels;
-        spec.bitsPerSample = c.bits;
-        spec.level = c.level;
-        spec.sampleRate = c.sampleRate;
-        spec.frames = 10;
-        EXPECT_EQ(c.valid, FlacSpecIsValid(spec));
+        FlacOutputSpec settings;
+        settings.channels = c.channels;
+        settings.bitsPerSample = c.bits;
+        settings.level = c.level;
+        settings.sampleRate = c.sampleRate;
+        settings.frames = 10;
+        EXPECT_EQ(c.valid, FlacSpecIsValid(settings));
         const std::string path = dir.File("out.flac");
         FileHandle file = FileCreateNew(path.c_str());
         ASSERT_NE(NO_FILE, file);
         FlacOutput out;
-        EXPECT_EQ(c.valid, FlacStart(out, file, spec));
+        EXPECT_EQ(c.valid, FlacStart(out, file, settings));
         if (c.valid) {
             const std::vector<int32_t> silence(10 * c.channels, 0);
             EXPECT_TRUE(FlacWriteFrames(out, silence.data(), 10));
@@ -52,14 +52,14 @@ TEST(FlacContainer, AnotherLengthThanAnnouncedFails) {
     for (uint32_t written : {9u, 11u}) {
         SCOPED_TRACE(std::to_string(written) + " frames of 10");
         TempDir dir;
-        FlacOutputSpec spec;
-        spec.channels = 2;
-        spec.bitsPerSample = 16;
-        spec.frames = 10;
+        FlacOutputSpec settings;
+        settings.channels = 2;
+        settings.bitsPerSample = 16;
+        settings.frames = 10;
         const std::string path = dir.File("out.flac");
         FileHandle file = FileCreateNew(path.c_str());
         FlacOutput out;
-        ASSERT_TRUE(FlacStart(out, file, spec));
+        ASSERT_TRUE(FlacStart(out, file, settings));
         const std::vector<uint8_t> silence(written * 4, 0);
         EXPECT_TRUE(FlacWritePacked(out, silence.data(), written));
         EXPECT_FALSE(FlacFinish(out));
@@ -71,24 +71,24 @@ TEST(FlacContainer, AnotherLengthThanAnnouncedFails) {
 // first frame (its sync code 0xFFF8) starts exactly there; a length the metadata cannot fit in is
 // refused. The decode check finds the stream whole, and a changed sample byte in it.
 TEST(FlacContainer, MetadataIsPaddedToTheLengthAsked) {
-    FlacOutputSpec spec;
-    spec.channels = 2;
-    spec.bitsPerSample = 16;
-    spec.frames = 5000;
+    FlacOutputSpec settings;
+    settings.channels = 2;
+    settings.bitsPerSample = 16;
+    settings.frames = 5000;
     const char* comments[] = {"TITLE=Kick"};
-    spec.comments = comments;
-    spec.commentCount = 1;
-    const uint32_t natural = FlacMetadataBytes(spec);
+    settings.comments = comments;
+    settings.commentCount = 1;
+    const uint32_t natural = FlacMetadataBytes(settings);
     ASSERT_GT(natural, 42u);
     for (uint32_t asked : {natural + 3, natural + 4, 4096u}) {
         SCOPED_TRACE(asked);
         TempDir dir;
-        spec.metadataBytes = asked;
+        settings.metadataBytes = asked;
         const std::string path = dir.File("out.flac");
         FileHandle file = FileCreateNew(path.c_str());
         FlacOutput out;
         const bool fits = asked >= natural + 4;
-        ASSERT_EQ(fits, FlacStart(out, file, spec));
+        ASSERT_EQ(fits, FlacStart(out, file, settings));
         if (!fits) {
             FileClose(file);
             continue;

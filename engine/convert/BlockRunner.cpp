@@ -159,8 +159,8 @@ struct BlockPlan {
 // the plan's writeBack and `handOver` the bytes are handed to the device at once (an encoder's
 // many small writes are handed over once per block instead: StartOutputWriteBack). False when the
 // run fails.
-bool WriteOutputBytes(BlockPlan& plan, int32_t k, uint64_t at, const uint8_t* bytes,
-                      uint32_t count, bool handOver = true) {
+bool WriteOutputBytes(BlockPlan& plan, int32_t k, uint64_t at, const uint8_t* bytes, uint32_t count,
+                      bool handOver = true) {
     for (int d = 0; d < plan.destinations; ++d) {
         if (plan.destinationFailed[d].load()) {
             continue;
@@ -244,7 +244,8 @@ bool EncodeInTurn(BlockPlan& plan, int32_t k, uint64_t block, const uint8_t* sam
     // made of the file goes to the device in one piece, as a WAV output's slice does.
     FlacOutput& flac = plan.flac[k];
     if (!FlacWritePacked(flac, samples, frames)) {
-        plan.Fail(ERR_OUTPUT_WRITE, plan.outputPath[0][k]);  // unless every destination failed first
+        // Named by its first destination, unless every destination failed first.
+        plan.Fail(ERR_OUTPUT_WRITE, plan.outputPath[0][k]);
         return false;
     }
     if (plan.writeBack && flac.position > turn.writeBackFrom) {
@@ -764,11 +765,12 @@ bool StartEncoders(TaskTable& table, const OutputSet& set, BlockPlan& plan,
     for (int32_t k = 0; k < plan.outputs; ++k) {
         encoders.outputs[k] = {&plan, k};
         FlacStreamParts parts;
-        const FlacOutputSpec spec =
+        const FlacOutputSpec settings =
             FlacStreamOf(set, set.outputs[static_cast<size_t>(k)], sampleRate, plan.totalFrames,
                          bext.empty() ? nullptr : bext.data(), parts);
         // The encoder writes through WriteEncodedBytes into every destination: no file of its own.
-        if (!FlacStart(encoders.flac[k], NO_FILE, spec, WriteEncodedBytes, &encoders.outputs[k])) {
+        if (!FlacStart(encoders.flac[k], NO_FILE, settings, WriteEncodedBytes,
+                       &encoders.outputs[k])) {
             plan.Fail(ERR_OUTPUT_WRITE, plan.outputPath[0][k]);  // unless every destination failed
             return false;
         }

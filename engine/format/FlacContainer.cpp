@@ -66,23 +66,23 @@ std::vector<uint8_t> RiffChunk(const char* tag, const uint8_t* body, uint32_t by
     return chunk;
 }
 
-// The fmt body a WAV file of `spec` has: plain PCM for up to two channels of up to 16 bits,
+// The fmt body a WAV file of `settings` has: plain PCM for up to two channels of up to 16 bits,
 // WAVE_FORMAT_EXTENSIBLE (no speaker positions) otherwise.
-std::vector<uint8_t> FormatBody(const FlacOutputSpec& spec) {
-    const bool extensible = spec.channels > 2 || spec.bitsPerSample > 16;
+std::vector<uint8_t> FormatBody(const FlacOutputSpec& settings) {
+    const bool extensible = settings.channels > 2 || settings.bitsPerSample > 16;
     std::vector<uint8_t> fmt(extensible ? 40 : 16, 0);
-    const uint32_t blockAlign = spec.channels * (spec.bitsPerSample / 8);
+    const uint32_t blockAlign = settings.channels * (settings.bitsPerSample / 8);
     PutLe16(fmt.data() + 0, extensible ? 0xFFFE : 1);                     // format tag
-    PutLe16(fmt.data() + 2, static_cast<uint16_t>(spec.channels));        // channels
-    PutLe32(fmt.data() + 4, spec.sampleRate);                             // frames/s
-    PutLe32(fmt.data() + 8, spec.sampleRate * blockAlign);                // bytes/s
+    PutLe16(fmt.data() + 2, static_cast<uint16_t>(settings.channels));    // channels
+    PutLe32(fmt.data() + 4, settings.sampleRate);                         // frames/s
+    PutLe32(fmt.data() + 8, settings.sampleRate * blockAlign);            // bytes/s
     PutLe16(fmt.data() + 12, static_cast<uint16_t>(blockAlign));          // frame bytes
-    PutLe16(fmt.data() + 14, static_cast<uint16_t>(spec.bitsPerSample));  // container bits
+    PutLe16(fmt.data() + 14, static_cast<uint16_t>(settings.bitsPerSample));  // container bits
     if (extensible) {
         static const uint8_t PCM_GUID[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                              0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
         PutLe16(fmt.data() + 16, 22);                                         // extension
-        PutLe16(fmt.data() + 18, static_cast<uint16_t>(spec.bitsPerSample));  // valid bits
+        PutLe16(fmt.data() + 18, static_cast<uint16_t>(settings.bitsPerSample));  // valid bits
         PutLe32(fmt.data() + 20, 0);                                          // channel mask
         memcpy(fmt.data() + 24, PCM_GUID, 16);                                // sub-format
     }
@@ -90,22 +90,22 @@ std::vector<uint8_t> FormatBody(const FlacOutputSpec& spec) {
 }
 
 // The RIFF pieces in file order, each one APPLICATION block's data after the id.
-std::vector<std::vector<uint8_t>> RiffPieces(const FlacOutputSpec& spec) {
+std::vector<std::vector<uint8_t>> RiffPieces(const FlacOutputSpec& settings) {
     std::vector<std::vector<uint8_t>> pieces;
     pieces.emplace_back(12, 0);  // "RIFF" size "WAVE": the size once the rest is known
-    const std::vector<uint8_t> fmt = FormatBody(spec);
+    const std::vector<uint8_t> fmt = FormatBody(settings);
     pieces.push_back(RiffChunk("fmt ", fmt.data(), static_cast<uint32_t>(fmt.size())));
-    for (uint32_t i = 0; i < spec.chunksBeforeCount; ++i) {
-        const FlacKeptChunk& c = spec.chunksBeforeData[i];
+    for (uint32_t i = 0; i < settings.chunksBeforeCount; ++i) {
+        const FlacKeptChunk& c = settings.chunksBeforeData[i];
         pieces.push_back(RiffChunk(c.tag, c.body, c.bytes));
     }
-    const uint64_t dataBytes = spec.frames * spec.channels * (spec.bitsPerSample / 8);
+    const uint64_t dataBytes = settings.frames * settings.channels * (settings.bitsPerSample / 8);
     std::vector<uint8_t> data(8);
     PutTag(data.data(), "data");
     PutLe32(data.data() + 4, static_cast<uint32_t>(dataBytes));
     pieces.push_back(data);
-    for (uint32_t i = 0; i < spec.chunksAfterCount; ++i) {
-        const FlacKeptChunk& c = spec.chunksAfterData[i];
+    for (uint32_t i = 0; i < settings.chunksAfterCount; ++i) {
+        const FlacKeptChunk& c = settings.chunksAfterData[i];
         pieces.push_back(RiffChunk(c.tag, c.body, c.bytes));
     }
     uint64_t riffBytes = 4 + dataBytes + (dataBytes & 1);  // "WAVE", the audio and its pad
@@ -119,32 +119,32 @@ std::vector<std::vector<uint8_t>> RiffPieces(const FlacOutputSpec& spec) {
 }
 
 // Whether the WAV file flac -d would rebuild fits RIFF's 32-bit sizes.
-bool FitsRiff(const FlacOutputSpec& spec) {
-    uint64_t bytes = spec.frames * spec.channels * (spec.bitsPerSample / 8) + 4096;
-    for (uint32_t i = 0; i < spec.chunksBeforeCount; ++i) {
-        bytes += 8 + uint64_t{spec.chunksBeforeData[i].bytes} + 1;
+bool FitsRiff(const FlacOutputSpec& settings) {
+    uint64_t bytes = settings.frames * settings.channels * (settings.bitsPerSample / 8) + 4096;
+    for (uint32_t i = 0; i < settings.chunksBeforeCount; ++i) {
+        bytes += 8 + uint64_t{settings.chunksBeforeData[i].bytes} + 1;
     }
-    for (uint32_t i = 0; i < spec.chunksAfterCount; ++i) {
-        bytes += 8 + uint64_t{spec.chunksAfterData[i].bytes} + 1;
+    for (uint32_t i = 0; i < settings.chunksAfterCount; ++i) {
+        bytes += 8 + uint64_t{settings.chunksAfterData[i].bytes} + 1;
     }
     return bytes <= 0xFFFFFFFFu;
 }
 
 // The metadata after STREAMINFO: a seek table, the RIFF pieces, the comments. False when
 // libFLAC could not make a block.
-bool MakeBlocks(const FlacOutputSpec& spec, std::vector<FLAC__StreamMetadata*>& blocks) {
-    blocks.reserve(spec.chunksBeforeCount + spec.chunksAfterCount + 5);
-    if (spec.frames > 0) {
+bool MakeBlocks(const FlacOutputSpec& settings, std::vector<FLAC__StreamMetadata*>& blocks) {
+    blocks.reserve(settings.chunksBeforeCount + settings.chunksAfterCount + 5);
+    if (settings.frames > 0) {
         FLAC__StreamMetadata* table = FLAC__metadata_object_new(FLAC__METADATA_TYPE_SEEKTABLE);
         blocks.push_back(table);
         if (table == nullptr ||
             !FLAC__metadata_object_seektable_template_append_spaced_points_by_samples(
-                table, spec.sampleRate * SEEK_POINT_SECONDS, spec.frames) ||
+                table, settings.sampleRate * SEEK_POINT_SECONDS, settings.frames) ||
             !FLAC__metadata_object_seektable_template_sort(table, true)) {
             return false;
         }
     }
-    for (const std::vector<uint8_t>& piece : RiffPieces(spec)) {
+    for (const std::vector<uint8_t>& piece : RiffPieces(settings)) {
         FLAC__StreamMetadata* block = FLAC__metadata_object_new(FLAC__METADATA_TYPE_APPLICATION);
         blocks.push_back(block);
         if (block == nullptr) {
@@ -163,16 +163,16 @@ bool MakeBlocks(const FlacOutputSpec& spec, std::vector<FLAC__StreamMetadata*>& 
     if (comments == nullptr) {
         return false;
     }
-    for (uint32_t i = 0; i < spec.commentCount; ++i) {
+    for (uint32_t i = 0; i < settings.commentCount; ++i) {
         FLAC__StreamMetadata_VorbisComment_Entry entry;
-        entry.entry = reinterpret_cast<FLAC__byte*>(const_cast<char*>(spec.comments[i]));
-        entry.length = static_cast<FLAC__uint32>(strlen(spec.comments[i]));
+        entry.entry = reinterpret_cast<FLAC__byte*>(const_cast<char*>(settings.comments[i]));
+        entry.length = static_cast<FLAC__uint32>(strlen(settings.comments[i]));
         if (!FLAC__format_vorbiscomment_entry_is_legal(entry.entry, entry.length) ||
             !FLAC__metadata_object_vorbiscomment_append_comment(comments, entry, true)) {
             return false;
         }
     }
-    if (spec.metadataBytes == 0) {
+    if (settings.metadataBytes == 0) {
         return true;
     }
     // The padding fills the metadata up to the length asked: a block header and its zeros.
@@ -180,8 +180,8 @@ bool MakeBlocks(const FlacOutputSpec& spec, std::vector<FLAC__StreamMetadata*>& 
     for (const FLAC__StreamMetadata* block : blocks) {
         natural += 4 + uint64_t{block->length};
     }
-    if (natural + 4 > spec.metadataBytes ||
-        spec.metadataBytes - natural - 4 >= (uint64_t{1} << FLAC__STREAM_METADATA_LENGTH_LEN)) {
+    if (natural + 4 > settings.metadataBytes ||
+        settings.metadataBytes - natural - 4 >= (uint64_t{1} << FLAC__STREAM_METADATA_LENGTH_LEN)) {
         return false;
     }
     FLAC__StreamMetadata* padding = FLAC__metadata_object_new(FLAC__METADATA_TYPE_PADDING);
@@ -189,7 +189,7 @@ bool MakeBlocks(const FlacOutputSpec& spec, std::vector<FLAC__StreamMetadata*>& 
     if (padding == nullptr) {
         return false;
     }
-    padding->length = static_cast<uint32_t>(spec.metadataBytes - natural - 4);
+    padding->length = static_cast<uint32_t>(settings.metadataBytes - natural - 4);
     return true;
 }
 
@@ -284,8 +284,8 @@ OutputFileFacts ReadFlacFacts(const std::string& path) {
 
 }  // namespace
 
-uint32_t FlacMetadataBytes(const FlacOutputSpec& spec) {
-    FlacOutputSpec bare = spec;
+uint32_t FlacMetadataBytes(const FlacOutputSpec& settings) {
+    FlacOutputSpec bare = settings;
     bare.metadataBytes = 0;
     std::vector<FLAC__StreamMetadata*> blocks;
     const bool made = FlacSpecIsValid(bare) && MakeBlocks(bare, blocks);
@@ -338,23 +338,23 @@ std::string FlacDecodeCheck(const std::string& path) {
     return "";
 }
 
-bool FlacSpecIsValid(const FlacOutputSpec& spec) {
-    const bool bitsOk =
-        spec.bitsPerSample == 16 || spec.bitsPerSample == 24 || spec.bitsPerSample == 32;
-    return spec.channels >= 1 && spec.channels <= 8 && bitsOk && spec.sampleRate >= 1 &&
-           spec.sampleRate <= FLAC__MAX_SAMPLE_RATE && spec.level <= 8 &&
-           spec.frames < (uint64_t{1} << 36) && FitsRiff(spec) &&
-           (spec.commentCount == 0 || spec.comments != nullptr) &&
-           (spec.chunksBeforeCount == 0 || spec.chunksBeforeData != nullptr) &&
-           (spec.chunksAfterCount == 0 || spec.chunksAfterData != nullptr);
+bool FlacSpecIsValid(const FlacOutputSpec& settings) {
+    const bool bitsOk = settings.bitsPerSample == 16 || settings.bitsPerSample == 24 ||
+                        settings.bitsPerSample == 32;
+    return settings.channels >= 1 && settings.channels <= 8 && bitsOk && settings.sampleRate >= 1 &&
+           settings.sampleRate <= FLAC__MAX_SAMPLE_RATE && settings.level <= 8 &&
+           settings.frames < (uint64_t{1} << 36) && FitsRiff(settings) &&
+           (settings.commentCount == 0 || settings.comments != nullptr) &&
+           (settings.chunksBeforeCount == 0 || settings.chunksBeforeData != nullptr) &&
+           (settings.chunksAfterCount == 0 || settings.chunksAfterData != nullptr);
 }
 
 // The encoder keeps pointers to the metadata blocks and writes the seek table once more at the
 // end, so the blocks live with the output until it is released.
-bool FlacStart(FlacOutput& out, FileHandle file, const FlacOutputSpec& spec,
+bool FlacStart(FlacOutput& out, FileHandle file, const FlacOutputSpec& settings,
                FlacWriteFunction write, void* context) {
     FlacRelease(out);
-    if (!FlacSpecIsValid(spec) || (file == NO_FILE && write == nullptr)) {
+    if (!FlacSpecIsValid(settings) || (file == NO_FILE && write == nullptr)) {
         return false;
     }
     out.file = file;
@@ -362,12 +362,12 @@ bool FlacStart(FlacOutput& out, FileHandle file, const FlacOutputSpec& spec,
     out.writeContext = context;
     out.position = 0;
     out.writeFailed = false;
-    out.bitsPerSample = spec.bitsPerSample;
-    out.channels = spec.channels;
-    out.framesExpected = spec.frames;
+    out.bitsPerSample = settings.bitsPerSample;
+    out.channels = settings.channels;
+    out.framesExpected = settings.frames;
     out.framesWritten = 0;
     std::vector<FLAC__StreamMetadata*> blocks;
-    const bool made = MakeBlocks(spec, blocks);
+    const bool made = MakeBlocks(settings, blocks);
     out.blocks = static_cast<FLAC__StreamMetadata**>(calloc(blocks.size(), sizeof(blocks[0])));
     if (out.blocks == nullptr) {
         DeleteBlocks(blocks);
@@ -377,17 +377,18 @@ bool FlacStart(FlacOutput& out, FileHandle file, const FlacOutputSpec& spec,
     out.blockCount = static_cast<uint32_t>(blocks.size());
     out.encoder = made ? FLAC__stream_encoder_new() : nullptr;
     FLAC__StreamEncoder* e = Encoder(out);
-    bool ok = e != nullptr && FLAC__stream_encoder_set_channels(e, spec.channels) &&
-              FLAC__stream_encoder_set_bits_per_sample(e, spec.bitsPerSample) &&
-              FLAC__stream_encoder_set_sample_rate(e, spec.sampleRate) &&
-              FLAC__stream_encoder_set_compression_level(e, spec.level) &&
-              FLAC__stream_encoder_set_streamable_subset(e, spec.bitsPerSample <= 24) &&
-              FLAC__stream_encoder_set_total_samples_estimate(e, spec.frames) &&
+    bool ok = e != nullptr && FLAC__stream_encoder_set_channels(e, settings.channels) &&
+              FLAC__stream_encoder_set_bits_per_sample(e, settings.bitsPerSample) &&
+              FLAC__stream_encoder_set_sample_rate(e, settings.sampleRate) &&
+              FLAC__stream_encoder_set_compression_level(e, settings.level) &&
+              FLAC__stream_encoder_set_streamable_subset(e, settings.bitsPerSample <= 24) &&
+              FLAC__stream_encoder_set_total_samples_estimate(e, settings.frames) &&
               FLAC__stream_encoder_set_metadata(e, out.blocks, out.blockCount);
     ok = ok && FLAC__stream_encoder_init_stream(e, WriteToFile, SeekInFile, TellInFile, nullptr,
                                                 &out) == FLAC__STREAM_ENCODER_INIT_STATUS_OK;
     // The metadata is written as the stream starts: the frames begin where the padding ends.
-    ok = ok && !out.writeFailed && (spec.metadataBytes == 0 || out.position == spec.metadataBytes);
+    ok = ok && !out.writeFailed &&
+         (settings.metadataBytes == 0 || out.position == settings.metadataBytes);
     if (!ok) {
         FlacRelease(out);
     }

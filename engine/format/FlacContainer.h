@@ -40,7 +40,7 @@ struct FlacOutputSpec {
     uint32_t commentCount = 0;
     // Above 0: a PADDING block makes the metadata (from "fLaC" to the first frame) exactly this
     // long, so that every output of a task has its metadata in one place of one length; at least
-    // FlacMetadataBytes(spec) + 4.
+    // FlacMetadataBytes(settings) + 4.
     uint32_t metadataBytes = 0;
 };
 
@@ -59,7 +59,7 @@ struct FlacOutput {
     bool writeFailed = false;
     uint32_t bitsPerSample = 0;
     uint32_t channels = 0;
-    uint64_t framesExpected = 0;  // spec.frames
+    uint64_t framesExpected = 0;  // settings.frames
     uint64_t framesWritten = 0;
     FLAC__StreamMetadata** blocks = nullptr;  // the metadata, which the encoder reads to the end
     uint32_t blockCount = 0;
@@ -67,17 +67,17 @@ struct FlacOutput {
     uint32_t scratchFrames = 0;
 };
 
-// True when libFLAC can write outputs of `spec` (channels, bits, rate, level in range).
-bool FlacSpecIsValid(const FlacOutputSpec& spec);
+// True when libFLAC can write outputs of `settings` (channels, bits, rate, level in range).
+bool FlacSpecIsValid(const FlacOutputSpec& settings);
 
-// The metadata of `spec` without padding, from "fLaC" to the first frame; 0 when libFLAC cannot
+// The metadata of `settings` without padding, from "fLaC" to the first frame; 0 when libFLAC cannot
 // make it.
-uint32_t FlacMetadataBytes(const FlacOutputSpec& spec);
+uint32_t FlacMetadataBytes(const FlacOutputSpec& settings);
 
 // Starts the FLAC stream in `file` (created empty by the caller, open for writing) and writes its
-// metadata. False when `spec` is not valid or a write failed; `out` is then released. With
+// metadata. False when `settings` is not valid or a write failed; `out` is then released. With
 // `write`, every byte goes through it (with `context`) in place of the file.
-bool FlacStart(FlacOutput& out, FileHandle file, const FlacOutputSpec& spec,
+bool FlacStart(FlacOutput& out, FileHandle file, const FlacOutputSpec& settings,
                FlacWriteFunction write = nullptr, void* context = nullptr);
 
 // Encodes `frames` interleaved frames of int32 samples of the bits FlacStart was given
@@ -88,7 +88,7 @@ bool FlacWriteFrames(FlacOutput& out, const int32_t* samples, uint32_t frames);
 bool FlacWritePacked(FlacOutput& out, const uint8_t* samples, uint32_t frames);
 
 // Ends the stream: the last frame, STREAMINFO (sample count, MD5) written over at the start.
-// True when every write succeeded and the frame count was spec.frames; `out` is released.
+// True when every write succeeded and the frame count was settings.frames; `out` is released.
 bool FlacFinish(FlacOutput& out);
 
 // Frees the encoder and buffers without finishing (the caller deletes the file).

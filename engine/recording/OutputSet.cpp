@@ -49,9 +49,9 @@ void SizeFlacOutputs(const TaskRecord& task, uint64_t frames, OutputSet& set) {
     uint32_t longest = 0;
     for (const PlannedOutput& output : set.outputs) {
         FlacStreamParts parts;
-        const FlacOutputSpec spec =
+        const FlacOutputSpec settings =
             FlacStreamOf(set, output, task.sampleRate, frames, bext.data(), parts);
-        const uint32_t bytes = FlacMetadataBytes(spec);
+        const uint32_t bytes = FlacMetadataBytes(settings);
         longest = bytes > longest ? bytes : longest;
     }
     // Room for the padding block's own header, and the same length whatever the outputs.
@@ -210,34 +210,34 @@ OutputSet PlanJobOutputSet(const TaskTable& table, uint64_t channelBytes) {
 
 FlacOutputSpec FlacStreamOf(const OutputSet& set, const PlannedOutput& output, uint32_t sampleRate,
                             uint64_t frames, const uint8_t* bext, FlacStreamParts& parts) {
-    FlacOutputSpec spec;
-    spec.channels = static_cast<uint32_t>(output.channels.size());
-    spec.sampleRate = sampleRate;
-    spec.bitsPerSample = 8u * set.bytesPerSample;
-    spec.level = set.flacLevel < 0 ? 5u : static_cast<uint32_t>(set.flacLevel);
-    spec.frames = frames;
+    FlacOutputSpec settings;
+    settings.channels = static_cast<uint32_t>(output.channels.size());
+    settings.sampleRate = sampleRate;
+    settings.bitsPerSample = 8u * set.bytesPerSample;
+    settings.level = set.flacLevel < 0 ? 5u : static_cast<uint32_t>(set.flacLevel);
+    settings.frames = frames;
     if (bext != nullptr && set.bextBytes != 0) {
         parts.before[0] = {"bext", bext, set.bextBytes};
-        spec.chunksBeforeData = parts.before;
-        spec.chunksBeforeCount = 1;
+        settings.chunksBeforeData = parts.before;
+        settings.chunksBeforeCount = 1;
     }
     if (output.ixml.size() >= 8) {
         // The chunk as the WAV output carries it: its body behind the id and the length.
         const uint32_t length = GetLe32(output.ixml.data() + 4);
         if (length <= output.ixml.size() - 8) {
             parts.after[0] = {"iXML", output.ixml.data() + 8, length};
-            spec.chunksAfterData = parts.after;
-            spec.chunksAfterCount = 1;
+            settings.chunksAfterData = parts.after;
+            settings.chunksAfterCount = 1;
         }
     }
     parts.comments.clear();
     for (const std::string& comment : output.comments) {
         parts.comments.push_back(comment.c_str());
     }
-    spec.comments = parts.comments.data();
-    spec.commentCount = static_cast<uint32_t>(parts.comments.size());
-    spec.metadataBytes = set.headerBytes;
-    return spec;
+    settings.comments = parts.comments.data();
+    settings.commentCount = static_cast<uint32_t>(parts.comments.size());
+    settings.metadataBytes = set.headerBytes;
+    return settings;
 }
 
 std::vector<int32_t> OutputFirsts(const OutputSet& set) {

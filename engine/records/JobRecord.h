@@ -39,7 +39,7 @@ inline int OutputSlot(int destination, int output) {
 struct FinishedOutput {
     int32_t channel = 0;      // the output's first channel: its index in the job
     int32_t destination = 0;  // the request's destination it was written into
-    std::string temporary;  // the hidden name it was written under
+    std::string temporary;    // the hidden name it was written under
     FileHandle file = NO_FILE;
     FileHandle hold = NO_FILE;
 };

@@ -64,8 +64,8 @@ struct TamperFromEnvironment {
     std::string callOrder;
 
     TamperFromEnvironment() {
-        const char* spec = std::getenv("TOLVANE_TAMPER");
-        std::string text = spec != nullptr ? spec : "";
+        const char* tamper = std::getenv("TOLVANE_TAMPER");
+        std::string text = tamper != nullptr ? tamper : "";
         size_t colon = text.rfind(':');
         if (colon != std::string::npos) {
             name = text.substr(0, colon);

@@ -67,22 +67,22 @@ TEST(FlacOutput, FlacGivesBackTheAudioAndTheChunks) {
             // Loud noise, and quiet stretches that FLAC predicts well.
             audio[i] = i % 4000 < 2000 ? static_cast<uint8_t>(random()) : 0;
         }
-        FlacOutputSpec spec;
-        spec.channels = c.channels;
-        spec.bitsPerSample = c.bits;
-        spec.sampleRate = 48000;
-        spec.frames = frames;
-        spec.chunksBeforeData = before;
-        spec.chunksBeforeCount = 1;
-        spec.chunksAfterData = after;
-        spec.chunksAfterCount = 1;
-        spec.comments = comments;
-        spec.commentCount = 2;
+        FlacOutputSpec settings;
+        settings.channels = c.channels;
+        settings.bitsPerSample = c.bits;
+        settings.sampleRate = 48000;
+        settings.frames = frames;
+        settings.chunksBeforeData = before;
+        settings.chunksBeforeCount = 1;
+        settings.chunksAfterData = after;
+        settings.chunksAfterCount = 1;
+        settings.comments = comments;
+        settings.commentCount = 2;
         const std::string flac = dir.File("out.flac");
         FileHandle file = FileCreateNew(flac.c_str());
         ASSERT_NE(NO_FILE, file);
         FlacOutput out;
-        ASSERT_TRUE(FlacStart(out, file, spec));
+        ASSERT_TRUE(FlacStart(out, file, settings));
         const size_t frameBytes = c.channels * (c.bits / 8);
         ASSERT_TRUE(FlacWritePacked(out, audio.data(), 3333));  // two calls, cut inside a block
         ASSERT_TRUE(FlacWritePacked(out, audio.data() + 3333 * frameBytes, frames - 3333));

@@ -95,8 +95,8 @@ INT_PTR CFileDialog::RunItemDialog(HWND owner, bool& available) {
             dialog.p->SetFileName(L"");
             std::wstring filterName = Widen(m_filterName), filterPattern = Widen(m_filterPattern);
             if (!m_filterPattern.empty()) {
-                COMDLG_FILTERSPEC spec{filterName.c_str(), filterPattern.c_str()};
-                dialog.p->SetFileTypes(1, &spec);
+                COMDLG_FILTERSPEC filter{filterName.c_str(), filterPattern.c_str()};
+                dialog.p->SetFileTypes(1, &filter);
             }
             if (!m_initialFolder.empty()) {
                 ComRef<IShellItem> folder;
