@@ -365,10 +365,14 @@ void ConvertAndSplit(const BlockPlan& plan, const uint8_t* input, uint8_t* conve
     }
 }
 
-// Reads `bytes` of the data stream from `position` into `into`, member after member: a block
-// crosses a member's end where the recorder cut the stream, even in the middle of a frame. A
-// failure is recorded in the plan with the member concerned.
-bool ReadStream(BlockPlan& plan, uint64_t position, uint64_t bytes, uint8_t* into) {
+// Walks `bytes` of the data stream from `position` member after member: a block crosses a
+// member's end where the recorder cut the stream, even in the middle of a frame. `piece(m, at,
+// count)` gets each member's share at its file offset, in stream order, and ends the walk by
+// returning false. Gives the bytes that lie past the last member (0: none), or false when `piece`
+// ended the walk.
+template <typename Piece>
+bool WalkStream(const BlockPlan& plan, uint64_t position, uint64_t bytes, Piece piece,
+                uint64_t& beyond) {
     for (size_t m = 0; m < plan.memberCount && bytes > 0; ++m) {
         const MemberRange& member = plan.members[m];
         const uint64_t end = member.span.streamStart + member.bytes;
@@ -377,22 +381,41 @@ bool ReadStream(BlockPlan& plan, uint64_t position, uint64_t bytes, uint8_t* int
         }
         const uint64_t at =
             member.span.fileOffset + member.span.skipBytes + (position - member.span.streamStart);
-        const uint32_t piece = static_cast<uint32_t>(end - position < bytes ? end - position : bytes);
-        bool failed = false;
-        // The lengths were measured before the run: fewer bytes now means the file changed.
-        if (FileReadAt(member.file, into, piece, at, &failed) != piece) {
-            plan.Fail(ERR_INPUT_READ, member.path.c_str());
+        const uint32_t count =
+            static_cast<uint32_t>(end - position < bytes ? end - position : bytes);
+        if (!piece(m, at, count)) {
             return false;
         }
-        into += piece;
-        position += piece;
-        bytes -= piece;
+        position += count;
+        bytes -= count;
     }
-    if (bytes != 0) {
+    beyond = bytes;
+    return true;
+}
+
+// Reads `bytes` of the data stream from `position` into `into`. A failure is recorded in the plan
+// with the member concerned.
+bool ReadStream(BlockPlan& plan, uint64_t position, uint64_t bytes, uint8_t* into) {
+    uint64_t beyond = 0;
+    const bool read = WalkStream(
+        plan, position, bytes,
+        [&](size_t m, uint64_t at, uint32_t count) {
+            const MemberRange& member = plan.members[m];
+            bool failed = false;
+            // The lengths were measured before the run: fewer bytes now means the file changed.
+            if (FileReadAt(member.file, into, count, at, &failed) != count) {
+                plan.Fail(ERR_INPUT_READ, member.path.c_str());
+                return false;
+            }
+            into += count;
+            return true;
+        },
+        beyond);
+    if (read && beyond != 0) {
         plan.Fail(ERR_INPUT_READ, nullptr);
         return false;
     }
-    return true;
+    return read;
 }
 
 // Tells the observers of block `block` (`inputBytes` read into `input`, each output's slice as
@@ -407,22 +430,16 @@ bool TellBlockInTurn(BlockPlan& plan, uint64_t block, const uint8_t* input, uint
         }
         plan.toldTurn.wait_for(hold, std::chrono::milliseconds(20));
     }
-    uint64_t position = block * plan.blockFrames * plan.frameBytes;
-    uint64_t bytes = inputBytes;
-    for (size_t m = 0; plan.reader != nullptr && m < plan.memberCount && bytes > 0; ++m) {
-        const MemberRange& member = plan.members[m];
-        const uint64_t end = member.span.streamStart + member.bytes;
-        if (position >= end) {
-            continue;
-        }
-        const uint64_t at =
-            member.span.fileOffset + member.span.skipBytes + (position - member.span.streamStart);
-        const uint32_t piece =
-            static_cast<uint32_t>(end - position < bytes ? end - position : bytes);
-        plan.reader->InputRead(static_cast<int>(m), at, input, piece);
-        input += piece;
-        position += piece;
-        bytes -= piece;
+    if (plan.reader != nullptr) {
+        uint64_t beyond = 0;
+        WalkStream(
+            plan, block * plan.blockFrames * plan.frameBytes, inputBytes,
+            [&](size_t m, uint64_t at, uint32_t count) {
+                plan.reader->InputRead(static_cast<int>(m), at, input, count);
+                input += count;
+                return true;
+            },
+            beyond);
     }
     // Encoded outputs tell their bytes as their encoders write them.
     for (int32_t k = 0; plan.observer != nullptr && !plan.encoded && k < plan.outputs; ++k) {

@@ -146,7 +146,7 @@ bool FinishOutputs(TaskTable& table, const OutputSet& set) {
         for (int d = 0; d < job.destinationCount; ++d) {
             const int slot = OutputSlot(d, channel);
             if (handedOver && DestinationGood(job, d)) {
-                job.finished.push_back(FinishedOutput{channel, d, job.temporaryPath[slot],
+                job.finished.push_back(FinishedOutput{channel, job.temporaryPath[slot],
                                                       job.outputFile[slot], job.outputHold[slot]});
                 job.outputHold[slot] = NO_FILE;
             } else {

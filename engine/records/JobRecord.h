@@ -37,9 +37,8 @@ inline int OutputSlot(int destination, int output) {
 // An output of a finished task that the caller flushes and names (TaskRequest's flushByCaller):
 // its writing handle, still open and not yet flushed, and its hold against other runs.
 struct FinishedOutput {
-    int32_t channel = 0;      // the output's first channel: its index in the job
-    int32_t destination = 0;  // the request's destination it was written into
-    std::string temporary;    // the hidden name it was written under
+    int32_t channel = 0;    // the output's first channel: its index in the job
+    std::string temporary;  // the hidden name it was written under, in its destination
     FileHandle file = NO_FILE;
     FileHandle hold = NO_FILE;
 };

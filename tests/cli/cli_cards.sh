@@ -9,9 +9,8 @@ set -u
 
 CLI=$(realpath "$1")
 GEN=$(realpath "$2")
-CLI_RUN=("$CLI")
-GEN_RUN=("$GEN")
 source "$(dirname "$0")/cli_test_lib.sh"
+use_programs "$CLI" "$GEN"
 prepare_as_user  # the unreadable folder is unreadable to nobody when root (cli_test_lib.sh)
 
 # cut_recording WHOLE PREFIX CHANNELS BITS BYTES [FIRST]: cuts the data of the sox-written WHOLE

@@ -10,9 +10,8 @@ set -u
 CLI=$(realpath "$1")
 GEN=$(realpath "$2")
 TAMPER=$(realpath "$3")
-CLI_RUN=("$CLI")
-GEN_RUN=("$GEN")
 source "$(dirname "$0")/cli_test_lib.sh"
+use_programs "$CLI" "$GEN"
 
 # same_files DIR_A DIR_B: both hold the same visible and hidden files with the same bytes.
 same_files() {

@@ -10,9 +10,8 @@ set -u
 
 CLI=$(realpath "$1")
 GEN=$(realpath "$2")
-CLI_RUN=("$CLI")
-GEN_RUN=("$GEN")
 source "$(dirname "$0")/cli_test_lib.sh"
+use_programs "$CLI" "$GEN"
 
 # same_tree A B: B holds exactly A's files (hidden ones too), each equal byte for byte.
 same_tree() {

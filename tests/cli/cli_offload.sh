@@ -10,9 +10,8 @@ set -u
 
 CLI=$(realpath "$1")
 GEN=$(realpath "$2")
-CLI_RUN=("$CLI")
-GEN_RUN=("$GEN")
 source "$(dirname "$0")/cli_test_lib.sh"
+use_programs "$CLI" "$GEN"
 # The hash lists: check_mhl.py holds each manifest and the chain to the public schemas' order,
 # each hash to xxhsum's and each manifest's C4 id to its bytes.
 CHECK_MHL=$(realpath "$(dirname "$0")/check_mhl.py")

@@ -11,9 +11,8 @@ set -u
 CLI=$(realpath "$1")
 GEN=$(realpath "$2")
 TAMPER=$(realpath "$3")
-CLI_RUN=("$CLI")
-GEN_RUN=("$GEN")
 source "$(dirname "$0")/cli_test_lib.sh"
+use_programs "$CLI" "$GEN"
 
 # snapshot DIR: every file, hidden ones too, with its inode, length and bytes.
 snapshot() {
